@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Sets up, builds and shows the bundled sample pictures: in a window when there is a display,
+# otherwise headless, writing a snapshot of every wait.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+scripts/build.sh
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  exec build/orv /k samples/*
+fi
+out=${ORV_SNAPSHOTS:-out/snapshots}
+mkdir -p "$out"
+build/orv --headless --snapshots="$out" --keys="$(printf ' %.0s' {1..8})" /k 'samples/*'
+echo "No display: wrote snapshots of the samples to $out/"

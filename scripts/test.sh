@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Sets up, builds with warnings as errors and runs every test suite.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+export ORV_CMAKE_ARGS="-DORV_WERROR=ON ${ORV_CMAKE_ARGS:-}"
+scripts/build.sh
+ctest --test-dir "${ORV_BUILD_DIR:-build}" --output-on-failure -j"$(nproc)"

@@ -1,0 +1,48 @@
+#pragma once
+// The BIOS keyboard buffer: 16-bit key codes, scan code in the high byte, character in the low.
+#include <array>
+
+#include "platform/types.h"
+
+namespace orv::platform {
+
+namespace key {
+inline constexpr u16 kUp = 0x4800, kDown = 0x5000, kLeft = 0x4B00, kRight = 0x4D00;
+inline constexpr u16 kHome = 0x4700, kEnd = 0x4F00, kPageUp = 0x4900, kPageDown = 0x5100;
+inline constexpr u16 kInsert = 0x5200, kDelete = 0x5300;
+inline constexpr u16 kEnter = 0x1C0D, kEscape = 0x011B, kBackspace = 0x0E08, kTab = 0x0F09, kSpace = 0x3920;
+inline constexpr u16 kF1 = 0x3B00;   // F1-F10 are 3Bh-44h
+inline constexpr u16 kF11 = 0x8500, kF12 = 0x8600;
+inline constexpr u16 FunctionKey(int n) { return n <= 10 ? static_cast<u16>((0x3A + n) << 8) : static_cast<u16>((0x84 + n - 10) << 8); }
+// The key code of a character typed on a US layout (scan code of its key, the character itself).
+u16 ForCharacter(u8 c);
+}  // namespace key
+
+class Keyboard {
+ public:
+  static constexpr int kCapacity = 15;
+
+  // False when the buffer is full (the BIOS beeps and drops the key).
+  bool Push(u16 code) {
+    if (count_ == kCapacity) return false;
+    keys_[(head_ + count_) % kCapacity] = code;
+    ++count_;
+    return true;
+  }
+  bool Empty() const { return count_ == 0; }
+  int Count() const { return count_; }
+  u16 Pop() {
+    const u16 code = keys_[head_];
+    head_ = (head_ + 1) % kCapacity;
+    --count_;
+    return code;
+  }
+  void Clear() { count_ = 0; }
+
+ private:
+  std::array<u16, kCapacity> keys_{};
+  int head_ = 0;
+  int count_ = 0;
+};
+
+}  // namespace orv::platform

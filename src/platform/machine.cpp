@@ -1,0 +1,76 @@
+#include "platform/machine.h"
+
+#include <atomic>
+
+namespace orv::platform {
+namespace {
+std::atomic<u32> next_machine_id{1};
+}
+
+Machine::Machine(u16 work_paragraphs) : memory(work_paragraphs), console(vga), id_(next_machine_id++) {}
+
+void Machine::SetVideoMode(u8 mode) {
+  Activity();
+  if (host_) host_->BeforeModeSet(*this);
+  // Any mode other than the graphics mode is shown as the 80x25 text screen.
+  vga.SetMode(mode == mode::kGraphics640x480 ? mode : mode::kText80x25);
+  console.ModeChanged();
+}
+
+void Machine::WaitForKey() {
+  while (keyboard.Empty()) {
+    if (!host_) EndProgram(0);  // nothing will ever type: the run is over
+    host_->Wait(*this);
+  }
+}
+
+u16 Machine::ReadKey() {
+  Activity();
+  pending_scan_code_ = -1;
+  WaitForKey();
+  return keyboard.Pop();
+}
+
+u8 Machine::DirectConsoleInput() {
+  if (pending_scan_code_ >= 0) {
+    const u8 scan = static_cast<u8>(pending_scan_code_);
+    pending_scan_code_ = -1;
+    Activity();
+    return scan;
+  }
+  if (keyboard.Empty()) {
+    // Two empty polls in a row with nothing else done in between: the program is waiting.
+    if (++empty_polls_ >= 2) {
+      empty_polls_ = 0;
+      WaitForKey();
+    }
+    return 0;
+  }
+  Activity();
+  const u16 code = keyboard.Pop();
+  const u8 character = static_cast<u8>(code);
+  if (character == 0) pending_scan_code_ = code >> 8;
+  return character;
+}
+
+void Machine::CharOut(u8 byte) {
+  Activity();
+  console.Put(byte);
+  mirror.Put(byte);
+}
+
+void Machine::WriteStandardOutput(std::string_view bytes) {
+  Activity();
+  for (char c : bytes) {
+    console.Put(static_cast<u8>(c));
+    mirror.Put(static_cast<u8>(c));
+  }
+  mirror.Flush();
+}
+
+void Machine::EndProgram(u8 code) {
+  mirror.Flush();
+  throw ProgramExit{code};
+}
+
+}  // namespace orv::platform

@@ -1,0 +1,93 @@
+#pragma once
+// The emulated PC as the program sees it: memory, the VGA, the keyboard, the DOS/V console and
+// the DOS and BIOS services. The host it runs on plugs in through HostPort.
+#include <string>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/dos.h"
+#include "platform/keyboard.h"
+#include "platform/memory.h"
+#include "platform/terminal_mirror.h"
+#include "platform/vga.h"
+
+namespace orv::platform {
+
+class Machine;
+
+// What the host does for the machine. All of it may be left alone by a test.
+class HostPort {
+ public:
+  virtual ~HostPort() = default;
+  // The program waits for a key: present the screen, then put keys into the buffer and return,
+  // or end the run with Machine::EndProgram.
+  virtual void Wait(Machine& pc) = 0;
+  // A BIOS mode set is about to change the screen.
+  virtual void BeforeModeSet(Machine&) {}
+  // Image lines have reached video memory while a load runs (for pacing and presenting).
+  virtual void LinesDrawn(Machine&, int) {}
+};
+
+// Thrown by EndProgram: the DOS program has ended with this exit code.
+struct ProgramExit {
+  u8 code;
+};
+
+class Machine {
+ public:
+  explicit Machine(u16 work_paragraphs = kDefaultWorkParagraphs);
+
+  Memory memory;
+  Vga vga;
+  Keyboard keyboard;
+  Console console;
+  TerminalMirror mirror;
+  Dos dos;
+
+  void SetHost(HostPort* host) { host_ = host; }
+  // A serial number of this machine, so that module state can tell machines apart.
+  u32 Id() const { return id_; }
+
+  // The DOS command line: one Shift-JIS parameter each.
+  void SetParameters(std::vector<std::string> parameters) { parameters_ = std::move(parameters); }
+  const std::vector<std::string>& Parameters() const { return parameters_; }
+
+  // CPU.
+  void Cli() { interrupts_ = false; vga.Record({PortEvent::Kind::kCli, 0, 0}); }
+  void Sti() { interrupts_ = true; vga.Record({PortEvent::Kind::kSti, 0, 0}); }
+  bool InterruptsEnabled() const { return interrupts_; }
+  void Out8(u16 port, u8 value) { Activity(); vga.Out8(port, value); }
+  void Out16(u16 port, u16 value) { Activity(); vga.Out16(port, value); }
+  u8 In8(u16 port) { Activity(); return vga.In8(port); }
+
+  // BIOS INT 10h.
+  u8 GetVideoMode() { Activity(); return vga.Mode(); }  // 0Fh
+  void SetVideoMode(u8 mode);                            // 00h
+  // BIOS INT 16h 00h: waits for a key and returns its code.
+  u16 ReadKey();
+
+  // DOS INT 21h.
+  void CharOut(u8 byte);       // 02h
+  u8 DirectConsoleInput();     // 06h with DL = FFh: a byte, or 0 when no key is waiting
+  [[noreturn]] void EndProgram(u8 code);  // 4Ch
+  // What handle 1 receives: the console and the terminal mirror.
+  void WriteStandardOutput(std::string_view bytes);
+
+  // The host's turn: image lines drawn during a load.
+  void LinesDrawn(int lines) { if (host_) host_->LinesDrawn(*this, lines); }
+
+  // Anything done on the machine other than an empty poll of the keyboard.
+  void Activity() { empty_polls_ = 0; }
+
+ private:
+  void WaitForKey();
+
+  u32 id_;
+  HostPort* host_ = nullptr;
+  std::vector<std::string> parameters_;
+  bool interrupts_ = true;
+  int empty_polls_ = 0;
+  int pending_scan_code_ = -1;
+};
+
+}  // namespace orv::platform

@@ -1,0 +1,37 @@
+#pragma once
+// The console text as the host's terminal sees it. Bytes that come from files must never reach
+// the terminal as control codes: only printable text, TAB, CR and LF pass.
+#include <functional>
+#include <string>
+
+#include "platform/types.h"
+
+namespace orv::platform {
+
+enum class MirrorEncoding { kUtf8, kSjis, kOff };
+
+class TerminalMirror {
+ public:
+  using Sink = std::function<void(std::string_view)>;
+
+  void SetEncoding(MirrorEncoding encoding) { encoding_ = encoding; }
+  MirrorEncoding Encoding() const { return encoding_; }
+  void SetSink(Sink sink) { sink_ = std::move(sink); }
+
+  // One byte of console output, as the program wrote it. ESC "[2J" becomes a line break.
+  void Put(u8 byte);
+  // Sends what is held back (an incomplete double-byte character stays held).
+  void Flush();
+
+ private:
+  void Emit(std::string_view text);
+  void PutText(u8 byte);
+
+  MirrorEncoding encoding_ = MirrorEncoding::kUtf8;
+  Sink sink_;
+  std::string escape_;   // an escape sequence being recognised
+  int lead_ = -1;        // a Shift-JIS lead byte waiting for its trail byte
+  std::string pending_;  // output not yet handed to the sink
+};
+
+}  // namespace orv::platform

@@ -1,0 +1,142 @@
+#pragma once
+// The VGA adapter as the program reaches it: its ports, the four planes behind the A000h window,
+// and the text buffer of mode 03h. Hot paths are inline: the line output stores through here.
+#include <array>
+#include <vector>
+
+#include "platform/types.h"
+
+namespace orv::platform {
+
+namespace port {
+inline constexpr u16 kAttribute = 0x3C0;      // attribute controller index / data
+inline constexpr u16 kAttributeRead = 0x3C1;  // attribute controller data read
+inline constexpr u16 kSequencerIndex = 0x3C4;
+inline constexpr u16 kSequencerData = 0x3C5;
+inline constexpr u16 kDacReadIndex = 0x3C7;
+inline constexpr u16 kDacWriteIndex = 0x3C8;
+inline constexpr u16 kDacData = 0x3C9;
+inline constexpr u16 kCrtcIndex = 0x3D4;
+inline constexpr u16 kCrtcData = 0x3D5;
+inline constexpr u16 kInputStatus1 = 0x3DA;  // reading it resets the attribute flip-flop
+}  // namespace port
+
+namespace reg {
+inline constexpr u8 kSeqMapMask = 0x02;
+inline constexpr u8 kCrtcStartHigh = 0x0C;
+inline constexpr u8 kCrtcStartLow = 0x0D;
+inline constexpr u8 kCrtcCursorStart = 0x0A;
+inline constexpr u8 kAttrPaletteSource = 0x20;  // index bit 5: the display owns the palette
+}  // namespace reg
+
+namespace mode {
+inline constexpr u8 kText80x25 = 0x03;
+inline constexpr u8 kGraphics640x480 = 0x12;
+}  // namespace mode
+
+inline constexpr int kScreenWidth = 640;
+inline constexpr int kScreenHeight = 480;
+inline constexpr int kPlaneBytes = 65536;
+inline constexpr int kBytesPerLine = 80;
+inline constexpr int kTextColumns = 80;
+inline constexpr int kTextRows = 25;
+inline constexpr int kTextCellHeight = 19;
+
+// One cell of the mode 03h text buffer. A Shift-JIS double-byte character takes two cells: the
+// lead byte in the left one, the trail byte in the right one.
+struct TextCell {
+  u8 character = 0x20;
+  u8 attribute = 0x07;
+  enum class Half : u8 { kSingle, kLead, kTrail } half = Half::kSingle;
+};
+
+// Every port access, for tests that check the order of a register sequence.
+struct PortEvent {
+  enum class Kind : u8 { kOut8, kOut16, kIn8, kCli, kSti } kind;
+  u16 port;
+  u16 value;
+  bool operator==(const PortEvent&) const = default;
+};
+
+class Vga {
+ public:
+  Vga();
+
+  // BIOS mode set: the mode's default registers, planes cleared, display start 0.
+  void SetMode(u8 mode);
+  u8 Mode() const { return mode_; }
+
+  void Out8(u16 port, u8 value);
+  void Out16(u16 port, u16 value);  // low byte to port, high byte to port + 1
+  u8 In8(u16 port);
+
+  // Stores into the A000h window reach the planes enabled in the map mask. Offsets wrap.
+  void Store8(u16 offset, u8 value) {
+    ++generation_;
+    for (int p = 0; p < 4; ++p)
+      if (map_mask_ & (1u << p)) planes_[p][offset] = value;
+  }
+  void Store16(u16 offset, u16 value) {
+    Store8(offset, static_cast<u8>(value));
+    Store8(static_cast<u16>(offset + 1), static_cast<u8>(value >> 8));
+  }
+  // A run of bytes, as a string move into video memory would store them.
+  void StoreRun(u16 offset, const u8* bytes, std::size_t count);
+
+  u8 MapMask() const { return map_mask_; }
+  u16 StartAddress() const { return static_cast<u16>(crtc_[reg::kCrtcStartHigh] << 8 | crtc_[reg::kCrtcStartLow]); }
+  u8 Crtc(u8 index) const { return crtc_[index]; }
+  u8 PaletteRegister(int i) const { return attribute_[i & 0x1F]; }
+  std::array<u8, 3> Dac(int entry) const { return dac_[entry & 0xFF]; }
+  bool AttributeFlipFlopIsData() const { return flip_flop_data_; }
+  // The screen is blank while the attribute index has its palette-source bit clear.
+  bool Blanked() const { return !(attribute_index_ & reg::kAttrPaletteSource); }
+
+  const u8* Plane(int p) const { return planes_[p].data(); }
+  u8* MutablePlane(int p) { return planes_[p].data(); }  // for the console and for tests
+
+  TextCell& Cell(int row, int column) { return text_[row * kTextColumns + column]; }
+  const TextCell& Cell(int row, int column) const { return text_[row * kTextColumns + column]; }
+  void SetTextCursor(int row, int column) { cursor_row_ = row; cursor_column_ = column; }
+  int TextCursorRow() const { return cursor_row_; }
+  int TextCursorColumn() const { return cursor_column_; }
+
+  // The 640x480 picture the monitor shows, 8-bit RGB, row after row.
+  void Render(u8* rgb) const;
+  std::vector<u8> Render() const;
+
+  // Changes whenever anything that the screen shows may have changed; hosts present on change.
+  u32 Generation() const { return generation_; }
+  void Touch() { ++generation_; }
+
+  // Tests may record every port access.
+  void Trace(std::vector<PortEvent>* events) { trace_ = events; }
+  void Record(PortEvent e) { if (trace_) trace_->push_back(e); }
+
+ private:
+  void RenderGraphics(u8* rgb) const;
+  void RenderText(u8* rgb) const;
+  std::array<u8, 3> Colour(u8 colour_number) const;
+
+  u8 mode_ = mode::kText80x25;
+  std::array<std::vector<u8>, 4> planes_;
+  u8 map_mask_ = 0x0F;
+  u8 sequencer_index_ = 0;
+  u8 crtc_index_ = 0;
+  std::array<u8, 0x19> crtc_{};
+  bool flip_flop_data_ = false;
+  u8 attribute_index_ = reg::kAttrPaletteSource;
+  std::array<u8, 0x15> attribute_{};
+  u8 dac_write_index_ = 0;
+  u8 dac_read_index_ = 0;
+  int dac_component_ = 0;
+  int dac_read_component_ = 0;
+  std::array<std::array<u8, 3>, 256> dac_{};
+  std::array<TextCell, kTextColumns * kTextRows> text_{};
+  int cursor_row_ = 0;
+  int cursor_column_ = 0;
+  u32 generation_ = 0;
+  std::vector<PortEvent>* trace_ = nullptr;
+};
+
+}  // namespace orv::platform
