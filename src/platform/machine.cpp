@@ -55,12 +55,14 @@ u8 Machine::DirectConsoleInput() {
 
 void Machine::CharOut(u8 byte) {
   Activity();
+  if (console_tap_) console_tap_->push_back(static_cast<char>(byte));
   console.Put(byte);
   mirror.Put(byte);
 }
 
 void Machine::WriteStandardOutput(std::string_view bytes) {
   Activity();
+  if (console_tap_) console_tap_->append(bytes);
   for (char c : bytes) {
     console.Put(static_cast<u8>(c));
     mirror.Put(static_cast<u8>(c));

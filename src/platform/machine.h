@@ -76,6 +76,9 @@ class Machine {
   // The host's turn: image lines drawn during a load.
   void LinesDrawn(int lines) { if (host_) host_->LinesDrawn(*this, lines); }
 
+  // Tests may collect every byte written to the console, exactly as the program wrote it.
+  void TapConsole(std::string* into) { console_tap_ = into; }
+
   // Anything done on the machine other than an empty poll of the keyboard.
   void Activity() { empty_polls_ = 0; }
 
@@ -88,6 +91,7 @@ class Machine {
   bool interrupts_ = true;
   int empty_polls_ = 0;
   int pending_scan_code_ = -1;
+  std::string* console_tap_ = nullptr;
 };
 
 }  // namespace orv::platform
