@@ -74,7 +74,7 @@ void Vga::Out8(u16 port_number, u8 value) {
   }
 }
 
-void Vga::Out16(u16 port_number, u16 value) {
+void Vga::Out16Slow(u16 port_number, u16 value) {
   Record({PortEvent::Kind::kOut16, port_number, value});
   // A word write is the index to the port and the data to the next one, as the bus splits it.
   auto* trace = trace_;

@@ -67,7 +67,16 @@ class Vga {
   u8 Mode() const { return mode_; }
 
   void Out8(u16 port, u8 value);
-  void Out16(u16 port, u16 value);  // low byte to port, high byte to port + 1
+  // Low byte to the port, high byte to port + 1. The map-mask write is the line output's most
+  // frequent port access, so it has a path of its own.
+  void Out16(u16 port, u16 value) {
+    if (port == port::kSequencerIndex && static_cast<u8>(value) == reg::kSeqMapMask && !trace_) {
+      sequencer_index_ = reg::kSeqMapMask;
+      map_mask_ = static_cast<u8>(value >> 8) & 0x0F;
+      return;
+    }
+    Out16Slow(port, value);
+  }
   u8 In8(u16 port);
 
   // Stores into the A000h window reach the planes enabled in the map mask. Offsets wrap.
@@ -114,6 +123,7 @@ class Vga {
   void Record(PortEvent e) { if (trace_) trace_->push_back(e); }
 
  private:
+  void Out16Slow(u16 port, u16 value);
   void RenderGraphics(u8* rgb) const;
   void RenderText(u8* rgb) const;
   std::array<u8, 3> Colour(u8 colour_number) const;
