@@ -1,0 +1,1 @@
+namespace orv::front {}  // placeholder until the front end lands

@@ -1,0 +1,1 @@
+namespace orv::host {}  // placeholder until the host lands

@@ -1,0 +1,1 @@
+namespace orv::tools {}  // placeholder until the writer lands
