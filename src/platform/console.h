@@ -22,19 +22,36 @@ class Console {
   int Column() const { return column_; }
 
  private:
+  enum class Escape : u8 { kNone, kStarted, kParameters };
+
   int Rows() const;
+  bool TextMode() const;
+  // Feeds a byte to an escape sequence in progress; false when the byte is not part of it.
+  bool ContinueEscape(u8 byte);
+  void PutSingle(u8 code);
+  void PutWide(u16 code);
   void DrawCell(int row, int column, u8 code);
   void DrawWide(int row, int column, u16 code);
+  void DrawGlyphRows(int row, int column, const u8* glyph, int stride);
+  void SetTextCell(int row, int column, u8 character, TextCell::Half half);
+  void Tab();
+  void Backspace();
+  void CarriageReturn();
   void NewLine();
+  void LineFeed();
   void ScrollUp();
   void ClearScreen();
   void Advance(int cells);
+  void UpdateCursor();
 
   Vga& vga_;
   int row_ = 0;
   int column_ = 0;
   int lead_ = -1;
-  int escape_state_ = 0;
+  Escape escape_ = Escape::kNone;
+  int escape_number_ = 0;        // the parameter read so far
+  bool escape_plain_ = true;     // one number and nothing else, as in ESC "[2J"
+  bool escape_has_digit_ = false;
 };
 
 }  // namespace orv::platform

@@ -24,6 +24,8 @@ class TerminalMirror {
   void Flush();
 
  private:
+  // Feeds a byte to an escape sequence in progress; false when the byte is not part of it.
+  bool ContinueEscape(u8 byte);
   void Emit(std::string_view text);
   void PutText(u8 byte);
 
