@@ -15,6 +15,11 @@ u8 EgaComponent(int entry, int high_bit, int low_bit) {
   return static_cast<u8>(42 * ((entry >> high_bit) & 1) + 21 * ((entry >> low_bit) & 1));
 }
 
+constexpr u8 kAttributeIndexMask = 0x1F;
+constexpr u8 kPaletteRegisterBits = 0x3F;
+constexpr u8 kAttrColourSelect = 0x14;
+constexpr u8 kColourSelectHighBits = 0x0C;
+
 u8 SixToEight(u8 v) { return static_cast<u8>((v << 2) | (v >> 4)); }
 
 }  // namespace
@@ -51,7 +56,7 @@ void Vga::Out8(u16 port_number, u8 value) {
       if (!flip_flop_data_) {
         attribute_index_ = value;
       } else {
-        const u8 index = attribute_index_ & 0x1F;
+        const u8 index = attribute_index_ & kAttributeIndexMask;
         if (index < attribute_.size()) attribute_[index] = value;
       }
       flip_flop_data_ = !flip_flop_data_;
@@ -89,7 +94,11 @@ u8 Vga::In8(u16 port_number) {
   switch (port_number) {
     case port::kInputStatus1: flip_flop_data_ = false; value = 0; break;
     case port::kAttribute: value = attribute_index_; break;
-    case port::kAttributeRead: value = attribute_[attribute_index_ & 0x1F & 0x0F]; break;
+    case port::kAttributeRead: {
+      const u8 index = attribute_index_ & kAttributeIndexMask;
+      value = index < attribute_.size() ? attribute_[index] : 0;
+      break;
+    }
     case port::kSequencerData: value = sequencer_index_ == reg::kSeqMapMask ? map_mask_ : 0; break;
     case port::kDacData:
       value = dac_[dac_read_index_][dac_read_component_];
@@ -118,8 +127,12 @@ void Vga::StoreRun(u16 offset, const u8* bytes, std::size_t count) {
   }
 }
 
+// A palette register holds the low six bits of the DAC entry; the colour select register gives
+// bits 6 and 7.
 std::array<u8, 3> Vga::Colour(u8 colour_number) const {
-  const auto& d = dac_[attribute_[colour_number & 0x0F]];
+  const int entry = (attribute_[colour_number & 0x0F] & kPaletteRegisterBits) |
+                    (attribute_[kAttrColourSelect] & kColourSelectHighBits) << 4;
+  const auto& d = dac_[entry];
   return {SixToEight(d[0]), SixToEight(d[1]), SixToEight(d[2])};
 }
 

@@ -95,7 +95,10 @@ class Vga {
   u8 MapMask() const { return map_mask_; }
   u16 StartAddress() const { return static_cast<u16>(crtc_[reg::kCrtcStartHigh] << 8 | crtc_[reg::kCrtcStartLow]); }
   u8 Crtc(u8 index) const { return crtc_[index]; }
-  u8 PaletteRegister(int i) const { return attribute_[i & 0x1F]; }
+  u8 PaletteRegister(int i) const {
+    const std::size_t index = static_cast<std::size_t>(i & 0x1F);
+    return index < attribute_.size() ? attribute_[index] : 0;
+  }
   std::array<u8, 3> Dac(int entry) const { return dac_[entry & 0xFF]; }
   bool AttributeFlipFlopIsData() const { return flip_flop_data_; }
   // The screen is blank while the attribute index has its palette-source bit clear.
