@@ -48,7 +48,7 @@ struct SearchRecord {
   u16 date = 0;
   u32 size = 0;
   PathString name;  // as the host names it, in Shift-JIS, long names whole
-  // The search in progress: the matches still to come.
+  // The search in progress: the matches still to come, the next one last.
   std::vector<std::string> pending;
   std::string host_directory;
 };
@@ -98,6 +98,11 @@ class Dos {
  private:
   struct OpenFile;
   const InjectedFault* FaultFor(InjectedFault::Operation op, const std::string& host_path) const;
+  OpenFile* FileAt(u16 handle) const;
+  int FreeHandle() const;
+  DosResult<u16> OpenHost(const std::string& host_path, int flags, u8 access_code);
+  u16 TruncateHere(OpenFile& file);
+  std::vector<std::string> Matches(const std::string& directory, std::string_view name_pattern, u8 mask) const;
   u16 FillRecord();
 
   std::array<std::unique_ptr<OpenFile>, kMaxHandles> files_;

@@ -21,7 +21,11 @@ inline constexpr u16 kGeneralFailure = 31;
 inline constexpr u16 kSharingViolation = 32;
 inline constexpr u16 kFileExists = 80;
 
+// The host call that failed: a few host errors mean different things to DOS depending on it.
+enum class HostCall { kOther, kOpen, kRead, kWrite, kClose };
+
 // The DOS error code for a host errno value.
 u16 FromErrno(int host_errno);
+u16 FromErrno(int host_errno, HostCall call);
 
 }  // namespace orv::platform::dos_error
