@@ -1,0 +1,177 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/dos.h"
+#include "support/run_orv.h"
+
+namespace orv::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Found {
+  std::string name;
+  u8 attribute;
+};
+
+class DirectorySearch : public testing::Test {
+ protected:
+  void Touch(const std::string& name, std::string_view bytes = "") { test::WriteFile(dir / name, bytes); }
+  void MakeDirectory(const std::string& name) { fs::create_directory(dir / name); }
+  // A pattern inside the test's directory, with the DOS separator.
+  std::string In(std::string_view pattern) const { return dir.path().string() + "\\" + std::string(pattern); }
+
+  std::vector<std::string> Find(std::string_view pattern, u8 mask = attribute::kAll) {
+    std::vector<std::string> names;
+    for (const Found& f : Search(pattern, mask)) names.push_back(f.name);
+    return names;
+  }
+  std::vector<Found> Search(std::string_view pattern, u8 mask = attribute::kAll) {
+    std::vector<Found> found;
+    dos.SetTransferRecord(&record);
+    for (last_error = dos.FindFirst(pattern, mask); last_error == 0; last_error = dos.FindNext()) {
+      found.push_back({std::string(record.name.View()), record.attribute});
+    }
+    return found;
+  }
+
+  test::TempDir dir;
+  Dos dos;
+  SearchRecord record;
+  u16 last_error = 0;
+};
+
+using Names = std::vector<std::string>;
+
+TEST_F(DirectorySearch, MatchesWithoutRegardToCaseInBytewiseOrder) {
+  for (const char* name : {"b.pi", "A.PI", "c.Pi", "a1.pi", "B.pi", "x.doc", "pi"}) Touch(name);
+  EXPECT_EQ(Find(In("*.pi")), (Names{"A.PI", "B.pi", "a1.pi", "b.pi", "c.Pi"}));
+  EXPECT_EQ(last_error, dos_error::kNoMoreFiles);
+}
+
+struct WildcardCase {
+  const char* pattern;
+  Names expected;
+};
+void PrintTo(const WildcardCase& c, std::ostream* os) { *os << c.pattern; }
+
+class Wildcards : public DirectorySearch, public testing::WithParamInterface<WildcardCase> {};
+
+TEST_P(Wildcards, SelectTheNames) {
+  for (const char* name : {"a.pi", "ab.pi", "abc.pi", "b.pi", "ab", "a.pic", "x.y.pi"}) Touch(name);
+  EXPECT_EQ(Find(In(GetParam().pattern)), GetParam().expected) << GetParam().pattern;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Patterns, Wildcards,
+    testing::Values(WildcardCase{"?.pi", {"a.pi", "b.pi"}}, WildcardCase{"a?.PI", {"ab.pi"}},
+                    WildcardCase{"A*", {"a.pi", "a.pic", "ab", "ab.pi", "abc.pi"}},
+                    WildcardCase{"*b*.pi", {"ab.pi", "abc.pi", "b.pi"}}, WildcardCase{"*.*.pi", {"x.y.pi"}},
+                    WildcardCase{"ab", {"ab"}}, WildcardCase{"*.p", {}}, WildcardCase{"ABC.PI", {"abc.pi"}}));
+
+TEST_F(DirectorySearch, HiddenFilesAndDirectoriesNeedTheirAttributeBits) {
+  Touch(".hidden.pi");
+  Touch("plain.pi");
+  MakeDirectory("folder.pi");
+  MakeDirectory(".secret.pi");
+  const std::vector<Found> all = Search(In("*.pi"));
+  ASSERT_EQ(all.size(), 4u);
+  EXPECT_EQ(all[0].name, ".hidden.pi");
+  EXPECT_EQ(all[0].attribute, attribute::kHidden | attribute::kArchive);
+  EXPECT_EQ(all[1].name, ".secret.pi");
+  EXPECT_EQ(all[1].attribute, attribute::kHidden | attribute::kDirectory);
+  EXPECT_EQ(all[2].name, "folder.pi");
+  EXPECT_EQ(all[2].attribute, attribute::kDirectory);
+  EXPECT_EQ(all[3].name, "plain.pi");
+  EXPECT_EQ(all[3].attribute, attribute::kArchive);
+
+  EXPECT_EQ(Find(In("*.pi"), 0), (Names{"plain.pi"}));
+  EXPECT_EQ(Find(In("*.pi"), attribute::kHidden), (Names{".hidden.pi", "plain.pi"}));
+  EXPECT_EQ(Find(In("*.pi"), attribute::kDirectory), (Names{"folder.pi", "plain.pi"}));
+}
+
+TEST_F(DirectorySearch, DotAndDotDotNeverMatch) {
+  Touch(".x");
+  EXPECT_EQ(Find(In("*")), (Names{".x"}));
+  EXPECT_EQ(Find(In(".*")), (Names{".x"}));
+  EXPECT_EQ(Find(In("..")), Names{});
+}
+
+TEST_F(DirectorySearch, RecordHoldsSizeDateAndTime) {
+  Touch("photo.pi", std::string(1234, 'x'));
+  std::tm local{};
+  local.tm_year = 2023 - 1900;
+  local.tm_mon = 5 - 1;
+  local.tm_mday = 17;
+  local.tm_hour = 13;
+  local.tm_min = 45;
+  local.tm_sec = 31;
+  local.tm_isdst = -1;
+  const timespec times[2] = {{0, UTIME_OMIT}, {std::mktime(&local), 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, (dir / "photo.pi").c_str(), times, 0), 0);
+
+  dos.SetTransferRecord(&record);
+  ASSERT_EQ(dos.FindFirst(In("PHOTO.PI"), attribute::kAll), 0);
+  EXPECT_EQ(record.name.View(), "photo.pi");
+  EXPECT_EQ(record.size, 1234u);
+  EXPECT_EQ(record.date, (43 << 9) | (5 << 5) | 17);
+  EXPECT_EQ(record.time, (13 << 11) | (45 << 5) | 15);
+}
+
+TEST_F(DirectorySearch, NoMatchIs18AndAMissingDirectoryIs3) {
+  Touch("a.pi");
+  EXPECT_EQ(Find(In("*.doc")), Names{});
+  EXPECT_EQ(last_error, dos_error::kNoMoreFiles);
+  EXPECT_EQ(Find(In("missing\\*.pi")), Names{});
+  EXPECT_EQ(last_error, dos_error::kPathNotFound);
+  EXPECT_EQ(Find(In("a.pi\\*.pi")), Names{});
+  EXPECT_EQ(last_error, dos_error::kPathNotFound);
+  EXPECT_EQ(dos.FindNext(), dos_error::kNoMoreFiles);
+}
+
+TEST_F(DirectorySearch, LongNamesComeWhole) {
+  const std::string long_name = std::string(251, 'L') + ".pi";
+  Touch(long_name);
+  EXPECT_EQ(Find(In("*.pi")), (Names{long_name}));
+}
+
+TEST_F(DirectorySearch, JapaneseNamesComeInShiftJisAndNamesWithoutOneAreSkipped) {
+  Touch("\xE7\x94\xBB\xE5\x83\x8F.pi");  // 画像 in UTF-8
+  Touch("\xF0\x9F\x98\x80.pi");          // an emoji: no Shift-JIS form
+  Touch("\xFF\xFE.pi");                  // not UTF-8 at all
+  EXPECT_EQ(Find(In("*.pi")), (Names{"\x89\xE6\x91\x9C.pi"}));
+  EXPECT_EQ(Find(In("\x89\xE6?.pi")), (Names{"\x89\xE6\x91\x9C.pi"}));  // '?' is one character
+}
+
+TEST_F(DirectorySearch, ATrailByte5CInADirectoryNameIsNoSeparator) {
+  MakeDirectory("\xE8\xA1\xA8");  // 表, Shift-JIS 95 5C
+  test::WriteFile(dir / "\xE8\xA1\xA8" / "in.pi", "");
+  EXPECT_EQ(Find(In("\x95\x5C\\*.pi")), (Names{"in.pi"}));
+  EXPECT_EQ(Find(dir.path().string() + "/\x95\x5C/*.pi"), (Names{"in.pi"}));
+}
+
+TEST_F(DirectorySearch, DirectoriesMatchWithoutRegardToCaseAndDrivesNameTheCurrentOne) {
+  MakeDirectory("Pics");
+  test::WriteFile(dir / "Pics" / "one.pi", "");
+  EXPECT_EQ(Find(In("PICS\\*.PI")), (Names{"one.pi"}));
+
+  const fs::path previous = fs::current_path();
+  fs::current_path(dir / "Pics");
+  const Names drive_only = Find("A:*.pi");
+  const Names relative = Find("*.pi");
+  const Names parent = Find("..\\pics\\*.pi");
+  fs::current_path(previous);
+  EXPECT_EQ(drive_only, (Names{"one.pi"}));
+  EXPECT_EQ(relative, (Names{"one.pi"}));
+  EXPECT_EQ(parent, (Names{"one.pi"}));
+}
+
+}  // namespace
+}  // namespace orv::platform
