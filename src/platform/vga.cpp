@@ -170,6 +170,12 @@ void Vga::RenderGraphics(u8* rgb) const {
   }
 }
 
+// A trail cell that follows its lead cell: the two show one full-width glyph.
+bool Vga::IsRightHalf(int row, int column) const {
+  return column > 0 && column < kTextColumns && Cell(row, column).half == TextCell::Half::kTrail &&
+         Cell(row, column - 1).half == TextCell::Half::kLead;
+}
+
 void Vga::RenderText(u8* rgb) const {
   std::fill(rgb, rgb + kScreenWidth * kScreenHeight * 3, u8{0});
   auto put_row = [&](int y, int x, u8 bits, const std::array<u8, 3>& fg, const std::array<u8, 3>& bg) {
@@ -181,13 +187,18 @@ void Vga::RenderText(u8* rgb) const {
   for (int row = 0; row < kTextRows; ++row) {
     for (int column = 0; column < kTextColumns; ++column) {
       const TextCell& cell = Cell(row, column);
+      if (IsRightHalf(row, column)) continue;  // drawn with its lead cell
       const auto fg = Colour(cell.attribute & 0x0F);
       const auto bg = Colour(static_cast<u8>(cell.attribute >> 4 & 0x07));
       const int y0 = row * kTextCellHeight;
       const int x0 = column * 8;
-      for (int y = 0; y < kTextCellHeight; ++y) put_row(y0 + y, x0, 0, fg, bg);
-      if (cell.half == TextCell::Half::kTrail) continue;
-      if (cell.half == TextCell::Half::kLead && column + 1 < kTextColumns) {
+      const bool wide = IsRightHalf(row, column + 1);
+      for (int y = 0; y < kTextCellHeight; ++y) {
+        put_row(y0 + y, x0, 0, fg, bg);
+        if (wide) put_row(y0 + y, x0 + 8, 0, fg, bg);
+      }
+      if (cell.half == TextCell::Half::kTrail) continue;  // without its lead cell: blank
+      if (wide) {
         const u16 code = static_cast<u16>(cell.character << 8 | Cell(row, column + 1).character);
         const u8* glyph = font::FullWidth(code);
         for (int y = 0; y < font::kGlyphHeight; ++y) {

@@ -129,6 +129,7 @@ class Vga {
   void Out16Slow(u16 port, u16 value);
   void RenderGraphics(u8* rgb) const;
   void RenderText(u8* rgb) const;
+  bool IsRightHalf(int row, int column) const;
   std::array<u8, 3> Colour(u8 colour_number) const;
 
   u8 mode_ = mode::kText80x25;
