@@ -74,7 +74,10 @@ class Machine {
   void WriteStandardOutput(std::string_view bytes);
 
   // The host's turn: image lines drawn during a load.
-  void LinesDrawn(int lines) { if (host_) host_->LinesDrawn(*this, lines); }
+  void LinesDrawn(int lines) {
+    Activity();
+    if (host_) host_->LinesDrawn(*this, lines);
+  }
 
   // Tests may collect every byte written to the console, exactly as the program wrote it.
   void TapConsole(std::string* into) { console_tap_ = into; }

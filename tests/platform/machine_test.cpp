@@ -91,6 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Between{"port_read", [](Machine& m) { m.In8(port::kInputStatus1); }},
                     Between{"character_output", [](Machine& m) { m.CharOut('.'); }},
                     Between{"standard_output", [](Machine& m) { m.WriteStandardOutput("x"); }},
+                    Between{"image_lines_drawn", [](Machine& m) { m.LinesDrawn(4); }},
                     Between{"get_video_mode", [](Machine& m) { m.GetVideoMode(); }},
                     Between{"set_video_mode", [](Machine& m) { m.SetVideoMode(mode::kGraphics640x480); }},
                     Between{"a_key_read", [](Machine& m) {
