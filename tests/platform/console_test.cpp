@@ -149,6 +149,7 @@ struct TextCase {
   int row;
   int column;
 };
+void PrintTo(const TextCase& c, std::ostream* os) { *os << c.name; }
 
 class ConsoleText : public ConsoleTest, public testing::WithParamInterface<TextCase> {};
 

@@ -74,6 +74,7 @@ struct Between {
   const char* name;
   std::function<void(Machine&)> act;
 };
+void PrintTo(const Between& c, std::ostream* os) { *os << c.name; }
 
 class WaitRule : public MachineTest, public testing::WithParamInterface<Between> {};
 

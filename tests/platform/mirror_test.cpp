@@ -19,6 +19,7 @@ struct MirrorCase {
   std::vector<std::string> puts;  // each one Put run, flushed after it
   std::string terminal;
 };
+void PrintTo(const MirrorCase& c, std::ostream* os) { *os << c.name; }
 
 class MirrorSanitising : public testing::TestWithParam<MirrorCase> {};
 

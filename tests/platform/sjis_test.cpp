@@ -10,6 +10,7 @@ struct ToUtf8Case {
   std::string sjis;
   std::string utf8;
 };
+void PrintTo(const ToUtf8Case& c, std::ostream* os) { *os << c.name; }
 
 class SjisToUtf8 : public testing::TestWithParam<ToUtf8Case> {};
 

@@ -135,6 +135,7 @@ struct MapMaskCase {
   bool word_write;
   u8 mask;
 };
+void PrintTo(const MapMaskCase& c, std::ostream* os) { *os << c.name; }
 
 class VgaMapMask : public VgaGraphics, public testing::WithParamInterface<MapMaskCase> {};
 
