@@ -33,6 +33,7 @@ inline constexpr u8 kTextAttribute = 0x07;
 }  // namespace
 
 void Console::ModeChanged() {
+  mode_ = vga_.Mode();
   row_ = column_ = 0;
   lead_ = -1;
   escape_ = Escape::kNone;
@@ -43,6 +44,8 @@ int Console::Rows() const { return TextMode() ? kTextRows : kGraphicsTextRows; }
 bool Console::TextMode() const { return vga_.Mode() != mode::kGraphics640x480; }
 
 void Console::Put(u8 byte) {
+  // A mode set that bypassed the BIOS call still gives the new screen its own grid.
+  if (vga_.Mode() != mode_) ModeChanged();
   if (escape_ != Escape::kNone && ContinueEscape(byte)) return;
   if (lead_ >= 0) {
     const u8 lead = static_cast<u8>(lead_);

@@ -10,7 +10,7 @@ inline constexpr int kGraphicsTextRows = 30;
 
 class Console {
  public:
-  explicit Console(Vga& vga) : vga_(vga) {}
+  explicit Console(Vga& vga) : vga_(vga), mode_(vga.Mode()) {}
 
   // A BIOS mode set homes the cursor.
   void ModeChanged();
@@ -45,6 +45,7 @@ class Console {
   void UpdateCursor();
 
   Vga& vga_;
+  u8 mode_ = mode::kText80x25;  // the mode the cursor position belongs to
   int row_ = 0;
   int column_ = 0;
   int lead_ = -1;

@@ -236,5 +236,14 @@ TEST_F(ConsoleTest, ModeSetHomesTheCursorAndForgetsAHalfCharacter) {
   EXPECT_EQ(vga.Cell(0, 0).half, TextCell::Half::kSingle);
 }
 
+TEST_F(ConsoleTest, ModeSetBehindItsBackStillStartsAtTheTop) {
+  Graphics();
+  Write(std::string(29, '\n') + "abc");
+  vga.SetMode(mode::kText80x25);
+  Write("x");
+  EXPECT_EQ(RowText(0), "x");
+  EXPECT_EQ(console.Row(), 0);
+}
+
 }  // namespace
 }  // namespace orv::platform
