@@ -118,6 +118,7 @@ void ReadConsoleLine(Machine& pc, char* into, std::size_t max, std::size_t& leng
 // --- TextFile ---
 
 u16 TextFile::OpenForReading(std::string_view name) {
+  if (open_) Close();
   const DosResult<u16> opened = pc_.dos.Open(FileName(name), access::kReadOnly);
   if (!opened.ok()) return opened.error;
   handle_ = opened.value;
