@@ -20,9 +20,6 @@ bool IsTrailByte(u8 b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
 
 bool IsPathSeparator(char c) { return c == '\\' || c == '/' || c == ':'; }
 
-// Names handed to the file services keep as much as a path string holds.
-PathString FileName(std::string_view name) { return PathString(name); }
-
 // The byte count of the last character of a typed line: a lead byte with its trail is one.
 std::size_t LastCharacterLength(const char* line, std::size_t length) {
   std::size_t last = 0;
@@ -115,11 +112,13 @@ void ReadConsoleLine(Machine& pc, char* into, std::size_t max, std::size_t& leng
   pc.WriteStandardOutput(kLineEnd);
 }
 
+// Names go to the file services whole: a name cut short would name some other file.
+
 // --- TextFile ---
 
 u16 TextFile::OpenForReading(std::string_view name) {
   if (open_) Close();
-  const DosResult<u16> opened = pc_.dos.Open(FileName(name), access::kReadOnly);
+  const DosResult<u16> opened = pc_.dos.Open(name, access::kReadOnly);
   if (!opened.ok()) return opened.error;
   handle_ = opened.value;
   open_ = true;
@@ -172,7 +171,7 @@ u16 TextFile::Close() {
 
 u16 UntypedFile::Reset(std::string_view name, u8 access_code) {
   if (open_) Close();
-  const DosResult<u16> opened = pc_.dos.Open(FileName(name), access_code);
+  const DosResult<u16> opened = pc_.dos.Open(name, access_code);
   if (!opened.ok()) return opened.error;
   handle_ = opened.value;
   open_ = true;
@@ -181,7 +180,7 @@ u16 UntypedFile::Reset(std::string_view name, u8 access_code) {
 
 u16 UntypedFile::Rewrite(std::string_view name) {
   if (open_) Close();
-  const DosResult<u16> created = pc_.dos.Create(FileName(name));
+  const DosResult<u16> created = pc_.dos.Create(name);
   if (!created.ok()) return created.error;
   handle_ = created.value;
   open_ = true;

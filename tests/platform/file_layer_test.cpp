@@ -259,5 +259,20 @@ TEST(UntypedFile, MovesBlocksAndSaysHowMany) {
   EXPECT_EQ(out.Rewrite((dir / "no" / "dir.pi").string()), dos_error::kPathNotFound);
 }
 
+TEST(UntypedFile, TakesNamesLongerThanAPathString) {
+  test::TempDir dir;
+  Machine pc(kMinimumWorkParagraphs);
+  const fs::path long_path = dir / (std::string(250, 'n') + ".pi");
+  ASSERT_GT(long_path.string().size(), kPathMax);
+  test::WriteFile(long_path, "long");
+  UntypedFile file(pc);
+  ASSERT_EQ(file.Reset(long_path.string(), access::kReadOnly), 0);
+  u8 block[8];
+  u16 read = 0;
+  EXPECT_EQ(file.BlockRead(block, sizeof block, read), 0);
+  EXPECT_EQ(read, 4);
+  file.Close();
+}
+
 }  // namespace
 }  // namespace orv::platform
