@@ -24,9 +24,10 @@ void Machine::WaitForKey() {
   }
 }
 
+// INT 16h reads the BIOS buffer itself: a scan code that DOS holds back for its next 06h call
+// stays there.
 u16 Machine::ReadKey() {
   Activity();
-  pending_scan_code_ = -1;
   WaitForKey();
   return keyboard.Pop();
 }

@@ -45,6 +45,14 @@ TEST_F(MachineTest, ReadKeyWaitsForAKeyWhenTheBufferIsEmpty) {
   EXPECT_EQ(host.waits, 1);
 }
 
+TEST_F(MachineTest, ScanCodeHeldBackByDosOutlivesABiosKeyRead) {
+  pc.keyboard.Push(key::kUp);
+  EXPECT_EQ(pc.DirectConsoleInput(), 0);
+  host.Type(key::kSpace);
+  EXPECT_EQ(pc.ReadKey(), key::kSpace);
+  EXPECT_EQ(pc.DirectConsoleInput(), 0x48);
+}
+
 TEST_F(MachineTest, ReadKeyWithNothingLeftToTypeEndsTheRun) {
   EXPECT_EQ(test::RunToEnd([&] { pc.ReadKey(); }), 0);
   EXPECT_EQ(host.waits, 1);
