@@ -1,1 +1,188 @@
-namespace orv::host {}  // placeholder until the host lands
+#include "host/host_options.h"
+
+#include <charconv>
+
+#include "platform/keyboard.h"
+#include "platform/sjis.h"
+
+namespace orv::host {
+namespace {
+
+constexpr std::string_view kOptionPrefix = "--";
+
+constexpr std::string_view kHelp =
+    "Usage: orv [HOST OPTIONS] [DOS PARAMETERS]\n"
+    "Shows 16-colour Pi images full-screen, as the DOS/V viewer does; the DOS parameters\n"
+    "(a file name or pattern and /k /v /c /d /l options) go to the viewer unchanged.\n"
+    "\n"
+    "Host options:\n"
+    "  --headless             no window; the default when no display is available\n"
+    "  --keys=SCRIPT          keys typed one at each wait for a key\n"
+    "  --type-ahead=SCRIPT    keys already in the keyboard buffer at the start (at most 15)\n"
+    "  --snapshots=DIR        a PNG of the screen at every wait: DIR/0001.png, 0002.png, ...\n"
+    "  --snapshot=FILE        a PNG of the last screen shown, written when the run ends\n"
+    "  --memory=N             work area in 16-byte paragraphs (503 to 65535, 0x hex allowed)\n"
+    "  --console=utf8|sjis|off  the console text on this terminal (default utf8)\n"
+    "  --scale=N              window pixels per screen pixel (default: fit, at most 2)\n"
+    "  --fullscreen           start full-screen; Alt+Enter toggles it\n"
+    "  --line-rate=N          image lines drawn per second while loading, 0 = at once\n"
+    "                         (default 0 headless, 480 in a window)\n"
+    "  --help, --version      this text, the version\n"
+    "\n"
+    "SCRIPT: characters type themselves; <Name> types Up Down Left Right Enter Esc Tab Space\n"
+    "Backspace Home End PgUp PgDn Ins Del or F1-F12; <lt> types '<'.\n"
+    "A headless run whose --keys script is used up at a wait ends with status 0.\n"
+    "Exit status: the viewer's exit code; 64 for a bad host option.\n";
+
+constexpr std::string_view kValueOptions[] = {"keys",   "type-ahead", "snapshots", "snapshot",
+                                              "memory", "console",    "scale",     "line-rate"};
+
+bool TakesValue(std::string_view name) {
+  for (std::string_view o : kValueOptions)
+    if (o == name) return true;
+  return false;
+}
+
+struct Option {
+  std::string_view name;
+  std::string_view value;
+  bool has_value = false;
+};
+
+Option SplitOption(std::string_view argument) {
+  argument.remove_prefix(kOptionPrefix.size());
+  const std::size_t equals = argument.find('=');
+  if (equals == std::string_view::npos) return {argument, {}, false};
+  return {argument.substr(0, equals), argument.substr(equals + 1), true};
+}
+
+std::optional<long> ParseCount(std::string_view text) {
+  int base = 10;
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    base = 16;
+    text.remove_prefix(2);
+  }
+  long value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+class Parser {
+ public:
+  CommandLineResult Parse(const std::vector<std::string_view>& arguments) {
+    for (std::string_view argument : arguments) {
+      if (argument.starts_with(kOptionPrefix)) HostOption(argument);
+      else DosParameter(argument);
+      if (!result_.ok() || result_.line.action != CommandLine::Action::kRun) break;
+    }
+    return std::move(result_);
+  }
+
+ private:
+  void DosParameter(std::string_view argument) {
+    std::optional<std::string> sjis = platform::sjis::FromUtf8(argument);
+    if (!sjis) return Fail("the parameter '" + std::string(argument) + "' has no Shift-JIS form");
+    result_.line.dos_parameters.push_back(std::move(*sjis));
+  }
+
+  void HostOption(std::string_view argument) {
+    const Option o = SplitOption(argument);
+    argument_ = argument;
+    HostOptions& h = result_.line.options;
+    if (o.name == "headless") return Flag(o, h.headless);
+    if (o.name == "fullscreen") return Flag(o, h.fullscreen);
+    if (o.name == "help") return Action(o, CommandLine::Action::kHelp);
+    if (o.name == "version") return Action(o, CommandLine::Action::kVersion);
+    if (!o.has_value) {
+      if (TakesValue(o.name)) return Fail("the option " + std::string(argument) + " needs a value (" + std::string(argument) + "=...)");
+      return Fail("unknown option " + std::string(argument) + " (see orv --help)");
+    }
+    if (o.name == "keys") return Script(o.value, h.keys);
+    if (o.name == "type-ahead") return TypeAhead(o.value);
+    if (o.name == "snapshots") return Path(o.value, h.snapshots_directory);
+    if (o.name == "snapshot") return Path(o.value, h.snapshot_file);
+    if (o.name == "memory") return Memory(o.value);
+    if (o.name == "console") return Console(o.value);
+    if (o.name == "scale") return Number(o.value, 1, kMaximumScale, h.scale);
+    if (o.name == "line-rate") return LineRate(o.value);
+    Fail("unknown option " + std::string(argument) + " (see orv --help)");
+  }
+
+  void Flag(const Option& o, bool& flag) {
+    if (o.has_value) return Fail("the option --" + std::string(o.name) + " takes no value");
+    flag = true;
+  }
+
+  void Action(const Option& o, CommandLine::Action action) {
+    if (o.has_value) return Fail("the option --" + std::string(o.name) + " takes no value");
+    result_.line.action = action;
+  }
+
+  void Script(std::string_view value, KeyScript& into) {
+    KeyScriptResult parsed = ParseKeyScript(value);
+    if (!parsed.ok()) return Fail(std::string(argument_.substr(0, argument_.find('='))) + ": " + parsed.error);
+    into = std::move(parsed.script);
+  }
+
+  void TypeAhead(std::string_view value) {
+    KeyScript& h = result_.line.options.type_ahead;
+    Script(value, h);
+    if (result_.ok() && h.Codes().size() > static_cast<std::size_t>(platform::Keyboard::kCapacity))
+      Fail("--type-ahead: more than " + std::to_string(platform::Keyboard::kCapacity) +
+           " keys do not fit the keyboard buffer");
+  }
+
+  void Path(std::string_view value, std::string& into) {
+    if (value.empty()) return Fail("the option " + std::string(argument_) + " needs a path");
+    into = value;
+  }
+
+  void Memory(std::string_view value) {
+    const std::optional<long> n = ParseCount(value);
+    if (!n || *n < platform::kMinimumWorkParagraphs || *n > platform::kDefaultWorkParagraphs)
+      return Fail("--memory: give the work area in paragraphs, from " +
+                  std::to_string(platform::kMinimumWorkParagraphs) + " to " +
+                  std::to_string(platform::kDefaultWorkParagraphs));
+    result_.line.options.memory = static_cast<u16>(*n);
+  }
+
+  void Console(std::string_view value) {
+    platform::MirrorEncoding& e = result_.line.options.console;
+    if (value == "utf8") e = platform::MirrorEncoding::kUtf8;
+    else if (value == "sjis") e = platform::MirrorEncoding::kSjis;
+    else if (value == "off") e = platform::MirrorEncoding::kOff;
+    else Fail("--console: give utf8, sjis or off");
+  }
+
+  void Number(std::string_view value, long low, long high, int& into) {
+    const std::optional<long> n = ParseCount(value);
+    if (!n || *n < low || *n > high)
+      return Fail(std::string(argument_.substr(0, argument_.find('='))) + ": give a number from " +
+                  std::to_string(low) + " to " + std::to_string(high));
+    into = static_cast<int>(*n);
+  }
+
+  void LineRate(std::string_view value) {
+    int rate = 0;
+    Number(value, 0, kMaximumLineRate, rate);
+    if (result_.ok()) result_.line.options.line_rate = rate;
+  }
+
+  void Fail(std::string message) {
+    if (result_.ok()) result_.error = std::move(message);
+  }
+
+  std::string_view argument_;
+  CommandLineResult result_;
+};
+
+}  // namespace
+
+CommandLineResult ParseCommandLine(const std::vector<std::string_view>& arguments) {
+  return Parser().Parse(arguments);
+}
+
+std::string_view HelpText() { return kHelp; }
+
+}  // namespace orv::host

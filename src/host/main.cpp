@@ -1,1 +1,37 @@
-int main() { return 1; }  // placeholder until the host lands
+// orv: the viewer on the host. Host options first, then the DOS program runs.
+#include <csignal>
+#include <string_view>
+#include <vector>
+
+#include "host/host_options.h"
+#include "host/program_run.h"
+#include "host/terminal_sink.h"
+
+namespace {
+
+constexpr std::string_view kVersionLine = "orv (Orvale) " ORV_VERSION "\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using orv::host::CommandLine;
+  // A reader that goes away must not end the viewer; the mirror just stops writing.
+  std::signal(SIGPIPE, SIG_IGN);
+  const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+  const orv::host::CommandLineResult parsed = orv::host::ParseCommandLine(arguments);
+  if (!parsed.ok()) {
+    orv::host::ReportProblem(parsed.error);
+    return orv::host::kBadOptionStatus;
+  }
+  switch (parsed.line.action) {
+    case CommandLine::Action::kHelp:
+      orv::host::WriteFully(orv::host::kStandardOutput, orv::host::HelpText());
+      return 0;
+    case CommandLine::Action::kVersion:
+      orv::host::WriteFully(orv::host::kStandardOutput, kVersionLine);
+      return 0;
+    case CommandLine::Action::kRun:
+      break;
+  }
+  return orv::host::RunProgram(parsed.line);
+}

@@ -1,0 +1,41 @@
+#pragma once
+// A place where the emulated screen is shown and keys come from: the window. The headless host
+// has none.
+#include <chrono>
+#include <memory>
+
+#include "platform/machine.h"
+
+namespace orv::host {
+
+class Display {
+ public:
+  virtual ~Display() = default;
+  // At the program's first video mode set; false when no window could be opened (the reason
+  // has gone to standard error).
+  virtual bool Open() = 0;
+  // Shows the screen if it changed since it was last shown.
+  virtual void Present(const platform::Machine& pc) = 0;
+  // Shows the screen if it changed and a frame is due at the display's rate.
+  virtual void PresentIfDue(const platform::Machine& pc) = 0;
+  // Takes the host's events for up to `timeout`, sleeping while there are none: keys go into the
+  // keyboard buffer; closing the window ends the program (Machine::EndProgram(0)).
+  virtual void Idle(platform::Machine& pc, std::chrono::nanoseconds timeout) = 0;
+  // Sleeps until a key is in the keyboard buffer.
+  virtual void WaitForKey(platform::Machine& pc) = 0;
+};
+
+struct WindowOptions {
+  int scale = 0;  // 0: the largest that fits the desktop, at most 2
+  bool fullscreen = false;
+};
+
+// Whether the host has a display a window could open on.
+bool DisplayAvailable();
+
+#ifdef ORV_HAVE_WINDOW
+// The SDL2 window; it opens when Open is called.
+std::unique_ptr<Display> MakeSdlWindow(const WindowOptions& options);
+#endif
+
+}  // namespace orv::host

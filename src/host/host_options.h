@@ -1,0 +1,57 @@
+#pragma once
+// The host's command line: `orv [HOST OPTIONS] [DOS PARAMETERS]`. Every argument that starts
+// with "--" is a host option; the others are the DOS parameters, in order, in Shift-JIS.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/key_script.h"
+#include "platform/memory.h"
+#include "platform/terminal_mirror.h"
+
+namespace orv::host {
+
+// A bad host option ends the run with this status, as sysexits' EX_USAGE.
+inline constexpr int kBadOptionStatus = 64;
+
+inline constexpr int kMaximumScale = 16;
+inline constexpr int kMaximumLineRate = 1'000'000;
+// Loading that can be watched in a window: a 480-line screen fills in about a second.
+inline constexpr int kWindowLineRate = 480;
+
+struct HostOptions {
+  bool headless = false;
+  bool fullscreen = false;
+  KeyScript keys;
+  KeyScript type_ahead;
+  std::string snapshots_directory;  // empty: none
+  std::string snapshot_file;        // empty: none
+  u16 memory = platform::kDefaultWorkParagraphs;
+  platform::MirrorEncoding console = platform::MirrorEncoding::kUtf8;
+  int scale = 0;                 // 0: the largest that fits the desktop, at most 2
+  std::optional<int> line_rate;  // nothing: the default of the host that runs
+
+  int LineRate(bool windowed) const { return line_rate.value_or(windowed ? kWindowLineRate : 0); }
+};
+
+struct CommandLine {
+  enum class Action { kRun, kHelp, kVersion };
+  Action action = Action::kRun;
+  HostOptions options;
+  std::vector<std::string> dos_parameters;  // Shift-JIS
+};
+
+struct CommandLineResult {
+  CommandLine line;
+  std::string error;  // one line for standard error; empty when the command line is good
+  bool ok() const { return error.empty(); }
+};
+
+// `arguments` are the program's arguments after its name, as the host gives them (UTF-8).
+CommandLineResult ParseCommandLine(const std::vector<std::string_view>& arguments);
+
+// What --help prints.
+std::string_view HelpText();
+
+}  // namespace orv::host

@@ -1,0 +1,244 @@
+#include <SDL.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/display.h"
+#include "host/picture_geometry.h"
+#include "host/sdl_keys.h"
+#include "host/terminal_sink.h"
+#include "host/typed_text.h"
+
+namespace orv::host {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+constexpr const char* kTitle = "Orvale";
+constexpr int kWidth = platform::kScreenWidth;
+constexpr int kHeight = platform::kScreenHeight;
+constexpr int kBytesPerPixel = 3;
+constexpr int kAssumedRefreshRate = 60;
+// While a load runs unpaced, events are taken this often at most: often enough for keys and the
+// close button, rarely enough to cost the decoder nothing.
+constexpr auto kPumpInterval = milliseconds(10);
+// An idle window wakes this seldom when nothing happens; SDL sleeps in between.
+constexpr int kIdleWakeMilliseconds = 1000;
+
+class SdlWindow final : public Display {
+ public:
+  explicit SdlWindow(const WindowOptions& options) : options_(options), rgb_(kWidth * kHeight * kBytesPerPixel) {}
+  ~SdlWindow() override { Destroy(); }
+  SdlWindow(const SdlWindow&) = delete;
+  SdlWindow& operator=(const SdlWindow&) = delete;
+
+  bool Open() override;
+  void Present(const platform::Machine& pc) override;
+  void PresentIfDue(const platform::Machine& pc) override;
+  void Idle(platform::Machine& pc, std::chrono::nanoseconds timeout) override;
+  void WaitForKey(platform::Machine& pc) override;
+
+ private:
+  bool Fail(const char* what);
+  bool CreateWindow();
+  int Scale() const;
+  void Draw();
+  void TakeEvents(platform::Machine& pc, int wait_milliseconds);
+  void Handle(platform::Machine& pc, const SDL_Event& event);
+  void HandleKey(platform::Machine& pc, const SDL_Keysym& key);
+  void HandleText(platform::Machine& pc, std::string_view utf8);
+  void ToggleFullscreen();
+  [[noreturn]] void Close(platform::Machine& pc);
+  void Destroy();
+
+  WindowOptions options_;
+  bool initialised_ = false;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  std::vector<u8> rgb_;
+  bool shown_once_ = false;
+  bool needs_draw_ = false;
+  u32 shown_generation_ = 0;
+  Clock::duration frame_interval_ = std::chrono::seconds(1) / kAssumedRefreshRate;
+  Clock::time_point last_present_{};
+  Clock::time_point last_pump_{};
+};
+
+bool SdlWindow::Fail(const char* what) {
+  ReportProblem(std::string("no window (") + what + ": " + SDL_GetError() + "); running headless");
+  Destroy();
+  return false;
+}
+
+bool SdlWindow::Open() {
+  // Ctrl+C in the terminal ends the viewer as it does a headless run, not through the window.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) return Fail("SDL_Init");
+  initialised_ = true;
+  if (!CreateWindow()) return false;
+  SDL_StartTextInput();
+  SDL_DisplayMode mode;
+  if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0)
+    frame_interval_ = std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(1)) / mode.refresh_rate;
+  return true;
+}
+
+bool SdlWindow::CreateWindow() {
+  const int scale = Scale();
+  const Uint32 flags = SDL_WINDOW_RESIZABLE | (options_.fullscreen ? Uint32{SDL_WINDOW_FULLSCREEN_DESKTOP} : Uint32{0});
+  window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWidth * scale, kHeight * scale, flags);
+  if (!window_) return Fail("SDL_CreateWindow");
+  renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  if (!renderer_) return Fail("SDL_CreateRenderer");
+  texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, kWidth, kHeight);
+  if (!texture_) return Fail("SDL_CreateTexture");
+  return true;
+}
+
+int SdlWindow::Scale() const {
+  if (options_.scale > 0) return options_.scale;
+  SDL_Rect usable;
+  if (SDL_GetDisplayUsableBounds(0, &usable) == 0) return DefaultScale(usable.w, usable.h);
+  SDL_DisplayMode desktop;
+  if (SDL_GetDesktopDisplayMode(0, &desktop) == 0) return DefaultScale(desktop.w, desktop.h);
+  return 1;
+}
+
+void SdlWindow::Present(const platform::Machine& pc) {
+  if (!renderer_) return;
+  const u32 generation = pc.vga.Generation();
+  if (shown_once_ && generation == shown_generation_) {
+    if (needs_draw_) Draw();
+    return;
+  }
+  pc.vga.Render(rgb_.data());
+  SDL_UpdateTexture(texture_, nullptr, rgb_.data(), kWidth * kBytesPerPixel);
+  shown_once_ = true;
+  shown_generation_ = generation;
+  Draw();
+}
+
+void SdlWindow::PresentIfDue(const platform::Machine& pc) {
+  if (Clock::now() - last_present_ >= frame_interval_) Present(pc);
+}
+
+void SdlWindow::Draw() {
+  int width = 0, height = 0;
+  SDL_GetRendererOutputSize(renderer_, &width, &height);
+  const PictureRect fit = FitPicture(width, height);
+  const SDL_Rect target{fit.x, fit.y, fit.width, fit.height};
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, SDL_ALPHA_OPAQUE);
+  SDL_RenderClear(renderer_);
+  SDL_RenderCopy(renderer_, texture_, nullptr, &target);
+  SDL_RenderPresent(renderer_);
+  needs_draw_ = false;
+  last_present_ = Clock::now();
+}
+
+void SdlWindow::Idle(platform::Machine& pc, std::chrono::nanoseconds timeout) {
+  const Clock::time_point deadline = Clock::now() + timeout;
+  if (timeout <= std::chrono::nanoseconds::zero()) {
+    if (Clock::now() - last_pump_ >= kPumpInterval) TakeEvents(pc, 0);
+    return;
+  }
+  for (;;) {
+    const auto left = deadline - Clock::now();
+    if (left <= Clock::duration::zero()) break;
+    const auto whole = std::chrono::duration_cast<milliseconds>(left);
+    if (whole.count() == 0) {
+      std::this_thread::sleep_for(left);
+      break;
+    }
+    TakeEvents(pc, static_cast<int>(whole.count()));
+    if (needs_draw_) Draw();
+  }
+  TakeEvents(pc, 0);
+}
+
+void SdlWindow::WaitForKey(platform::Machine& pc) {
+  while (pc.keyboard.Empty()) {
+    TakeEvents(pc, kIdleWakeMilliseconds);
+    if (needs_draw_) Draw();
+  }
+}
+
+void SdlWindow::TakeEvents(platform::Machine& pc, int wait_milliseconds) {
+  SDL_Event event;
+  last_pump_ = Clock::now();
+  if (wait_milliseconds > 0) {
+    if (!SDL_WaitEventTimeout(&event, wait_milliseconds)) return;
+    Handle(pc, event);
+  }
+  while (SDL_PollEvent(&event)) Handle(pc, event);
+}
+
+void SdlWindow::Handle(platform::Machine& pc, const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_QUIT:
+      Close(pc);
+    case SDL_WINDOWEVENT:
+      if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+        needs_draw_ = true;
+      break;
+    case SDL_KEYDOWN:
+      HandleKey(pc, event.key.keysym);
+      break;
+    case SDL_TEXTINPUT:
+      HandleText(pc, event.text.text);
+      break;
+    default:
+      break;
+  }
+}
+
+void SdlWindow::HandleKey(platform::Machine& pc, const SDL_Keysym& key) {
+  const bool enter = key.scancode == SDL_SCANCODE_RETURN || key.scancode == SDL_SCANCODE_KP_ENTER;
+  if (enter && (key.mod & KMOD_ALT)) return ToggleFullscreen();
+  if (const std::optional<u16> code = BiosKeyFor(key)) pc.keyboard.Push(*code);
+}
+
+// ASCII arrives through the key events; only what an input method composes is typed from text.
+void SdlWindow::HandleText(platform::Machine& pc, std::string_view utf8) {
+  while (!utf8.empty()) {
+    const std::size_t length = Utf8SequenceLength(static_cast<u8>(utf8[0]));
+    if (length == 0 || length > utf8.size()) return;
+    if (length > 1) {
+      if (const auto keys = KeysForWideCharacter(utf8.substr(0, length)))
+        for (u16 code : *keys) pc.keyboard.Push(code);
+    }
+    utf8.remove_prefix(length);
+  }
+}
+
+void SdlWindow::ToggleFullscreen() {
+  const bool fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+  SDL_SetWindowFullscreen(window_, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  needs_draw_ = true;
+}
+
+void SdlWindow::Close(platform::Machine& pc) {
+  Destroy();
+  pc.EndProgram(0);
+}
+
+void SdlWindow::Destroy() {
+  if (texture_) SDL_DestroyTexture(texture_);
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  if (window_) SDL_DestroyWindow(window_);
+  texture_ = nullptr;
+  renderer_ = nullptr;
+  window_ = nullptr;
+  if (initialised_) SDL_Quit();
+  initialised_ = false;
+}
+
+}  // namespace
+
+std::unique_ptr<Display> MakeSdlWindow(const WindowOptions& options) { return std::make_unique<SdlWindow>(options); }
+
+}  // namespace orv::host
