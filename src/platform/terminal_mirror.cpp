@@ -9,7 +9,7 @@ namespace {
 inline constexpr u8 kTab = 0x09, kLineFeed = 0x0A, kCarriageReturn = 0x0D, kEscape = 0x1B, kDelete = 0x7F;
 inline constexpr u8 kControlSequenceIntroducer = '[';
 inline constexpr std::string_view kEraseDisplay = "\x1B[2J";
-// Longer sequences than this are no sequences we know: the bytes are dropped with it.
+// A sequence longer than this is none that we know: what was read of it is dropped.
 inline constexpr std::size_t kLongestEscape = 16;
 // CharOut does not flush; held output goes out when it grows past this.
 inline constexpr std::size_t kFlushThreshold = 4096;
@@ -25,8 +25,8 @@ bool IsControl(u8 b) { return b < 0x20 || b == kDelete; }
 bool IsPrintableAscii(u8 b) { return b >= 0x20 && b < kDelete; }
 bool IsHalfWidthKatakana(u8 b) { return b >= 0xA1 && b <= 0xDF; }
 
-// Whether UTF-8 text holds a C0 or C1 control, DEL or a replacement character: iconv's CP932
-// maps some bytes to U+0080 and friends, which a terminal would obey.
+// Whether one converted character may reach a terminal: no C0 or C1 control, no DEL, no failed
+// conversion. Some CP932 tables map 80h to U+0080, which a terminal would obey.
 bool IsSafeUtf8(std::string_view text) {
   if (text.empty() || text == kReplacement) return false;
   const u8 first = static_cast<u8>(text[0]);
