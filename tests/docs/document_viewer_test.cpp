@@ -67,6 +67,7 @@ struct DocumentCase {
   int waits;                               // page waits and the final one
   std::vector<std::string> first_screen;   // the text screen at the first wait; empty: not checked
 };
+void PrintTo(const DocumentCase& c, std::ostream* os) { *os << c.name; }
 
 // "日本語のテキスト" in Shift-JIS.
 const std::string kJapanese = "\x93\xFA\x96\x7B\x8C\xEA\x82\xCC\x83\x65\x83\x4C\x83\x58\x83\x67";
@@ -192,6 +193,7 @@ struct FaultCase {
   platform::InjectedFault fault;
   std::string report;
 };
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
 
 class DocumentFaultTest : public ::testing::TestWithParam<FaultCase> {};
 
