@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <random>
 
 #include "host/pi_writer_reference_decoder.h"
@@ -176,6 +177,22 @@ TEST(PiWriterRoundTrip, ScreenSizedAndWidePictures) {
     for (int height : {1, 6, 401})
       for (Pattern pattern : {Pattern::kFlat, Pattern::kGradient, Pattern::kRandom, Pattern::kFewColours})
         ExpectRoundTrip(Make(width, height, pattern));
+}
+
+// Dithered photographs: short copies from every position between literal runs.
+TEST(PiWriterRoundTrip, Photographs) {
+  for (const char* name : {"aqua_333x217_fs.pgm", "storm_320x200_fs.pgm", "future_640x400_nd.pgm"}) {
+    SCOPED_TRACE(name);
+    std::ifstream in(std::string(ORV_FIXTURES_DIR) + "/" + name, std::ios::binary);
+    std::string magic;
+    int width = 0, height = 0, maxval = 0;
+    in >> magic >> width >> height >> maxval;
+    in.get();
+    PiPicture p = FlatPicture(width, height);
+    in.read(reinterpret_cast<char*>(p.pixels.data()), static_cast<std::streamsize>(p.pixels.size()));
+    ASSERT_TRUE(in && magic == "P5" && maxval == 15);
+    ExpectRoundTrip(p);
+  }
 }
 
 TEST(PiWriterRoundTrip, AFlatPictureIsOneLongCopy) {
