@@ -1,5 +1,6 @@
 // Copying the shown image and its document with the built program: the question on the
 // terminal, the copies on disk with their sources' bytes and times, and the run-time error.
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -45,7 +46,7 @@ class CopyRunTest : public ::testing::Test {
     WritePicture("B", 700, 30, 12, 1'222'222'222, 222'222'222);
     WriteFile(dir_ / "pics/A.DOC", "picture A\r\n");
     const timespec times[2] = {{0, UTIME_OMIT}, {1'333'333'333, 333'333'333}};
-    utimensat(AT_FDCWD, (dir_ / "pics/A.DOC").c_str(), times, 0);
+    EXPECT_EQ(utimensat(AT_FDCWD, (dir_ / "pics/A.DOC").c_str(), times, 0), 0);
   }
 
   void WritePicture(const std::string& name, int width, int height, u8 colour, time_t seconds, long nanoseconds) {
