@@ -2,6 +2,13 @@
 
 #include "platform/font.h"
 
+#ifdef ORV_GUARDED_MEMORY
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <new>
+#endif
+
 namespace orv::platform {
 namespace {
 
@@ -23,6 +30,23 @@ constexpr u8 kColourSelectHighBits = 0x0C;
 u8 SixToEight(u8 v) { return static_cast<u8>((v << 2) | (v >> 4)); }
 
 }  // namespace
+
+#ifdef ORV_GUARDED_MEMORY
+namespace {
+std::size_t PageBytes() { return static_cast<std::size_t>(sysconf(_SC_PAGESIZE)); }
+std::size_t PlaneMappingBytes() { return kPlaneBytes + 2 * PageBytes(); }
+}  // namespace
+
+// 64 KB is a whole number of pages, so the plane starts right after one guard page and ends
+// right at the other.
+GuardedPlane::GuardedPlane() {
+  mapping_ = mmap(nullptr, PlaneMappingBytes(), PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapping_ == MAP_FAILED) throw std::bad_alloc();
+  data_ = static_cast<u8*>(mapping_) + PageBytes();
+  if (mprotect(data_, kPlaneBytes, PROT_READ | PROT_WRITE) != 0) throw std::bad_alloc();
+}
+GuardedPlane::~GuardedPlane() { munmap(mapping_, PlaneMappingBytes()); }
+#endif
 
 Vga::Vga() {
   for (auto& plane : planes_) plane.assign(kPlaneBytes, 0);

@@ -42,6 +42,32 @@ inline constexpr int kTextColumns = 80;
 inline constexpr int kTextRows = 25;
 inline constexpr int kTextCellHeight = 19;
 
+#ifdef ORV_GUARDED_MEMORY
+// In the guarded build each plane lies between inaccessible pages, so that a store or a read
+// past either end of its 64 KB faults at once, whatever the sanitizer sees.
+class GuardedPlane {
+ public:
+  GuardedPlane();
+  ~GuardedPlane();
+  GuardedPlane(const GuardedPlane&) = delete;
+  GuardedPlane& operator=(const GuardedPlane&) = delete;
+  void assign(std::size_t, u8 value) { std::fill(begin(), end(), value); }
+  u8& operator[](std::size_t i) { return data_[i]; }
+  const u8& operator[](std::size_t i) const { return data_[i]; }
+  u8* data() { return data_; }
+  const u8* data() const { return data_; }
+  u8* begin() { return data_; }
+  u8* end() { return data_ + kPlaneBytes; }
+
+ private:
+  void* mapping_;
+  u8* data_;
+};
+using PlaneStorage = GuardedPlane;
+#else
+using PlaneStorage = std::vector<u8>;
+#endif
+
 // One cell of the mode 03h text buffer. A Shift-JIS double-byte character takes two cells: the
 // lead byte in the left one, the trail byte in the right one.
 struct TextCell {
@@ -133,7 +159,7 @@ class Vga {
   std::array<u8, 3> Colour(u8 colour_number) const;
 
   u8 mode_ = mode::kText80x25;
-  std::array<std::vector<u8>, 4> planes_;
+  std::array<PlaneStorage, 4> planes_;
   u8 map_mask_ = 0x0F;
   u8 sequencer_index_ = 0;
   u8 crtc_index_ = 0;
