@@ -207,12 +207,13 @@ bool GlobMatches(const std::u32string& pattern, const std::u32string& name) {
   std::size_t p = 0, n = 0;
   std::size_t star = std::u32string::npos, resume = 0;
   while (n < name.size()) {
-    if (p < pattern.size() && (pattern[p] == U'?' || pattern[p] == name[n])) {
-      ++p;
-      ++n;
-    } else if (p < pattern.size() && pattern[p] == U'*') {
+    // A '*' is a wildcard even where the name holds a '*' itself.
+    if (p < pattern.size() && pattern[p] == U'*') {
       star = p++;
       resume = n;
+    } else if (p < pattern.size() && (pattern[p] == U'?' || pattern[p] == name[n])) {
+      ++p;
+      ++n;
     } else if (star != std::u32string::npos) {
       p = star + 1;
       n = ++resume;
@@ -239,6 +240,10 @@ bool Admitted(u8 entry_attribute, u8 mask) {
 }
 
 }  // namespace
+
+bool MatchesSearchPattern(std::string_view pattern, std::string_view name) {
+  return GlobMatches(CodePoints(pattern), CodePoints(name));
+}
 
 struct Dos::OpenFile {
   int fd = -1;

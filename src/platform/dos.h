@@ -61,6 +61,11 @@ struct InjectedFault {
   u16 error = dos_error::kReadFault;  // 0 with kWrite: the write comes up short instead
 };
 
+// The directory search's match of a name against the name part of a pattern, both in the
+// host's encoding: '*' any run of characters, '?' one character, ASCII letters without regard
+// to case.
+bool MatchesSearchPattern(std::string_view pattern, std::string_view name);
+
 class Dos {
  public:
   static constexpr int kMaxHandles = 20;
