@@ -24,6 +24,11 @@ inline constexpr int kPaletteBytes = 48;
 inline constexpr int kFileNameMax = 255;
 inline constexpr int kMaxWidth = 1280;
 inline constexpr int kMinWidth = 2;
+inline constexpr u32 kWorkingSegmentBytes = 0x10000;  // the first 64 KB: InputEnd at most
+inline constexpr int kRingLines = 6;
+inline constexpr int kHistoryLines = 2;
+inline constexpr int kLinesPerFlush = 4;
+inline constexpr int kColourTableBytes = 16;
 }  // namespace layout
 
 // ParamBlock fields, as offsets from the WorkArea's start; words are little-endian.

@@ -1,0 +1,126 @@
+#include "display/line_output.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "display/plane_bytes.h"
+#include "pi/input_buffer.h"
+#include "pi/load_end.h"
+
+namespace orv::display {
+namespace {
+
+using platform::Machine;
+using platform::kBytesPerLine;
+namespace param = pi::param;
+namespace layout = pi::layout;
+
+constexpr u8 kLeadMask = 7;  // ImageX mod 8
+
+// What one flush needs of the ParamBlock, read once per call.
+struct Grid {
+  int width;
+  int lead;
+  int line_bytes;
+};
+
+Grid GridOf(const pi::WorkArea& wa) {
+  const int width = wa.Word(param::kImageWidth);
+  const int lead = wa.Word(param::kImageX) & kLeadMask;
+  return {width, lead, (lead + width + 7) / 8};
+}
+
+void ScrollWhileLoading(Machine& pc, const pi::WorkArea& wa) {
+  const i16 left = wa.SignedWord(param::kLinesLeft);
+  const i16 lines = left < layout::kLinesPerFlush ? left : static_cast<i16>(layout::kLinesPerFlush);
+  const u16 scroll = static_cast<u16>(wa.Word(param::kScrollLine) + lines);
+  wa.SetWord(param::kScrollLine, scroll);
+  WriteDisplayStart(pc, static_cast<u16>(scroll * kBytesPerLine));
+}
+
+// Lines 4 and 5 become the history of the next four lines.
+void CopyBackHistory(const pi::WorkArea& wa, int width) {
+  const std::size_t history = static_cast<std::size_t>(layout::kHistoryLines) * width;
+  std::memcpy(wa.At(layout::kLineRing), wa.At(wa.Word(param::kRingEnd)) - history, history);
+}
+
+// Each byte column as four stores at one offset, one plane at a time.
+void PutDirect(Machine& pc, const PlaneRows& rows, int line_bytes, u16 vram) {
+  for (int g = 0; g < line_bytes; ++g) {
+    const u16 at = static_cast<u16>(vram + g);
+    for (unsigned p = 0; p < 4; ++p) {
+      pc.Out16(platform::port::kSequencerIndex, MapMaskWord(1u << p));
+      pc.vga.Store8(at, rows.plane[p][g]);
+    }
+  }
+}
+
+// The whole line into the PlaneCopy, byte column after byte column in plane order, then its
+// leftmost 80 byte columns to video memory a plane at a time.
+void PutThroughPlaneCopy(Machine& pc, const PlaneRows& rows, int line_bytes, u8* copy, u16 vram) {
+  for (int g = 0; g < line_bytes; ++g)
+    for (int p = 0; p < 4; ++p) copy[4 * g + p] = rows.plane[p][g];
+  const std::size_t visible = static_cast<std::size_t>(std::min(line_bytes, kBytesPerLine));
+  for (unsigned p = 0; p < 4; ++p) {
+    pc.Out16(platform::port::kSequencerIndex, MapMaskWord(1u << p));
+    pc.vga.StoreRun(vram, rows.plane[p], visible);
+  }
+}
+
+[[noreturn]] void EndLoad(Machine& pc, const pi::WorkArea& wa, int lines_output) {
+  pc.LinesDrawn(lines_output);
+  pi::CloseImageFile(pc, wa);
+  pi::AbandonLoad(pi::result::kOk);
+}
+
+}  // namespace
+
+void WriteDisplayStart(Machine& pc, u16 offset) {
+  pc.Cli();
+  pc.Out8(platform::port::kCrtcIndex, platform::reg::kCrtcStartHigh);
+  pc.Out8(platform::port::kCrtcData, static_cast<u8>(offset >> 8));
+  pc.Out8(platform::port::kCrtcIndex, platform::reg::kCrtcStartLow);
+  pc.Out8(platform::port::kCrtcData, static_cast<u8>(offset));
+  pc.Sti();
+}
+
+void FlushLines(Machine& pc, const pi::WorkArea& wa) {
+  u8 status = wa.Byte(param::kLoadStatus);
+  if (wa.Word(param::kVramOffset) >= kScreenEndOffset) {
+    status |= pi::load_status::kScreenFull;
+    wa.SetByte(param::kLoadStatus, status);
+  }
+  const bool direct = wa.Word(param::kLoadFlags) & pi::load_flag::kDirectToVideo;
+  if (!direct && (status & pi::load_status::kScreenFull)) ScrollWhileLoading(pc, wa);
+
+  const Grid grid = GridOf(wa);
+  CopyBackHistory(wa, grid.width);
+
+  u8* plane_copy = nullptr;
+  if (!direct && (status & pi::load_status::kPlaneCopy)) {
+    const u16 segment = wa.Word(param::kPlaneSegment);
+    plane_copy = pc.memory.At(segment, 0);
+    wa.SetWord(param::kPlaneSegment, static_cast<u16>(segment + grid.line_bytes));
+  }
+
+  PlaneRows rows;
+  const u8* line = wa.At(wa.Word(param::kRingRestart));
+  u16 vram = wa.Word(param::kVramOffset);
+  u16 lines_left = wa.Word(param::kLinesLeft);
+  for (int i = 0; i < layout::kLinesPerFlush; ++i, line += grid.width) {
+    ToPlanes(line, grid.width, grid.lead, grid.line_bytes, rows);
+    if (plane_copy) {
+      PutThroughPlaneCopy(pc, rows, grid.line_bytes, plane_copy, vram);
+      plane_copy += 4 * grid.line_bytes;
+    } else {
+      PutDirect(pc, rows, grid.line_bytes, vram);
+    }
+    vram = static_cast<u16>(vram + kBytesPerLine);
+    wa.SetWord(param::kVramOffset, vram);
+    wa.SetWord(param::kLinesLeft, --lines_left);
+    if (lines_left == 0) EndLoad(pc, wa, i + 1);
+  }
+  pc.LinesDrawn(layout::kLinesPerFlush);
+}
+
+}  // namespace orv::display

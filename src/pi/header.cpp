@@ -1,0 +1,196 @@
+#include "pi/header.h"
+
+#include <cstring>
+
+#include "display/palette.h"
+#include "display/scrolling.h"
+#include "pi/colour_tables.h"
+#include "pi/input_buffer.h"
+#include "pi/pixel_decoder.h"
+
+namespace orv::pi {
+namespace {
+
+namespace header {
+inline constexpr u8 kSignature[2] = {0x50, 0x69};  // "Pi"
+inline constexpr u8 kCommentEnd = 0x1A;
+inline constexpr u8 kFillerEnd = 0x00;
+inline constexpr u8 kModeNoPalette = 0x80;
+inline constexpr u8 kSixteenColourPlanes = 4;
+inline constexpr int kMachineBytes = 4;
+inline constexpr u8 kTagPosition = 1;
+inline constexpr u8 kTagIgnored = 2;
+inline constexpr int kRecordBytes = 4;
+}  // namespace header
+
+constexpr u32 kMaxPlaneCopyHeight = 800;
+constexpr int kScreenSpan = 640;
+
+// The header straight out of the first fill. Everything must lie within the bytes that fill
+// delivered: a header that runs past them is refused (-33) instead of being read from whatever
+// the buffer held before.
+class HeaderReader {
+ public:
+  HeaderReader(const u8* base, u32 start, u32 end) : base_(base), pos_(start), end_(end) {}
+  bool Has(u32 n) const { return n <= end_ - pos_; }
+  u8 Byte() { return base_[pos_++]; }
+  u16 BigEndian() {
+    const u16 high = Byte();
+    return static_cast<u16>(high << 8 | Byte());
+  }
+  // Moves on past the next `value` byte; false when it is not there.
+  bool SkipPast(u8 value) {
+    const void* found = std::memchr(base_ + pos_, value, end_ - pos_);
+    if (!found) return false;
+    pos_ = static_cast<u32>(static_cast<const u8*>(found) - base_) + 1;
+    return true;
+  }
+  u32 Position() const { return pos_; }
+  void Seek(u32 pos) { pos_ = pos; }
+
+ private:
+  const u8* base_;
+  u32 pos_;
+  u32 end_;
+};
+
+struct Position {
+  i16 x = 0, y = 0;
+};
+
+// Set-up: the caller's values, the module state, InputEnd and InputSize. Returns the paragraphs
+// free for a PlaneCopy.
+u32 SetUp(const WorkArea& wa, i16 x, i16 y, u16 brightness, u16 flags) {
+  wa.SetWord(param::kImageX, static_cast<u16>(x));
+  wa.SetWord(param::kImageY, static_cast<u16>(y));
+  wa.SetWord(param::kLoadFlags, flags);
+  wa.SetByte(param::kPaletteBrightness, static_cast<u8>(brightness));
+  wa.SetWord(param::kPlaneSegment, Loaded.PlaneCopyBase);
+  wa.SetByte(param::kLoadStatus, 0);
+  wa.SetWord(param::kScrollLine, 0);
+  const u32 paragraphs = wa.Paragraphs();
+  const bool small = paragraphs < layout::kPlaneCopyParagraphs;
+  const u32 input_end = small ? paragraphs * 16 : layout::kWorkingSegmentBytes;
+  wa.SetWord(param::kInputSize, static_cast<u16>(input_end - layout::kInputBuffer));
+  return small ? 0 : paragraphs - layout::kPlaneCopyParagraphs;
+}
+
+// The tagged records; the last position record counts. Any tag but 1 and 2 ends the reading,
+// and the read position goes to the area's end however the reading ended.
+bool ReadExtensionArea(HeaderReader& h, Position& position) {
+  if (!h.Has(2)) return false;
+  const u16 length = h.BigEndian();
+  if (!h.Has(length)) return false;
+  const u32 end = h.Position() + length;
+  while (h.Position() < end) {
+    const u8 tag = h.Byte();
+    if (tag != header::kTagPosition && tag != header::kTagIgnored) break;
+    if (!h.Has(header::kRecordBytes)) return false;
+    if (tag == header::kTagPosition) {
+      position.x = static_cast<i16>(h.BigEndian());
+      position.y = static_cast<i16>(h.BigEndian());
+    } else {
+      h.Seek(h.Position() + header::kRecordBytes);
+    }
+  }
+  h.Seek(end);
+  return true;
+}
+
+// The ring constants of the width, and Span.
+void SetGeometry(const WorkArea& wa, u16 width) {
+  wa.SetWord(param::kImageWidth, width);
+  wa.SetWord(param::kRingRestart, static_cast<u16>(layout::kLineRing + layout::kHistoryLines * width));
+  wa.SetWord(param::kRingStep, static_cast<u16>(layout::kLinesPerFlush * width));
+  wa.SetWord(param::kRingEnd, static_cast<u16>(layout::kLineRing + layout::kRingLines * width));
+  wa.SetWord(param::kSpan, static_cast<u16>((wa.Word(param::kImageX) & 7) + width));
+}
+
+// A PlaneCopy for an image wider than the screen or taller than 800 lines, when it fits. The
+// factors are taken in full: in 16 bits a height near 65,535 would wrap to a tiny size.
+bool PlaneCopyFits(const WorkArea& wa, u32 free_paragraphs) {
+  const i16 span = wa.SignedWord(param::kSpan);
+  const i16 height = wa.SignedWord(param::kImageHeight);
+  if (!(span > kScreenSpan || height > static_cast<i16>(kMaxPlaneCopyHeight))) return false;
+  const u32 groups = (u32{wa.Word(param::kImageHeight)} + 3) / 4;
+  const u32 line_bytes = (u32{wa.Word(param::kSpan)} + 7) / 8;
+  return groups * line_bytes <= free_paragraphs;
+}
+
+i16 Refuse(Machine& pc, const WorkArea& wa, i16 result) {
+  CloseImageFile(pc, wa);
+  return result;
+}
+
+}  // namespace
+
+i16 ReadHeaderAndDecode(Machine& pc, const WorkArea& wa, i16 x, i16 y, u16 brightness, u16 flags) {
+  const u32 free_paragraphs = SetUp(wa, x, y, brightness, flags);
+
+  const char* name = reinterpret_cast<const char*>(wa.At(layout::kFileName));
+  const auto opened = pc.dos.Open(std::string_view(name, strnlen(name, layout::kFileNameMax)), platform::access::kReadOnly);
+  if (!opened.ok()) return static_cast<i16>(opened.error);
+  wa.SetWord(param::kFileHandle, opened.value);
+
+  WorkArea area = wa;
+  InputBuffer in;
+  in.pc = &pc;
+  in.wa = &area;
+  in.base = wa.Bytes();
+  in.end = layout::kInputBuffer + wa.Word(param::kInputSize);
+  FillInput(in);  // a failed read abandons the load: LoadImage catches it
+
+  HeaderReader h(wa.Bytes(), layout::kInputBuffer, in.data_end);
+  if (!h.Has(2) || h.Byte() != header::kSignature[0] || h.Byte() != header::kSignature[1])
+    return Refuse(pc, wa, result::kNotPi);
+
+  // The comment: not a byte of it is written unless its end lies within the first fill.
+  if (flags & load_flag::kShowComment) {
+    const u32 start = h.Position();
+    if (!h.SkipPast(header::kCommentEnd)) return Refuse(pc, wa, result::kOutsideLimits);
+    for (u32 i = start; i + 1 < h.Position(); ++i) pc.CharOut(wa.Byte(static_cast<u16>(i)));
+  }
+  if (!h.SkipPast(header::kFillerEnd) || !h.Has(4)) return Refuse(pc, wa, result::kOutsideLimits);
+
+  const u8 mode = h.Byte();
+  const u8 aspect_low = h.Byte();
+  const u16 aspect = static_cast<u16>(h.Byte() << 8 | aspect_low);
+  if (h.Byte() != header::kSixteenColourPlanes) return Refuse(pc, wa, result::kNot16Colours);
+  if (flags & load_flag::kResetDisplayStart) display::ResetDisplayStart(pc, aspect);
+
+  if (!h.Has(header::kMachineBytes)) return Refuse(pc, wa, result::kOutsideLimits);
+  h.Seek(h.Position() + header::kMachineBytes);
+  Position position;
+  if (!ReadExtensionArea(h, position)) return Refuse(pc, wa, result::kOutsideLimits);
+  if (x < 0) wa.SetWord(param::kImageX, static_cast<u16>(position.x));
+  if (y < 0) wa.SetWord(param::kImageY, static_cast<u16>(position.y));
+  const u16 image_x = wa.Word(param::kImageX);
+  wa.SetWord(param::kVramOffset, static_cast<u16>((image_x >> 3) + platform::kBytesPerLine * wa.Word(param::kImageY)));
+
+  if (!h.Has(4)) return Refuse(pc, wa, result::kOutsideLimits);
+  const u16 width = h.BigEndian();
+  const u16 height = h.BigEndian();
+  if (width < layout::kMinWidth || width > layout::kMaxWidth || height == 0)
+    return Refuse(pc, wa, result::kOutsideLimits);
+  SetGeometry(wa, width);
+  wa.SetWord(param::kImageHeight, height);
+  wa.SetWord(param::kLinesLeft, height);
+  if (PlaneCopyFits(wa, free_paragraphs)) wa.SetByte(param::kLoadStatus, load_status::kPlaneCopy);
+
+  const bool has_palette = !(mode & header::kModeNoPalette);
+  // The palette, and the first byte of pixel data, must come from inside the first fill.
+  if (!h.Has((has_palette ? layout::kPaletteBytes : 0) + 1u)) return Refuse(pc, wa, result::kOutsideLimits);
+  if (has_palette) {
+    std::memcpy(wa.At(layout::kPalette), wa.At(h.Position()), layout::kPaletteBytes);
+    h.Seek(h.Position() + layout::kPaletteBytes);
+  } else {
+    std::memcpy(wa.At(layout::kPalette), kDefaultPalette.data(), layout::kPaletteBytes);
+  }
+  if (flags & load_flag::kSetPalette) display::SetPalette(pc);
+
+  InitColourTables(wa);
+  in.pos = h.Position();
+  DecodePixels(pc, wa, in);
+}
+
+}  // namespace orv::pi

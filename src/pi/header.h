@@ -1,0 +1,11 @@
+#pragma once
+// The set-up of a load and the Pi header: from the open to the start of the pixel decoder.
+#include "pi/work_area.h"
+
+namespace orv::pi {
+
+// Steps 1 to 21 of a load. Returns its result when the load ends here (a failed open, -31,
+// -32, -33); otherwise runs the pixel decoder, which ends the load by abandoning it.
+i16 ReadHeaderAndDecode(Machine& pc, const WorkArea& wa, i16 x, i16 y, u16 brightness, u16 flags);
+
+}  // namespace orv::pi
