@@ -1,0 +1,33 @@
+#pragma once
+// The command line read into the Settings: the option scan and the file pattern.
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "front/settings.h"
+
+namespace orv::front {
+
+// Option letters, matched without regard to case.
+namespace option {
+inline constexpr char kBrightness = 'v';
+inline constexpr char kWaitForKey = 'k';
+inline constexpr char kClear = 'c';
+inline constexpr char kDocument = 'd';
+inline constexpr char kLocation = 'l';
+inline constexpr char kPlaneCopySize = 'c';  // after 'l'
+inline constexpr char kDirectToVideo = 'v';  // after 'l'
+inline constexpr char kSeparator = ',';      // between x and y of /l
+inline constexpr i16 kDefaultBrightness = 50;  // /v and /k without a usable number
+}  // namespace option
+
+// The Settings that these DOS parameters give, with the pattern's extension made ".pi";
+// nothing when the command line cannot be used and the usage text is due. WorkArea and
+// WorkParagraphs are left for the entry to fill in.
+std::optional<Settings> ReadCommandLine(std::span<const std::string_view> parameters);
+
+// One option parameter ('-' or '/' and its letters) scanned into the Settings; false when it
+// calls for the usage text.
+bool ScanOptionParameter(std::string_view parameter, Settings& settings);
+
+}  // namespace orv::front
