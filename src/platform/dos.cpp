@@ -18,13 +18,25 @@ using dos_error::HostCall;
 
 constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";  // what ToUtf8 gives for no character
 
-// Packed DOS date: bits 15-9 years since 1980, 8-5 month, 4-0 day. Packed time: bits 15-11
-// hours, 10-5 minutes, 4-0 seconds / 2.
+// Function 57h's packed forms. Date: bits 15-9 years since 1980, 8-5 month, 4-0 day. Time:
+// bits 15-11 hours, 10-5 minutes, 4-0 seconds / 2.
+namespace packed {
+inline constexpr int kYearShift = 9, kMonthShift = 5, kMonthMask = 0x0F, kDayMask = 0x1F;
+inline constexpr int kHourShift = 11, kMinuteShift = 5, kMinuteMask = 0x3F, kHalfSecondMask = 0x1F;
+constexpr u16 Date(int years_since_epoch, int month, int day) {
+  return static_cast<u16>(years_since_epoch << kYearShift | month << kMonthShift | day);
+}
+constexpr u16 Time(int hour, int minute, int second) {
+  return static_cast<u16>(hour << kHourShift | minute << kMinuteShift | second / 2);
+}
+}  // namespace packed
+
 constexpr int kDosEpochYear = 1980;
 constexpr int kDosLastYear = kDosEpochYear + 127;
-constexpr u16 kEarliestDate = (1 << 5) | 1;  // 1980-01-01
-constexpr u16 kLatestDate = (127 << 9) | (12 << 5) | 31;
-constexpr u16 kLatestTime = (23 << 11) | (59 << 5) | 29;
+constexpr int kTmYearBase = 1900;
+constexpr u16 kEarliestDate = packed::Date(0, 1, 1);
+constexpr u16 kLatestDate = packed::Date(kDosLastYear - kDosEpochYear, 12, 31);
+constexpr u16 kLatestTime = packed::Time(23, 59, 59);
 constexpr long kNanosecondsPerSecond = 1'000'000'000;
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
@@ -141,24 +153,23 @@ struct PackedTime {
 PackedTime PackLocalTime(std::time_t seconds) {
   std::tm local{};
   if (!localtime_r(&seconds, &local)) return {0, kEarliestDate};
-  const int year = local.tm_year + 1900;
+  const int year = local.tm_year + kTmYearBase;
   if (year < kDosEpochYear) return {0, kEarliestDate};
   if (year > kDosLastYear) return {kLatestTime, kLatestDate};
-  const u16 date = static_cast<u16>((year - kDosEpochYear) << 9 | (local.tm_mon + 1) << 5 | local.tm_mday);
-  const u16 time = static_cast<u16>(local.tm_hour << 11 | local.tm_min << 5 | local.tm_sec / 2);
-  return {time, date};
+  return {packed::Time(local.tm_hour, local.tm_min, local.tm_sec),
+          packed::Date(year - kDosEpochYear, local.tm_mon + 1, local.tm_mday)};
 }
 
 // A packed date and time as a host time. Fields out of range (date 0 among them) are brought
 // to the nearest day that exists rather than refused: a copy must get some time.
 std::time_t UnpackLocalTime(u16 time, u16 date) {
   std::tm local{};
-  local.tm_year = kDosEpochYear + (date >> 9) - 1900;
-  local.tm_mon = std::clamp((date >> 5) & 0x0F, 1, 12) - 1;
-  local.tm_mday = std::max(date & 0x1F, 1);
-  local.tm_hour = time >> 11;
-  local.tm_min = (time >> 5) & 0x3F;
-  local.tm_sec = (time & 0x1F) * 2;
+  local.tm_year = kDosEpochYear + (date >> packed::kYearShift) - kTmYearBase;
+  local.tm_mon = std::clamp((date >> packed::kMonthShift) & packed::kMonthMask, 1, 12) - 1;
+  local.tm_mday = std::max(date & packed::kDayMask, 1);
+  local.tm_hour = time >> packed::kHourShift;
+  local.tm_min = (time >> packed::kMinuteShift) & packed::kMinuteMask;
+  local.tm_sec = (time & packed::kHalfSecondMask) * 2;
   local.tm_isdst = -1;
   return std::mktime(&local);
 }

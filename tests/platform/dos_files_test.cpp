@@ -276,6 +276,19 @@ TEST_F(DosFiles, APackedStampAloneSetsThatLocalTime) {
   EXPECT_EQ(ModificationTime(dir / "zero").tv_sec, LocalTime(1980, 1, 1, 0, 0, 0));
 }
 
+TEST_F(DosFiles, TimesBefore1980ShowAsItsFirstDayButKeepTheirHostTime) {
+  test::WriteFile(dir / "old.pi", "");
+  const timespec times[2] = {{0, UTIME_OMIT}, {86400 * 365, 5}};
+  ASSERT_EQ(utimensat(AT_FDCWD, (dir / "old.pi").c_str(), times, 0), 0);
+  const u16 h = MustOpen("old.pi", access::kReadOnly);
+  const FileStamp stamp = dos.GetFileTime(h).value;
+  dos.Close(h);
+  EXPECT_EQ(stamp.date, (1 << 5) | 1);
+  EXPECT_EQ(stamp.time, 0);
+  EXPECT_EQ(stamp.host_seconds, 86400 * 365);
+  EXPECT_EQ(stamp.host_nanoseconds, 5);
+}
+
 // --- injected faults ---
 
 TEST_F(DosFiles, AnInjectedReadFaultComesAfterItsBytes) {
