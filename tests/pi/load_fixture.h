@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,23 @@ inline PiHeader HeaderFor(int width, int height) {
   h.height = static_cast<u16>(height);
   h.palette = TestPalette();
   return h;
+}
+
+// A picture of random colours written as literal pairs: about ten bits a unit.
+inline StreamBuilder NoiseStream(int width, int height, unsigned seed) {
+  std::mt19937 random(seed);
+  StreamBuilder b(width);
+  b.Start(0, 0).Copy(1, 1);
+  std::vector<std::pair<int, int>> pairs;
+  for (int i = 1; i < width * height / 2 + 4; ++i)
+    pairs.emplace_back(static_cast<int>(random() % 16), static_cast<int>(random() % 16));
+  b.Literal(pairs);
+  return b;
+}
+
+inline std::vector<u8> FirstPixels(std::vector<u8> p, std::size_t count) {
+  p.resize(count);
+  return p;
 }
 
 }  // namespace orv::test

@@ -1,6 +1,5 @@
 // The pixel stream: codes, tables, copies and literal runs, as the image lands in video memory.
 #include <functional>
-#include <random>
 
 #include "load_fixture.h"
 
@@ -145,18 +144,6 @@ TEST_F(PixelDecoderTest, LengthOfZeroCopiesNothing) {
   StreamBuilder b(8);
   b.Start(1, 2).Copy(1, 1).Literal({{3, 4}}).CopyRaw(2, 32, 0, 0).Copy(1, 14);
   EXPECT_EQ(Decode(8, 4, b.Finish()), Cut(b.Pixels(), 8, 4));
-}
-
-// A picture of random colours written as literal pairs: about ten bits a unit.
-StreamBuilder NoiseStream(int width, int height, unsigned seed) {
-  std::mt19937 random(seed);
-  StreamBuilder b(width);
-  b.Start(0, 0).Copy(1, 1);
-  std::vector<std::pair<int, int>> pairs;
-  for (int i = 1; i < width * height / 2 + 4; ++i)
-    pairs.emplace_back(static_cast<int>(random() % 16), static_cast<int>(random() % 16));
-  b.Literal(pairs);
-  return b;
 }
 
 TEST_F(PixelDecoderTest, LongNoiseOverSeveralFillsOfTheInputBuffer) {

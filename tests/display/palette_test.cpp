@@ -1,0 +1,101 @@
+// Colours on the VGA: the port sequence of SetPalette and the DAC values at a brightness.
+#include "../pi/load_fixture.h"
+#include "display/palette.h"
+
+namespace orv::test {
+namespace {
+
+using platform::PortEvent;
+
+class PaletteTest : public LoadFixture {
+ protected:
+  // Loads a small image whose palette holds `rgb` as colour 1 (the rest the test palette).
+  void LoadWithColour(std::array<u8, 3> rgb, u16 brightness, u16 flags = 0x0F) {
+    PiHeader h = HeaderFor(8, 4);
+    std::copy(rgb.begin(), rgb.end(), h.palette->begin() + 3);
+    ASSERT_EQ(Load(h.Bytes() + std::string(4, '\0'), 0, 0, flags, brightness), 0);
+  }
+};
+
+TEST_F(PaletteTest, PortSequenceOfEveryColour) {
+  LoadWithColour({0, 0, 0}, 100, 0x0E);
+  std::vector<PortEvent> trace;
+  pc().vga.Trace(&trace);
+  display::SetPalette(pc());
+  ASSERT_EQ(trace.size(), 16u * 11);
+  const auto palette = TestPalette();
+  for (u16 i = 0; i < 16; ++i) {
+    const std::vector<PortEvent> expected = {
+        {PortEvent::Kind::kCli, 0, 0},
+        {PortEvent::Kind::kIn8, 0x3DA, 0},
+        {PortEvent::Kind::kOut8, 0x3C0, i},
+        {PortEvent::Kind::kOut8, 0x3C0, i},
+        {PortEvent::Kind::kIn8, 0x3DA, 0},
+        {PortEvent::Kind::kOut8, 0x3C0, 0x20},
+        {PortEvent::Kind::kOut8, 0x3C8, i},
+        {PortEvent::Kind::kOut8, 0x3C9, static_cast<u16>(i == 1 ? 0 : palette[3 * i] >> 2)},
+        {PortEvent::Kind::kOut8, 0x3C9, static_cast<u16>(i == 1 ? 0 : palette[3 * i + 1] >> 2)},
+        {PortEvent::Kind::kOut8, 0x3C9, static_cast<u16>(i == 1 ? 0 : palette[3 * i + 2] >> 2)},
+        {PortEvent::Kind::kSti, 0, 0}};
+    EXPECT_EQ(std::vector<PortEvent>(trace.begin() + 11 * i, trace.begin() + 11 * (i + 1)), expected) << i;
+    EXPECT_EQ(pc().vga.PaletteRegister(i), i);
+  }
+  EXPECT_FALSE(pc().vga.Blanked());
+}
+
+struct Scaling {
+  const char* name;
+  std::array<u8, 3> rgb;
+  u16 brightness;
+  std::array<u8, 3> dac;
+};
+
+class Scalings : public PaletteTest, public testing::WithParamInterface<Scaling> {};
+
+TEST_P(Scalings, GiveTheDacValues) {
+  LoadWithColour(GetParam().rgb, GetParam().brightness);
+  EXPECT_EQ(pc().vga.Dac(1), GetParam().dac);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Brightness, Scalings,
+    testing::Values(Scaling{"Full", {0xF0, 0x70, 0xFF}, 100, {60, 28, 63}},
+                    Scaling{"LowBitsNeverCount", {0x73, 0x70, 0x03}, 100, {28, 28, 0}},
+                    Scaling{"Half", {0xF0, 0x70, 0xFF}, 50, {30, 14, 32}},
+                    Scaling{"Off", {0xF0, 0x70, 0xFF}, 0, {0, 0, 0}},
+                    Scaling{"ThreeHundredIsFortyFour", {0xF0, 0x70, 0xFF}, 300, {26, 12, 28}},
+                    Scaling{"AboveSixtyThreeHeld", {0xF0, 0x70, 0x10}, 255, {63, 63, 10}}),
+    [](const auto& test_case) { return std::string(test_case.param.name); });
+
+TEST_F(PaletteTest, SetBrightnessKeepsThePaletteAndStoresTheValue) {
+  LoadWithColour({0xF0, 0x70, 0xFF}, 100);
+  const auto image = VideoImage(0, 0, 8, 4);
+  display::SetBrightness(pc(), 0);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(pc().vga.Dac(i), (std::array<u8, 3>{0, 0, 0})) << i;
+  EXPECT_EQ(Wa().Byte(pi::param::kPaletteBrightness), 0);
+  display::SetBrightness(pc(), 100);
+  EXPECT_EQ(pc().vga.Dac(1), (std::array<u8, 3>{60, 28, 63}));
+  EXPECT_EQ(VideoImage(0, 0, 8, 4), image);
+}
+
+TEST_F(PaletteTest, DefaultPaletteColours) {
+  PiHeader h = HeaderFor(8, 4);
+  h.palette.reset();
+  ASSERT_EQ(Load(h.Bytes() + std::string(4, '\0'), 0, 0, 0x0F, 50), 0);
+  EXPECT_EQ(pc().vga.Dac(9), (std::array<u8, 3>{0, 0, 30}));
+  EXPECT_EQ(pc().vga.Dac(1), (std::array<u8, 3>{0, 0, 14}));
+}
+
+TEST(PaletteBeforeAnyLoad, DoesNothing) {
+  platform::Machine pc;
+  pc.SetVideoMode(platform::mode::kGraphics640x480);
+  std::vector<PortEvent> trace;
+  pc.vga.Trace(&trace);
+  display::SetBrightness(pc, 30);
+  display::SetPalette(pc);
+  EXPECT_TRUE(trace.empty());
+  EXPECT_EQ(pc.memory.Data()[pi::param::kPaletteBrightness], 0);
+}
+
+}  // namespace
+}  // namespace orv::test
