@@ -78,6 +78,11 @@ bool SdlWindow::Open() {
   // Ctrl+C in the terminal ends the viewer as it does a headless run, not through the window.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  // A 640x480 picture needs no GPU: the software renderer starts in a fraction of the time of a
+  // GL context (seconds on a machine without a GPU driver) and shows the pixels exactly. The
+  // environment's SDL_RENDER_DRIVER still wins for a user who wants another.
+  SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
+  SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
   if (SDL_Init(SDL_INIT_VIDEO) != 0) return Fail("SDL_Init");
   initialised_ = true;
   if (!CreateWindow()) return false;

@@ -1,0 +1,92 @@
+// The program's command line as a user meets it: host options, the usage text, exit statuses.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "platform/sjis.h"
+#include "support/run_orv.h"
+
+namespace orv::test {
+namespace {
+
+// Lines 2-10 of the usage text; line 1 names the program and its version.
+const std::vector<std::string> kUsageLines = {
+    "使用法 : ORV [{-|/}オプション] ファイル名[.pi] [{-|/}オプション] \"コメント\"",
+    "【オプション】",
+    " /l[x,y] : 指定座標から表示",
+    " /k[n]   : 表示ごとにキー待ち（終了後明るさをn%にする 省略時50）",
+    "           指定しない時にキーを押すと一時的に指定した状態になります",
+    "           ↑↓←→:スクロール  D:同名のDOCを表示  B:一つ前の画像を表示",
+    "           C:表示中の画像と同名のDOCをコピー",
+    " /v[n]   : 明るさをn%にする（0～200 省略時50）",
+    " /c      : 表示前に画面を消去            /d      : 同名のDOCを表示",
+};
+
+std::string UsageBody(bool sjis) {
+  std::string body;
+  for (const std::string& line : kUsageLines) body += (sjis ? platform::sjis::FromUtf8(line).value() : line) + "\r\n";
+  return body;
+}
+
+bool EndsWith(const std::string& s, const std::string& tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+TEST(HostCommandLine, HelpGoesToStandardOutput) {
+  const RunResult r = RunOrv({"--help"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("--keys=SCRIPT"), std::string::npos);
+  EXPECT_EQ(r.err, "");
+}
+
+TEST(HostCommandLine, VersionNamesTheProgram) {
+  const RunResult r = RunOrv({"--version"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "orv (Orvale) " ORV_VERSION "\n");
+}
+
+class BadHostOption : public ::testing::TestWithParam<std::vector<std::string>> {};
+
+TEST_P(BadHostOption, IsOneLineOnStandardErrorAndStatus64) {
+  const RunResult r = RunOrv(GetParam());
+  EXPECT_EQ(r.status, 64);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  EXPECT_TRUE(EndsWith(r.err, "\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, BadHostOption,
+                         ::testing::Values(std::vector<std::string>{"--bogus", "a"},
+                                           std::vector<std::string>{"--keys=<Nope>", "a"},
+                                           std::vector<std::string>{"--memory=100", "a"},
+                                           std::vector<std::string>{"--console=ascii"},
+                                           std::vector<std::string>{"--type-ahead=0123456789abcdefg"},
+                                           std::vector<std::string>{"--headless", "한.pi"}));
+
+TEST(HostCommandLine, ControlBytesOfABadOptionDoNotReachTheTerminal) {
+  const RunResult r = RunOrv({"--\x1b]0;x\x07"});
+  EXPECT_EQ(r.status, 64);
+  EXPECT_EQ(std::count_if(r.err.begin(), r.err.end(), [](char c) { return c != '\n' && static_cast<u8>(c) < 0x20; }), 0);
+}
+
+TEST(HostCommandLine, NoParametersShowTheUsageTextInUtf8) {
+  const RunResult r = RunOrv({});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(r.out.starts_with("Orvale")) << r.out;
+  EXPECT_TRUE(EndsWith(r.out, UsageBody(false))) << r.out;
+}
+
+TEST(HostCommandLine, ConsoleSjisPassesTheBytesAsTheyAre) {
+  const RunResult r = RunOrv({"--console=sjis"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(EndsWith(r.out, UsageBody(true))) << r.out;
+}
+
+TEST(HostCommandLine, ConsoleOffWritesNothing) {
+  const RunResult r = RunOrv({"--console=off"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+}
+
+}  // namespace
+}  // namespace orv::test

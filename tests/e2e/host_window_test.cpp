@@ -1,0 +1,333 @@
+// The window under a virtual X server: what it shows, keys typed into it, closing it.
+// The X server is Xvfb; the screen is grabbed with xwd, keys are faked and the window closed
+// through libX11 and libXtst, loaded at run time so that the suite needs no X headers.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <thread>
+
+#include "support/png_read.h"
+#include "support/run_orv.h"
+
+extern char** environ;
+
+namespace orv::test {
+namespace fs = std::filesystem;
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kRootWidth = 1280;
+constexpr int kRootHeight = 960;
+constexpr const char* kXvfb = "/usr/bin/Xvfb";
+constexpr const char* kXwd = "/usr/bin/xwd";
+constexpr const char* kPicture = "storm_320x200_fs";
+constexpr auto kPatience = 20s;
+
+// Runs a program with its output into files; gives its process id.
+pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& extra_env,
+            const fs::path& cwd, const fs::path& out) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e)
+    if (!std::string_view(*e).starts_with("DISPLAY=") && !std::string_view(*e).starts_with("WAYLAND_DISPLAY="))
+      env.emplace_back(*e);
+  env.insert(env.end(), extra_env.begin(), extra_env.end());
+  std::vector<char*> argv, envp;
+  std::vector<std::string> a = args;
+  for (auto& s : a) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  for (auto& s : env) envp.push_back(s.data());
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+  pid_t pid = -1;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+// The exit status, or nothing when the process is still running after `patience`.
+std::optional<int> WaitFor(pid_t pid, std::chrono::milliseconds patience) {
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  for (;;) {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (std::chrono::steady_clock::now() > deadline) return std::nullopt;
+    std::this_thread::sleep_for(20ms);
+  }
+}
+
+bool Eventually(const std::function<bool()>& condition) {
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(100ms);
+  }
+  return false;
+}
+
+class Xvfb {
+ public:
+  Xvfb() {
+    for (int n = 91; n < 140 && pid_ < 0; ++n) {
+      if (fs::exists("/tmp/.X" + std::to_string(n) + "-lock") || fs::exists(Socket(n))) continue;
+      const std::string size = std::to_string(kRootWidth) + "x" + std::to_string(kRootHeight) + "x24";
+      pid_ = Spawn({kXvfb, ":" + std::to_string(n), "-screen", "0", size, "-nolisten", "tcp"}, {}, {}, "/dev/null");
+      number_ = n;
+      if (!Eventually([&] { return fs::exists(Socket(n)); })) Stop();
+    }
+  }
+  ~Xvfb() { Stop(); }
+  bool Running() const { return pid_ > 0; }
+  std::string Name() const { return ":" + std::to_string(number_); }
+
+ private:
+  static std::string Socket(int n) { return "/tmp/.X11-unix/X" + std::to_string(n); }
+  void Stop() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+  pid_t pid_ = -1;
+  int number_ = 0;
+};
+
+// The few Xlib calls the tests need.
+class XClient {
+ public:
+  explicit XClient(const std::string& display) {
+    x11_ = dlopen("libX11.so.6", RTLD_NOW);
+    xtst_ = dlopen("libXtst.so.6", RTLD_NOW);
+    if (!x11_) return;
+    auto open = reinterpret_cast<void* (*)(const char*)>(dlsym(x11_, "XOpenDisplay"));
+    display_ = open ? open(display.c_str()) : nullptr;
+  }
+  ~XClient() {
+    if (display_) Call<int (*)(void*)>("XCloseDisplay")(display_);
+    if (xtst_) dlclose(xtst_);
+    if (x11_) dlclose(x11_);
+  }
+  bool Usable() const { return display_ != nullptr; }
+  bool CanType() const { return display_ && xtst_; }
+
+  // Sends WM_DELETE_WINDOW to the top-level window with this name, as a window manager's close
+  // button does.
+  bool Close(const std::string& name) {
+    const unsigned long window = Find(name);
+    if (!window) return false;
+    auto intern = Call<unsigned long (*)(void*, const char*, int)>("XInternAtom");
+    ClientMessage m{};
+    m.type = kClientMessage;
+    m.display = display_;
+    m.window = window;
+    m.message_type = intern(display_, "WM_PROTOCOLS", 0);
+    m.format = 32;
+    m.data[0] = static_cast<long>(intern(display_, "WM_DELETE_WINDOW", 0));
+    Call<int (*)(void*, unsigned long, int, long, void*)>("XSendEvent")(display_, window, 0, 0, &m);
+    Call<int (*)(void*)>("XFlush")(display_);
+    return true;
+  }
+
+  // Presses and releases a key on the X server's keyboard.
+  void Type(const char* keysym_name) {
+    const unsigned long keysym = Call<unsigned long (*)(const char*)>("XStringToKeysym")(keysym_name);
+    const unsigned char keycode = Call<unsigned char (*)(void*, unsigned long)>("XKeysymToKeycode")(display_, keysym);
+    auto fake = reinterpret_cast<int (*)(void*, unsigned, int, unsigned long)>(dlsym(xtst_, "XTestFakeKeyEvent"));
+    fake(display_, keycode, 1, 0);
+    fake(display_, keycode, 0, 0);
+    Call<int (*)(void*)>("XFlush")(display_);
+  }
+
+  unsigned long Find(const std::string& name) {
+    auto root = Call<unsigned long (*)(void*)>("XDefaultRootWindow")(display_);
+    unsigned long parent = 0, root_return = 0, *children = nullptr;
+    unsigned count = 0;
+    Call<int (*)(void*, unsigned long, unsigned long*, unsigned long*, unsigned long**, unsigned*)>("XQueryTree")(
+        display_, root, &root_return, &parent, &children, &count);
+    unsigned long found = 0;
+    for (unsigned i = 0; i < count && !found; ++i) {
+      char* window_name = nullptr;
+      if (Call<int (*)(void*, unsigned long, char**)>("XFetchName")(display_, children[i], &window_name) && window_name) {
+        if (name == window_name) found = children[i];
+        Call<int (*)(void*)>("XFree")(window_name);
+      }
+    }
+    if (children) Call<int (*)(void*)>("XFree")(children);
+    return found;
+  }
+
+ private:
+  static constexpr int kClientMessage = 33;
+  // Xlib's XClientMessageEvent on LP64.
+  struct ClientMessage {
+    int type;
+    unsigned long serial;
+    int send_event;
+    void* display;
+    unsigned long window;
+    unsigned long message_type;
+    int format;
+    long data[5];
+  };
+
+  template <class F>
+  F Call(const char* symbol) {
+    return reinterpret_cast<F>(dlsym(x11_, symbol));
+  }
+
+  void* x11_ = nullptr;
+  void* xtst_ = nullptr;
+  void* display_ = nullptr;
+};
+
+// The X screen as xwd writes it: a header of big-endian 32-bit fields, the colour map, then
+// ZPixmap rows of 32-bit pixels.
+std::optional<Image> GrabScreen(const std::string& display, const fs::path& file) {
+  const pid_t pid = Spawn({kXwd, "-root", "-silent", "-display", display, "-out", file.string()}, {}, {}, "/dev/null");
+  if (pid < 0 || WaitFor(pid, 10s) != 0) return std::nullopt;
+  const std::string xwd = ReadFile(file);
+  auto field = [&](int i) {
+    const auto* p = reinterpret_cast<const unsigned char*>(xwd.data()) + 4 * i;
+    return static_cast<u32>(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3];
+  };
+  constexpr int kHeaderSize = 0, kWidth = 4, kHeight = 5, kByteOrder = 7, kBitsPerPixel = 11, kBytesPerLine = 12,
+                kRedMask = 14, kGreenMask = 15, kBlueMask = 16, kColours = 19;
+  const u32 pixel_bytes = field(kBitsPerPixel) / 8;
+  if (xwd.size() < 100 || (pixel_bytes != 3 && pixel_bytes != 4)) return std::nullopt;
+  Image image;
+  image.width = static_cast<int>(field(kWidth));
+  image.height = static_cast<int>(field(kHeight));
+  const std::size_t data = field(kHeaderSize) + field(kColours) * 12;
+  const std::size_t stride = field(kBytesPerLine);
+  if (xwd.size() < data + stride * image.height) return std::nullopt;
+  const bool msb_first = field(kByteOrder) != 0;
+  auto channel = [](u32 v, u32 mask) { return static_cast<u8>((v & mask) >> std::countr_zero(mask)); };
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      const auto* p = reinterpret_cast<const unsigned char*>(xwd.data()) + data + y * stride + x * pixel_bytes;
+      u32 v = 0;
+      for (u32 i = 0; i < pixel_bytes; ++i) v |= u32{p[i]} << (8 * (msb_first ? pixel_bytes - 1 - i : i));
+      image.rgb.insert(image.rgb.end(), {channel(v, field(kRedMask)), channel(v, field(kGreenMask)),
+                                         channel(v, field(kBlueMask))});
+    }
+  }
+  return image;
+}
+
+// Whether the X screen shows the emulated screen at this scale, centred.
+bool ShowsScaled(const Image& root, const Image& screen, int scale) {
+  if (root.width != kRootWidth || root.height != kRootHeight) return false;
+  const int left = (kRootWidth - 640 * scale) / 2, top = (kRootHeight - 480 * scale) / 2;
+  for (int y = 0; y < 480 * scale; ++y)
+    for (int x = 0; x < 640 * scale; ++x)
+      if (root.At(left + x, top + y) != screen.At(x / scale, y / scale)) return false;
+  return true;
+}
+
+class WindowHost : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(kXvfb) || !fs::exists(kXwd)) GTEST_SKIP() << "Xvfb and xwd are not installed";
+    ASSERT_TRUE(x_.Running()) << "Xvfb did not start";
+    for (const char* name : {kPicture, "aqua_333x217_fs"})
+      fs::copy_file(fs::path(ORV_FIXTURES_DIR) / (std::string(name) + ".pi"), dir_ / (std::string(name) + ".pi"));
+  }
+  void TearDown() override {
+    if (pid_ > 0 && !WaitFor(pid_, 0ms)) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  // The screen a headless run shows at its first wait.
+  Image HeadlessScreen(const std::vector<std::string>& dos_parameters) {
+    std::vector<std::string> args = {"--headless", "--snapshots=expected", "--keys="};
+    args.insert(args.end(), dos_parameters.begin(), dos_parameters.end());
+    EXPECT_EQ(RunOrv(args, dir_.path()).status, 0);
+    const auto image = ReadPng(dir_ / "expected" / "0001.png");
+    fs::remove_all(dir_ / "expected");
+    return image.value_or(Image{});
+  }
+
+  void StartWindow(std::vector<std::string> args) {
+    args.insert(args.begin(), ORV_BINARY);
+    pid_ = Spawn(args, {"DISPLAY=" + x_.Name()}, dir_.path(), dir_ / "window-output.txt");
+    ASSERT_GT(pid_, 0);
+  }
+
+  bool WindowShows(const Image& screen, int scale) {
+    return Eventually([&] {
+      const auto root = GrabScreen(x_.Name(), dir_ / "root.xwd");
+      return root && ShowsScaled(*root, screen, scale);
+    });
+  }
+
+  Xvfb x_;
+  TempDir dir_;
+  pid_t pid_ = -1;
+};
+
+class WindowScale : public WindowHost, public ::testing::WithParamInterface<int> {};
+
+TEST_P(WindowScale, ShowsTheEmulatedScreenPixelForPixel) {
+  const int scale = GetParam();
+  const Image expected = HeadlessScreen({"/k", kPicture});
+  ASSERT_EQ(expected.width, 640);
+  StartWindow({"--scale=" + std::to_string(scale), "--line-rate=0", "/k", kPicture});
+  EXPECT_TRUE(WindowShows(expected, scale)) << ReadFile(dir_ / "window-output.txt");
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, WindowScale, ::testing::Values(1, 2));
+
+TEST_F(WindowHost, TheDefaultScaleFillsThisDesktopAtTwo) {
+  const Image expected = HeadlessScreen({"/k", kPicture});
+  StartWindow({"/k", kPicture});
+  EXPECT_TRUE(WindowShows(expected, 2)) << ReadFile(dir_ / "window-output.txt");
+}
+
+TEST_F(WindowHost, ClosingTheWindowEndsTheRunWithStatusZero) {
+  const Image expected = HeadlessScreen({"/k", kPicture});
+  StartWindow({"--scale=1", "/k", kPicture});
+  ASSERT_TRUE(WindowShows(expected, 1)) << ReadFile(dir_ / "window-output.txt");
+  XClient client(x_.Name());
+  ASSERT_TRUE(client.Usable());
+  ASSERT_TRUE(client.Close("Orvale"));
+  EXPECT_EQ(WaitFor(pid_, 10s), std::optional<int>(0));
+}
+
+TEST_F(WindowHost, AKeyPressedInTheWindowReachesTheProgram) {
+  XClient client(x_.Name());
+  if (!client.CanType()) GTEST_SKIP() << "libXtst is not installed";
+  // The pattern matches both pictures; a key at the first goes on to the second.
+  const Image first = HeadlessScreen({"/k", "*"});
+  std::vector<std::string> args = {"--headless", "--snapshots=expected", "--keys=x", "/k", "*"};
+  ASSERT_EQ(RunOrv(args, dir_.path()).status, 0);
+  const auto second = ReadPng(dir_ / "expected" / "0002.png");
+  ASSERT_TRUE(second);
+  StartWindow({"--scale=1", "--line-rate=0", "/k", "*"});
+  ASSERT_TRUE(WindowShows(first, 1)) << ReadFile(dir_ / "window-output.txt");
+  client.Type("x");
+  EXPECT_TRUE(WindowShows(*second, 1));
+  client.Type("x");
+  EXPECT_EQ(WaitFor(pid_, 10s), std::optional<int>(0));
+}
+
+}  // namespace
+}  // namespace orv::test

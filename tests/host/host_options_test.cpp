@@ -1,0 +1,88 @@
+#include "host/host_options.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/keyboard.h"
+
+namespace orv::host {
+namespace {
+
+CommandLineResult Parse(std::vector<std::string_view> arguments) { return ParseCommandLine(arguments); }
+
+TEST(HostOptions, DefaultsWithoutOptions) {
+  const CommandLineResult r = Parse({});
+  ASSERT_TRUE(r.ok());
+  const HostOptions& o = r.line.options;
+  EXPECT_EQ(r.line.action, CommandLine::Action::kRun);
+  EXPECT_FALSE(o.headless);
+  EXPECT_EQ(o.memory, 65535);
+  EXPECT_EQ(o.console, platform::MirrorEncoding::kUtf8);
+  EXPECT_EQ(o.LineRate(false), 0);
+  EXPECT_EQ(o.LineRate(true), kWindowLineRate);
+  EXPECT_TRUE(r.line.dos_parameters.empty());
+}
+
+TEST(HostOptions, EveryOptionTakesItsValue) {
+  const CommandLineResult r =
+      Parse({"--headless", "--fullscreen", "--keys=a<Enter>", "--type-ahead=<Esc>", "--snapshots=shots",
+             "--snapshot=last.png", "--memory=0x1F7", "--console=sjis", "--scale=3", "--line-rate=100"});
+  ASSERT_TRUE(r.ok()) << r.error;
+  const HostOptions& o = r.line.options;
+  EXPECT_TRUE(o.headless);
+  EXPECT_TRUE(o.fullscreen);
+  EXPECT_EQ(o.keys.Codes(), (std::vector<u16>{0x1E61, platform::key::kEnter}));
+  EXPECT_EQ(o.type_ahead.Codes(), (std::vector<u16>{platform::key::kEscape}));
+  EXPECT_EQ(o.snapshots_directory, "shots");
+  EXPECT_EQ(o.snapshot_file, "last.png");
+  EXPECT_EQ(o.memory, 0x1F7);
+  EXPECT_EQ(o.console, platform::MirrorEncoding::kSjis);
+  EXPECT_EQ(o.scale, 3);
+  EXPECT_EQ(o.LineRate(true), 100);
+}
+
+TEST(HostOptions, DosParametersKeepTheirOrderInShiftJis) {
+  const CommandLineResult r = Parse({"/k", "--console=off", "画像", "-v50"});
+  ASSERT_TRUE(r.ok()) << r.error;
+  EXPECT_EQ(r.line.dos_parameters, (std::vector<std::string>{"/k", "\x89\xE6\x91\x9C", "-v50"}));
+  EXPECT_EQ(r.line.options.console, platform::MirrorEncoding::kOff);
+}
+
+TEST(HostOptions, HelpAndVersion) {
+  EXPECT_EQ(Parse({"a", "--help"}).line.action, CommandLine::Action::kHelp);
+  EXPECT_EQ(Parse({"--version"}).line.action, CommandLine::Action::kVersion);
+  EXPECT_FALSE(HelpText().empty());
+}
+
+TEST(HostOptions, TheLaterOfTwoValuesCounts) {
+  EXPECT_EQ(Parse({"--memory=600", "--memory=700"}).line.options.memory, 700);
+  EXPECT_EQ(Parse({"--line-rate=0"}).line.options.LineRate(true), 0);
+}
+
+class BadCommandLine : public ::testing::TestWithParam<std::vector<std::string_view>> {};
+
+TEST_P(BadCommandLine, IsOneLineOfError) {
+  const CommandLineResult r = ParseCommandLine(GetParam());
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error.find('\n'), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, BadCommandLine,
+    ::testing::Values(std::vector<std::string_view>{"--bogus"}, std::vector<std::string_view>{"--"},
+                      std::vector<std::string_view>{"--headless=yes"}, std::vector<std::string_view>{"--keys"},
+                      std::vector<std::string_view>{"--keys=<Nope>"}, std::vector<std::string_view>{"--keys=<Up"},
+                      std::vector<std::string_view>{"--type-ahead=0123456789abcdef"},
+                      std::vector<std::string_view>{"--snapshots="}, std::vector<std::string_view>{"--snapshot"},
+                      std::vector<std::string_view>{"--memory=502"}, std::vector<std::string_view>{"--memory=65536"},
+                      std::vector<std::string_view>{"--memory=12k"}, std::vector<std::string_view>{"--memory="},
+                      std::vector<std::string_view>{"--console=latin1"}, std::vector<std::string_view>{"--scale=0"},
+                      std::vector<std::string_view>{"--scale=-2"}, std::vector<std::string_view>{"--line-rate=x"},
+                      std::vector<std::string_view>{"a", "--version=2"},
+                      std::vector<std::string_view>{"한.pi"}, std::vector<std::string_view>{"\xFF"}));
+
+TEST(HostOptions, FifteenKeysOfTypeAheadFit) {
+  EXPECT_TRUE(Parse({"--type-ahead=0123456789abcde"}).ok());
+}
+
+}  // namespace
+}  // namespace orv::host

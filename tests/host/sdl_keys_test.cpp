@@ -1,0 +1,47 @@
+// SDL's key presses as the BIOS buffer receives them.
+#ifdef ORV_HAVE_WINDOW
+#include "host/sdl_keys.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/keyboard.h"
+
+namespace orv::host {
+namespace {
+
+namespace key = platform::key;
+
+struct KeyCase {
+  SDL_Scancode scancode;
+  Uint16 mod;
+  std::optional<u16> code;
+};
+
+class SdlKeyPress : public ::testing::TestWithParam<KeyCase> {};
+
+TEST_P(SdlKeyPress, BecomesTheBiosKeyCode) {
+  SDL_Keysym k{};
+  k.scancode = GetParam().scancode;
+  k.mod = GetParam().mod;
+  EXPECT_EQ(BiosKeyFor(k), GetParam().code);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, SdlKeyPress,
+    ::testing::Values(KeyCase{SDL_SCANCODE_UP, KMOD_NONE, key::kUp}, KeyCase{SDL_SCANCODE_RIGHT, KMOD_NONE, key::kRight},
+                      KeyCase{SDL_SCANCODE_KP_2, KMOD_NONE, key::kDown}, KeyCase{SDL_SCANCODE_KP_2, KMOD_NUM, 0x0332},
+                      KeyCase{SDL_SCANCODE_F1, KMOD_NONE, 0x3B00}, KeyCase{SDL_SCANCODE_F12, KMOD_NONE, key::kF12},
+                      KeyCase{SDL_SCANCODE_RETURN, KMOD_NONE, key::kEnter},
+                      KeyCase{SDL_SCANCODE_KP_ENTER, KMOD_NONE, key::kEnter},
+                      KeyCase{SDL_SCANCODE_ESCAPE, KMOD_NONE, key::kEscape},
+                      KeyCase{SDL_SCANCODE_BACKSPACE, KMOD_NONE, key::kBackspace},
+                      KeyCase{SDL_SCANCODE_D, KMOD_NONE, 0x2064}, KeyCase{SDL_SCANCODE_D, KMOD_LSHIFT, 0x2044},
+                      KeyCase{SDL_SCANCODE_D, KMOD_CAPS, 0x2044}, KeyCase{SDL_SCANCODE_C, KMOD_LCTRL, 0x2E03},
+                      KeyCase{SDL_SCANCODE_1, KMOD_RSHIFT, 0x0221}, KeyCase{SDL_SCANCODE_BACKSLASH, KMOD_NONE, 0x2B5C},
+                      KeyCase{SDL_SCANCODE_SEMICOLON, KMOD_SHIFT, 0x273A},
+                      KeyCase{SDL_SCANCODE_B, KMOD_LALT, std::nullopt},
+                      KeyCase{SDL_SCANCODE_LSHIFT, KMOD_LSHIFT, std::nullopt}));
+
+}  // namespace
+}  // namespace orv::host
+#endif
