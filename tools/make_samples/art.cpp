@@ -94,6 +94,15 @@ Bitmap TextBitmap(std::string_view sjis) {
   return b;
 }
 
+Bitmap Bold(const Bitmap& text) {
+  Bitmap b = text;
+  for (int y = 0; y < b.height; ++y)
+    for (int x = 0; x < b.width; ++x)
+      if (text.At(x - 1, y) > 0 || text.At(x, y - 1) > 0 || text.At(x - 1, y - 1) > 0)
+        b.bits[static_cast<std::size_t>(y) * b.width + x] = 1;
+  return b;
+}
+
 double ScaledCoverage(const Bitmap& text, double scale, int x, int y) {
   const double gx = (x + 0.5) / scale - 0.5, gy = (y + 0.5) / scale - 0.5;
   const double fx = std::floor(gx), fy = std::floor(gy);

@@ -44,6 +44,9 @@ struct Bitmap {
 };
 Bitmap TextBitmap(std::string_view sjis);
 
+// The same letters with every stroke one pixel thicker, right and down: big letters need it.
+Bitmap Bold(const Bitmap& text);
+
 // The bitmap enlarged `scale` times with bilinear smoothing, so that big letters have soft
 // diagonals: coverage in [0, 1] at a pixel of the enlarged text.
 double ScaledCoverage(const Bitmap& text, double scale, int x, int y);
