@@ -123,6 +123,17 @@ TEST_F(CopyTest, FindsADocumentSpelledInAnotherCase) {
   ExpectSameFile(dir_.path() / "out/PIC.doc", dir_.path() / "src/PIC.DOC");
 }
 
+// The document is found from the parts of the path: a '.' in a directory name does not cut it.
+TEST_F(CopyTest, FindsTheDocumentBesideAnImageInADottedDirectory) {
+  fs::rename(dir_.path() / "src", dir_.path() / "my.pics");
+  host_.TypeText("out\r");
+
+  EXPECT_EQ(Copy("my.pics/PIC.PI"), -1);
+
+  ExpectSameFile(dir_.path() / "out/PIC.PI", dir_.path() / "my.pics/PIC.PI");
+  ExpectSameFile(dir_.path() / "out/PIC.doc", dir_.path() / "my.pics/PIC.doc");
+}
+
 TEST_F(CopyTest, AsksOnceAndKeepsTheAnswer) {
   host_.TypeText("out\r");
   test::WriteFile(dir_.path() / "src/TWO.PI", "second");
