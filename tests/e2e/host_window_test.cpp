@@ -38,7 +38,7 @@ constexpr auto kPatience = 20s;
 
 // Runs a program with its output into files; gives its process id.
 pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& extra_env,
-            const fs::path& cwd, const fs::path& out) {
+            const fs::path& cwd, const fs::path& out, int pass_fd = -1) {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e)
     if (!std::string_view(*e).starts_with("DISPLAY=") && !std::string_view(*e).starts_with("WAYLAND_DISPLAY="))
@@ -55,6 +55,7 @@ pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  if (pass_fd >= 0) posix_spawn_file_actions_adddup2(&actions, pass_fd, 3);
   if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
   pid_t pid = -1;
   if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
@@ -82,23 +83,32 @@ bool Eventually(const std::function<bool()>& condition) {
   return false;
 }
 
+// A virtual X server on a display number it picks itself, so that tests running side by side
+// each have their own.
 class Xvfb {
  public:
   Xvfb() {
-    for (int n = 91; n < 140 && pid_ < 0; ++n) {
-      if (fs::exists("/tmp/.X" + std::to_string(n) + "-lock") || fs::exists(Socket(n))) continue;
-      const std::string size = std::to_string(kRootWidth) + "x" + std::to_string(kRootHeight) + "x24";
-      pid_ = Spawn({kXvfb, ":" + std::to_string(n), "-screen", "0", size, "-nolisten", "tcp"}, {}, {}, "/dev/null");
-      number_ = n;
-      if (!Eventually([&] { return fs::exists(Socket(n)); })) Stop();
-    }
+    int ready[2];
+    if (pipe2(ready, O_CLOEXEC) != 0) return;
+    const std::string size = std::to_string(kRootWidth) + "x" + std::to_string(kRootHeight) + "x24";
+    const std::vector<std::string> args = {kXvfb, "-displayfd", std::to_string(kDisplayFd), "-screen", "0", size,
+                                           "-nolisten", "tcp"};
+    pid_ = Spawn(args, {}, {}, "/dev/null", ready[1]);
+    close(ready[1]);
+    std::string number;
+    char c = 0;
+    while (pid_ > 0 && read(ready[0], &c, 1) == 1 && c != '\n') number.push_back(c);
+    close(ready[0]);
+    if (number.empty()) Stop();
+    name_ = ":" + number;
   }
   ~Xvfb() { Stop(); }
   bool Running() const { return pid_ > 0; }
-  std::string Name() const { return ":" + std::to_string(number_); }
+  const std::string& Name() const { return name_; }
+
+  static constexpr int kDisplayFd = 3;
 
  private:
-  static std::string Socket(int n) { return "/tmp/.X11-unix/X" + std::to_string(n); }
   void Stop() {
     if (pid_ <= 0) return;
     kill(pid_, SIGTERM);
@@ -106,7 +116,7 @@ class Xvfb {
     pid_ = -1;
   }
   pid_t pid_ = -1;
-  int number_ = 0;
+  std::string name_;
 };
 
 // The few Xlib calls the tests need.
