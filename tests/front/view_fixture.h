@@ -2,6 +2,7 @@
 // The front end's view on a machine of its own, in a fresh working directory, with pictures
 // whose every pixel tells where it belongs.
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -58,8 +59,10 @@ class ViewHost : public ScriptedHost {
   void Wait(platform::Machine& pc) override {
     starts.push_back(pc.vga.StartAddress());
     colours.push_back(pc.vga.Mode() == platform::mode::kGraphics640x480 ? ScreenColours(pc.vga) : std::vector<u8>{});
+    if (at_wait) at_wait(pc);
     ScriptedHost::Wait(pc);
   }
+  std::function<void(platform::Machine&)> at_wait;  // before the key is typed
   std::vector<u16> starts;
   std::vector<std::vector<u8>> colours;
 };
