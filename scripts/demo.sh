@@ -5,10 +5,13 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 scripts/build.sh
+orv=${ORV_BUILD_DIR:-build}/orv
+# The pattern is quoted: the viewer runs its own directory search over it.
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-  exec build/orv /k samples/*
+  exec "$orv" /k 'samples/*'
 fi
 out=${ORV_SNAPSHOTS:-out/snapshots}
 mkdir -p "$out"
-build/orv --headless --snapshots="$out" --keys="$(printf ' %.0s' {1..8})" /k 'samples/*'
+"$orv" --headless --snapshots="$out" --keys="$(printf ' %.0s' {1..8})" /k 'samples/*'
+echo  # the viewer's last title line has no line end
 echo "No display: wrote snapshots of the samples to $out/"
