@@ -5,43 +5,59 @@
 // no side effect (see InputBuffer::preload_limit). The buffer's last byte and the bytes past the
 // data are taken one at a time, exactly when the stream reaches them, so a refill (and a failed
 // read) happens where a reader of single bits would meet it, between the same two flushes.
+//
+// The decoding loop keeps the reader in registers: every operation is inlined, and the few
+// out-of-line steps take and give the register by value, so that its address never escapes
+// (every pixel store through a byte pointer would otherwise force it back to memory).
 #include <bit>
 #include <cstring>
 
 #include "pi/input_buffer.h"
 
+#define ORV_ALWAYS_INLINE [[gnu::always_inline]] inline
+
 namespace orv::pi {
 
 using u64 = std::uint64_t;
+
+struct BitRegister {
+  u64 bits;   // unread bits at the top
+  int count;  // how many
+};
+
+// Takes bytes ahead, one at a time, up to the preload limit.
+BitRegister PreloadBytes(InputBuffer& in, BitRegister r);
+// The register is empty: bytes ahead if there are any, otherwise the next byte as it comes,
+// with its refill or its zero past the data.
+BitRegister TakeNextByte(InputBuffer& in, BitRegister r);
 
 class BitReader {
  public:
   explicit BitReader(InputBuffer& in) : in_(in) {}
 
   // Called once per code: keeps the fast paths below almost always taken.
-  void Prime() {
-    if (count_ < 32) Preload();
+  ORV_ALWAYS_INLINE void Prime() {
+    if (r_.count < 32) Preload();
   }
-  bool Has(int n) const { return count_ >= n; }
+  ORV_ALWAYS_INLINE bool Has(int n) const { return r_.count >= n; }
   // The next n bits (1 to 32) without taking them; only when Has(n).
-  u32 Peek(int n) const { return static_cast<u32>(acc_ >> (64 - n)); }
-  u64 Register() const { return acc_; }
-  void Skip(int n) {
-    acc_ <<= n;
-    count_ -= n;
+  ORV_ALWAYS_INLINE u32 Peek(int n) const { return static_cast<u32>(r_.bits >> (64 - n)); }
+  ORV_ALWAYS_INLINE u64 Register() const { return r_.bits; }
+  ORV_ALWAYS_INLINE void Skip(int n) {
+    r_.bits <<= n;
+    r_.count -= n;
   }
 
-  u32 Bit() {
-    if (count_ == 0) Fetch();
-    const u32 bit = static_cast<u32>(acc_ >> 63);
+  ORV_ALWAYS_INLINE u32 Bit() {
+    if (r_.count == 0) r_ = TakeNextByte(in_, r_);
+    const u32 bit = static_cast<u32>(r_.bits >> 63);
     Skip(1);
     return bit;
   }
   // n bits (0 to 32) as a number, first bit highest.
-  u32 Bits(int n) {
-    if (n == 0) return 0;
+  ORV_ALWAYS_INLINE u32 Bits(int n) {
     if (Has(n)) {
-      const u32 v = Peek(n);
+      const u32 v = n == 0 ? 0 : Peek(n);
       Skip(n);
       return v;
     }
@@ -51,39 +67,23 @@ class BitReader {
   }
 
  private:
-  void Preload() {
-    const u8* base = in_.base;
-    u32 pos = in_.pos;
-    const u32 limit = in_.preload_limit;
-    if (pos + 8 <= limit) {
-      // Eight bytes at once; the bits of a partly taken byte are ORed in again, equal, next time.
-      u64 word;
-      std::memcpy(&word, base + pos, 8);
-      if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
-      acc_ |= word >> count_;
-      pos += static_cast<u32>((63 - count_) >> 3);
-      count_ |= 56;
-    } else {
-      acc_ &= Kept();
-      while (count_ <= 56 && pos < limit) {
-        acc_ |= static_cast<u64>(base[pos++]) << (56 - count_);
-        count_ += 8;
-      }
+  ORV_ALWAYS_INLINE void Preload() {
+    const u32 pos = in_.pos;
+    if (pos + 8 > in_.preload_limit) {
+      r_ = PreloadBytes(in_, r_);
+      return;
     }
-    in_.pos = pos;
+    // Eight bytes at once; the bits of a partly taken byte are ORed in again, equal, next time.
+    u64 word;
+    std::memcpy(&word, in_.base + pos, 8);
+    if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+    r_.bits |= word >> r_.count;
+    in_.pos = pos + static_cast<u32>((63 - r_.count) >> 3);
+    r_.count |= 56;
   }
-  // The register is empty: take bytes ahead if we may, otherwise the next byte as it comes.
-  void Fetch() {
-    Preload();
-    if (count_ > 0) return;
-    acc_ = static_cast<u64>(NextByte(in_)) << 56;
-    count_ = 8;
-  }
-  u64 Kept() const { return count_ == 0 ? 0 : ~u64{0} << (64 - count_); }
 
   InputBuffer& in_;
-  u64 acc_ = 0;
-  int count_ = 0;
+  BitRegister r_{0, 0};
 };
 
 }  // namespace orv::pi

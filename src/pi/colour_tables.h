@@ -35,7 +35,7 @@ inline constexpr std::array<Entry, 64> kTable = [] {
 }  // namespace colour_code
 
 // Moves entry `index` of the table to its front.
-inline u8 MoveToFront(u8* table, unsigned index) {
+ORV_ALWAYS_INLINE u8 MoveToFront(u8* table, unsigned index) {
   const u8 colour = table[index];
 #if defined(__SSE2__)
   // One table is one vector: the entries up to the index move one place on, as a whole.
@@ -57,7 +57,7 @@ inline u8 MoveToFront(u8* table, unsigned index) {
 }
 
 // One colour code read with the table of `left`; that table is updated.
-inline u8 ReadColour(BitReader& bits, u8* tables, u8 left) {
+ORV_ALWAYS_INLINE u8 ReadColour(BitReader& bits, u8* tables, u8 left) {
   unsigned index;
   if (bits.Has(colour_code::kLongest)) {
     const colour_code::Entry e = colour_code::kTable[bits.Peek(colour_code::kLongest)];
@@ -81,7 +81,7 @@ struct ColourPair {
 
 // The first colour from the left colour's table, the second from the first colour's table as
 // the first pick left it.
-inline ColourPair ReadColourPair(BitReader& bits, u8* tables, u8 left) {
+ORV_ALWAYS_INLINE ColourPair ReadColourPair(BitReader& bits, u8* tables, u8 left) {
   const u8 first = ReadColour(bits, tables, left);
   return {first, ReadColour(bits, tables, first)};
 }

@@ -6,6 +6,7 @@
 #include "display/line_output.h"
 #include "pi/bit_reader.h"
 #include "pi/colour_tables.h"
+#include "pi/fuzz_bounds.h"
 
 namespace orv::pi {
 namespace {
@@ -22,7 +23,7 @@ struct PositionEntry {
 };
 constexpr PositionEntry kPositionCodes[8] = {{0, 2}, {0, 2}, {1, 2}, {1, 2}, {2, 2}, {2, 2}, {3, 3}, {4, 3}};
 
-int ReadPosition(BitReader& bits) {
+ORV_ALWAYS_INLINE int ReadPosition(BitReader& bits) {
   if (bits.Has(kShortestCode)) {
     const PositionEntry e = kPositionCodes[bits.Peek(kShortestCode)];
     bits.Skip(e.bits);
@@ -35,7 +36,7 @@ int ReadPosition(BitReader& bits) {
 }
 
 // A length in units: n one-bits, a zero, n bits v; 2^n + v, held in 32 bits.
-u32 ReadLength(BitReader& bits) {
+ORV_ALWAYS_INLINE u32 ReadLength(BitReader& bits) {
   if (bits.Has(2 * kFastLengthOnes + 1)) {
     const int ones = std::countl_one(bits.Register());
     if (ones <= kFastLengthOnes) {
@@ -94,14 +95,17 @@ inline void CopyUnits(u8* out, const u8* src, u32 units) {
 inline u8* Copy(Ring& ring, u8* out, const u8* src, u32 length) {
   const std::size_t distance = static_cast<std::size_t>(out - src);
   // A short copy from far enough back moves one 16-byte block: the bytes written beyond the
-  // copy lie ahead of the write position, where nothing is read before it is written.
-  if (length <= 8 && distance >= 16 && out + 16 <= ring.end) {
+  // copy lie ahead of the write position, where nothing is read before it is written. A copy
+  // that reaches RingEnd takes the loop below, which flushes there at once.
+  if (length <= 8 && distance >= 16 && out + 16 < ring.end) {
+    ORV_DECODER_STEPS(length);
     std::memcpy(out, src, 16);
     return out + std::size_t{length} * kUnit;
   }
   for (;;) {
     const u32 room = static_cast<u32>(ring.end - out) / kUnit;
     const u32 units = std::min(length, room);
+    ORV_DECODER_STEPS(units);
     CopyUnits(out, src, units);
     out += std::size_t{units} * kUnit;
     src += std::size_t{units} * kUnit;
@@ -117,9 +121,10 @@ inline u8* Copy(Ring& ring, u8* out, const u8* src, u32 length) {
 
 // Literal pairs while the continuation bit says so; the pair that fills the ring is flushed
 // before that bit is read.
-inline u8* LiteralRun(Ring& ring, BitReader& bits, u8* tables, u8* out) {
+ORV_ALWAYS_INLINE u8* LiteralRun(Ring& ring, BitReader& bits, u8* tables, u8* out) {
   u8 left = out[-1];
   do {
+    ORV_DECODER_STEPS(1);
     bits.Prime();
     const ColourPair pair = ReadColourPair(bits, tables, left);
     out[0] = pair.first;
@@ -157,6 +162,7 @@ void DecodePixels(Machine& pc, const WorkArea& wa, InputBuffer& in) {
   u8* out = ring.restart;
   int last_position = kNoPosition;
   for (;;) {
+    ORV_DECODER_STEPS(1);
     bits.Prime();
     const int position = ReadPosition(bits);
     // Keys are the source offsets, but position 0's is -4 whichever of its sources applies; at
