@@ -11,6 +11,9 @@ namespace {
 
 constexpr int kPngBitDepth = 4;  // enough for 16 colours
 constexpr int kSignatureBytes = 8;
+// Far more than the viewer can show; a PNG that claims more is refused before its pixels are
+// allocated.
+constexpr std::size_t kMaxPixels = std::size_t{1} << 26;
 
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
@@ -51,7 +54,8 @@ bool ReadPng(std::FILE* file, ReadState* state, PngErrors* errors) {
   png_init_io(png, file);
   png_read_info(png, info);
   png_get_IHDR(png, info, &state->width, &state->height, nullptr, &state->colour_type, nullptr, nullptr, nullptr);
-  if (state->colour_type != PNG_COLOR_TYPE_PALETTE || state->width > kPiMaxSide || state->height > kPiMaxSide) {
+  if (state->colour_type != PNG_COLOR_TYPE_PALETTE || state->width > kPiMaxSide || state->height > kPiMaxSide ||
+      std::size_t{state->width} * state->height > kMaxPixels) {
     png_destroy_read_struct(&png, &info, nullptr);
     return true;  // the caller says what is wrong
   }
@@ -63,10 +67,12 @@ bool ReadPng(std::FILE* file, ReadState* state, PngErrors* errors) {
     (*state->palette)[3 * i + 2] = entries[i].blue;
   }
   png_set_packing(png);  // one byte per pixel whatever the bit depth
+  const int passes = png_set_interlace_handling(png);
   png_read_update_info(png, info);
   state->pixels->resize(static_cast<std::size_t>(state->width) * state->height);
-  for (png_uint_32 y = 0; y < state->height; ++y)
-    png_read_row(png, state->pixels->data() + static_cast<std::size_t>(y) * state->width, nullptr);
+  for (int pass = 0; pass < passes; ++pass)
+    for (png_uint_32 y = 0; y < state->height; ++y)
+      png_read_row(png, state->pixels->data() + static_cast<std::size_t>(y) * state->width, nullptr);
   png_read_end(png, nullptr);
   png_destroy_read_struct(&png, &info, nullptr);
   return true;
@@ -133,6 +139,8 @@ PngReadResult ReadIndexedPng(const std::string& path) {
     return {{}, path + ": not a palette PNG; save it with a palette of at most 16 colours"};
   if (state.width > kPiMaxSide || state.height > kPiMaxSide)
     return {{}, path + ": the picture is larger than 65535 pixels a side"};
+  if (std::size_t{state.width} * state.height > kMaxPixels)
+    return {{}, path + ": the picture has more than 67,108,864 pixels"};
   for (u8 index : result.picture.pixels)
     if (index >= kPiColours)
       return {{}, path + ": a pixel uses palette entry " + std::to_string(index) + "; a Pi picture has 16 colours"};
