@@ -93,6 +93,10 @@ INSTANTIATE_TEST_SUITE_P(
                    [](StreamBuilder& b) { b.Start(1, 2).Copy(1, 1).Literal({{3, 4}, {5, 6}, {7, 8}}).Copy(1, 60); }},
         StreamCase{"CopyEndingOnRingEnd", 8, 8,
                    [](StreamBuilder& b) { b.Start(1, 2).Copy(1, 1).Literal({{3, 4}}).Copy(4, 14).Copy(2, 16); }},
+        StreamCase{"ShortCopyEndingOnRingEnd", 16, 8,
+                   [](StreamBuilder& b) {
+                     b.Start(1, 2).Copy(1, 1).Literal({{3, 4}, {5, 6}, {7, 8}}).Copy(2, 20).Copy(1, 8).Literal({{9, 9}}).Copy(2, 31);
+                   }},
         StreamCase{"PatternFillFromTwoAndFourBack", 16, 8,
                    [](StreamBuilder& b) {
                      b.Start(1, 1).Copy(1, 1).Literal({{3, 4}, {5, 6}}).Copy(0, 30).Literal({{9, 9}}).Copy(0, 30);
