@@ -30,6 +30,19 @@ inline tools::PiPicture PatternPicture(int width, int height) {
   return p;
 }
 
+// A palette that a snapshot can be read back by: colour c has red c * 16, so a snapshot's red
+// value divided by 16 is the colour number (at brightness 100).
+inline std::array<u8, tools::kPiPaletteBytes> IndexPalette() {
+  std::array<u8, tools::kPiPaletteBytes> palette{};
+  for (int c = 0; c < tools::kPiColours; ++c) {
+    palette[3 * c] = static_cast<u8>(c * 16);
+    palette[3 * c + 1] = static_cast<u8>((15 - c) * 16);
+    palette[3 * c + 2] = static_cast<u8>((c % 4) * 64);
+  }
+  return palette;
+}
+inline u8 ColourOfRed(u8 red) { return static_cast<u8>(red >> 4); }
+
 inline tools::PiPicture CommentedPicture(int width, int height, u8 colour, std::string comment) {
   tools::PiPicture p = tools::FlatPicture(width, height, colour);
   p.comment = std::move(comment);
