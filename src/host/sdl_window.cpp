@@ -1,6 +1,7 @@
 #include <SDL.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,6 +28,20 @@ constexpr int kAssumedRefreshRate = 60;
 constexpr auto kPumpInterval = milliseconds(10);
 // An idle window wakes this seldom when nothing happens; SDL sleeps in between.
 constexpr int kIdleWakeMilliseconds = 1000;
+
+// The video drivers of the displays the environment names.
+std::string VisibleDrivers() {
+  std::string drivers;
+  auto add = [&](const char* variable, const char* driver) {
+    const char* value = std::getenv(variable);
+    if (!value || !*value) return;
+    if (!drivers.empty()) drivers += ',';
+    drivers += driver;
+  };
+  add("DISPLAY", "x11");
+  add("WAYLAND_DISPLAY", "wayland");
+  return drivers;
+}
 
 class SdlWindow final : public Display {
  public:
@@ -83,6 +98,9 @@ bool SdlWindow::Open() {
   // environment's SDL_RENDER_DRIVER still wins for a user who wants another.
   SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
   SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+  // Only a display a user can see will do: SDL would otherwise fall back to an offscreen driver
+  // and the run would wait for keys nobody can press.
+  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, VisibleDrivers().c_str(), SDL_HINT_DEFAULT);
   if (SDL_Init(SDL_INIT_VIDEO) != 0) return Fail("SDL_Init");
   initialised_ = true;
   if (!CreateWindow()) return false;

@@ -65,6 +65,14 @@ TEST_F(HeadlessSnapshots, EveryScriptedKeyIsOneMoreWait) {
   EXPECT_FALSE(fs::exists(dir_ / "shots" / "0003.png"));
 }
 
+TEST_F(HeadlessSnapshots, TypeAheadIsInTheBufferBeforeTheProgramStarts) {
+  // Without /k only a key pressed while the image loads makes the view wait.
+  ASSERT_EQ(Run({"--snapshots=none", kPicture}).status, 0);
+  EXPECT_FALSE(fs::exists(dir_ / "none" / "0001.png"));
+  ASSERT_EQ(Run({"--snapshots=typed", "--type-ahead=x", kPicture}).status, 0);
+  EXPECT_TRUE(fs::exists(dir_ / "typed" / "0001.png"));
+}
+
 TEST_F(HeadlessSnapshots, AnUnusableSnapshotDirectoryIsABadOption) {
   WriteFile(dir_ / "taken", "x");
   const RunResult r = Run({"--snapshots=taken/shots", kPicture});

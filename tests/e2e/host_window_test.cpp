@@ -322,6 +322,16 @@ TEST_F(WindowHost, ClosingTheWindowEndsTheRunWithStatusZero) {
   EXPECT_EQ(WaitFor(pid_, 10s), std::optional<int>(0));
 }
 
+TEST_F(WindowHost, ClosingTheWindowWhileAnImageLoadsEndsTheRunAtOnce) {
+  // At five lines a second the load would take forty seconds.
+  StartWindow({"--scale=1", "--line-rate=5", kPicture});
+  XClient client(x_.Name());
+  ASSERT_TRUE(client.Usable());
+  ASSERT_TRUE(Eventually([&] { return client.Find("Orvale") != 0; }));
+  ASSERT_TRUE(client.Close("Orvale"));
+  EXPECT_EQ(WaitFor(pid_, 10s), std::optional<int>(0));
+}
+
 TEST_F(WindowHost, AKeyPressedInTheWindowReachesTheProgram) {
   XClient client(x_.Name());
   if (!client.CanType()) GTEST_SKIP() << "libXtst is not installed";
@@ -337,6 +347,18 @@ TEST_F(WindowHost, AKeyPressedInTheWindowReachesTheProgram) {
   EXPECT_TRUE(WindowShows(*second, 1));
   client.Type("x");
   EXPECT_EQ(WaitFor(pid_, 10s), std::optional<int>(0));
+}
+
+// A display that cannot be reached leaves the run headless, with a word on standard error.
+TEST(WindowFallback, WithoutAReachableDisplayTheRunIsHeadless) {
+  TempDir dir;
+  fs::copy_file(fs::path(ORV_FIXTURES_DIR) / (std::string(kPicture) + ".pi"), dir / (std::string(kPicture) + ".pi"));
+  const pid_t pid = Spawn({ORV_BINARY, "--snapshots=shots", "/k", kPicture}, {"DISPLAY=:64999"}, dir.path(),
+                          dir / "output.txt");
+  ASSERT_GT(pid, 0);
+  EXPECT_EQ(WaitFor(pid, 30s), std::optional<int>(0));
+  EXPECT_NE(ReadFile(dir / "output.txt").find("orv: no window"), std::string::npos);
+  EXPECT_TRUE(fs::exists(dir / "shots" / "0001.png"));
 }
 
 }  // namespace
