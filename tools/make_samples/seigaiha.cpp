@@ -61,6 +61,21 @@ PiPicture Draw() {
 Sample Seigaiha() {
   Sample s{"seigaiha", Draw(), {}};
   s.picture.comment = "青海波 / Seigaiha waves";
+  s.document = {
+      "青海波 (seigaiha.pi)",
+      "",
+      "640×480、16色。扇のような半円の波を、うろこのように重ねた",
+      "昔からの文様、青海波です。",
+      "",
+      "波は上の段から順に描き、下の段が上の段に重なります。",
+      "一段おきに半分ずつ横にずらしてあります。",
+      "一つの波は八本の輪でできていて、濃い色と淡い色が交互に並びます。",
+      "",
+      "色は上が藍色、下へ行くほど明け方の薄紅色に変わります。",
+      "一つの波は一色で塗り、ゆるやかなうねりに沿って色を選んでいます。",
+      "",
+      "Seigaiha, the traditional pattern of overlapping waves.",
+  };
   return s;
 }
 
