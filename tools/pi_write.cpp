@@ -134,6 +134,24 @@ std::optional<Failure> Convert(const Options& options) {
   return std::nullopt;
 }
 
+// Messages repeat names and arguments, and libpng's text may name bytes of the file: none of it
+// reaches the terminal as a control code (C0, DEL, or C1 written in UTF-8).
+std::string Printable(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    const bool c1 = b == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) < 0xA0 &&
+                    static_cast<unsigned char>(text[i + 1]) >= 0x80;
+    if (b < 0x20 || b == 0x7F || c1) {
+      out.push_back('?');
+      if (c1) ++i;
+    } else {
+      out.push_back(static_cast<char>(b));
+    }
+  }
+  return out;
+}
+
 int Run(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::string_view(argv[i]) == "--help") {
@@ -145,7 +163,7 @@ int Run(int argc, char** argv) {
   std::optional<Failure> failure = ParseArguments(argc, argv, options);
   if (!failure) failure = Convert(options);
   if (!failure) return 0;
-  std::fprintf(stderr, "pi-write: %s\n", failure->message.c_str());
+  std::fprintf(stderr, "pi-write: %s\n", Printable(failure->message).c_str());
   return failure->status;
 }
 

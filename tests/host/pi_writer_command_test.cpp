@@ -140,6 +140,7 @@ TEST(PiWriteCommand, RefusesWithOneLineAndNoFile) {
       "in.png",
       "in.png out.pi extra.pi",
       "in.png no-such-dir/out.pi",
+      "\"--bad$(printf '\\033[2J\\007\\302\\233')\" in.png out.pi",  // control codes in an argument
   };
   for (const std::string& args : cases) {
     SCOPED_TRACE(args);
@@ -147,6 +148,8 @@ TEST(PiWriteCommand, RefusesWithOneLineAndNoFile) {
     EXPECT_NE(run.status, 0);
     EXPECT_EQ(run.err.rfind("pi-write: ", 0), 0u) << run.err;
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    for (char c : run.err.substr(0, run.err.size() - 1)) EXPECT_GE(static_cast<unsigned char>(c), 0x20) << run.err;
+    EXPECT_EQ(run.err.find("\xc2\x9b"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(dir / "out.pi"));
   }
 }
