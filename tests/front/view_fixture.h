@@ -65,6 +65,27 @@ inline std::vector<u8> ScreenColours(const platform::Vga& vga) {
   return colours;
 }
 
+// Every screen pixel that lies on the image shows that image pixel, for the display at this
+// row and column (in 16-pixel units). Pixels off the image are not looked at.
+inline void ExpectImageShown(const std::vector<u8>& screen, const tools::PiPicture& p, int x0, int y0, int row,
+                             int column) {
+  constexpr int kW = platform::kScreenWidth, kH = platform::kScreenHeight;
+  ASSERT_EQ(screen.size(), static_cast<std::size_t>(kW) * kH);
+  int wrong = 0;
+  for (int sy = 0; sy < kH; ++sy) {
+    for (int sx = 0; sx < kW; ++sx) {
+      const int ix = 16 * column + sx - x0, iy = row + sy - y0;
+      if (ix < 0 || iy < 0 || ix >= p.width || iy >= p.height) continue;
+      const u8 shown = screen[static_cast<std::size_t>(sy) * kW + sx];
+      if (shown != p.At(ix, iy) && ++wrong <= 3) {
+        ADD_FAILURE() << "screen " << sx << "," << sy << " shows " << int{shown} << ", image pixel " << ix << ","
+                      << iy << " is " << int{p.At(ix, iy)} << " (row " << row << ", column " << column << ")";
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
 // What the screen showed at each wait, besides what the scripted host keeps.
 class ViewHost : public ScriptedHost {
  public:

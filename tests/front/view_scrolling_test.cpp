@@ -11,28 +11,10 @@ using platform::key::kDown;
 using platform::key::kLeft;
 using platform::key::kRight;
 using platform::key::kUp;
+using test::ExpectImageShown;
 using test::ViewRun;
 
 constexpr int kW = platform::kScreenWidth, kH = platform::kScreenHeight;
-
-// Every screen pixel that lies on the image shows that image pixel, for the display at this
-// row and column (in 16-pixel units). Pixels off the image are not looked at.
-void ExpectImageShown(const std::vector<u8>& screen, const tools::PiPicture& p, int x0, int y0, int row,
-                      int column) {
-  int wrong = 0;
-  for (int sy = 0; sy < kH; ++sy) {
-    for (int sx = 0; sx < kW; ++sx) {
-      const int ix = 16 * column + sx - x0, iy = row + sy - y0;
-      if (ix < 0 || iy < 0 || ix >= p.width || iy >= p.height) continue;
-      if (screen[static_cast<std::size_t>(sy) * kW + sx] != p.At(ix, iy) && ++wrong <= 3) {
-        ADD_FAILURE() << "screen " << sx << "," << sy << " shows " << int(screen[sy * kW + sx]) << ", image pixel "
-                      << ix << "," << iy << " is " << int(p.At(ix, iy)) << " (row " << row << ", column " << column
-                      << ")";
-      }
-    }
-  }
-  EXPECT_EQ(wrong, 0);
-}
 
 struct VerticalCase {
   std::string name;
