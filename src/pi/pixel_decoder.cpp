@@ -17,17 +17,13 @@ constexpr int kNoPosition = 0;  // LastPosition at the start and after a literal
 constexpr int kShortestCode = 3;
 constexpr int kFastLengthOnes = 16;
 
-// The stream's next three bits -> position code (0 to 4) and its length in bits.
-struct PositionEntry {
-  u8 position, bits;
-};
-constexpr PositionEntry kPositionCodes[8] = {{0, 2}, {0, 2}, {1, 2}, {1, 2}, {2, 2}, {2, 2}, {3, 3}, {4, 3}};
-
 ORV_ALWAYS_INLINE int ReadPosition(BitReader& bits) {
   if (bits.Has(kShortestCode)) {
-    const PositionEntry e = kPositionCodes[bits.Peek(kShortestCode)];
-    bits.Skip(e.bits);
-    return e.position;
+    // 00x 01x 10x -> 0 1 2 in two bits; 110 111 -> 3 4 in three.
+    const u32 code = bits.Peek(kShortestCode);
+    const bool long_code = code >= 6;
+    bits.Skip(long_code ? 3 : 2);
+    return static_cast<int>(long_code ? code - 3 : code >> 1);
   }
   const u32 first = bits.Bit();
   const u32 second = bits.Bit();
@@ -64,51 +60,85 @@ struct Ring {
   int offset[5];
 };
 
-// Moves `units` units from src to out, exactly as unit after unit would: a source that overlaps
-// the units being written repeats them.
-inline void CopyUnits(u8* out, const u8* src, u32 units) {
-  const std::size_t bytes = std::size_t{units} * kUnit;
+constexpr std::size_t kBlock = 16;
+
+ORV_ALWAYS_INLINE void CopyBlock(u8* out, const u8* src) { std::memcpy(out, src, kBlock); }
+
+// A block of a pattern of 2 or 4 bytes, as copying from that far back repeats it.
+ORV_ALWAYS_INLINE void FillBlock(u8* out, const u8* pattern, std::size_t length) {
+  u64 word;
+  if (length == 2) {
+    u16 unit;
+    std::memcpy(&unit, pattern, 2);
+    word = unit * 0x0001000100010001ull;
+  } else {
+    u32 units;
+    std::memcpy(&units, pattern, 4);
+    word = units * 0x0000000100000001ull;
+  }
+  std::memcpy(out, &word, 8);
+  std::memcpy(out + 8, &word, 8);
+}
+
+// Moves `bytes` (a whole number of units) from src to out, exactly as unit after unit would: a
+// source that overlaps the units being written repeats them. Where the bytes up to the next
+// block boundary still lie before `limit`, whole 16-byte blocks are moved: the bytes written
+// beyond the stretch lie ahead of the write position, where nothing is read before it is
+// written again.
+ORV_ALWAYS_INLINE void CopyStretch(u8* out, const u8* src, std::size_t bytes, const u8* limit) {
   const std::size_t distance = static_cast<std::size_t>(out - src);
-  if (distance == 1) {
-    // Width 2, position 3: each unit takes the pixel before it and the byte it overwrites.
-    for (u32 i = 0; i < units; ++i, out += kUnit, src += kUnit) {
-      u8 unit[kUnit];
-      std::memcpy(unit, src, kUnit);
-      std::memcpy(out, unit, kUnit);
+  const bool whole_blocks = static_cast<std::size_t>(limit - out) >= (bytes + kBlock - 1) / kBlock * kBlock;
+  if (distance >= kBlock) {
+    // Each block's source ends at or before the block itself: it is final when it is read.
+    std::size_t done = 0;
+    if (whole_blocks) {
+      for (; done < bytes; done += kBlock) CopyBlock(out + done, src + done);
+      return;
     }
-  } else if (distance >= bytes) {
-    std::memcpy(out, src, bytes);
+    for (; done + kBlock <= bytes; done += kBlock) CopyBlock(out + done, src + done);
+    for (; done < bytes; ++done) out[done] = src[done];
+  } else if ((distance == 2 || distance == 4) && whole_blocks) {
+    for (std::size_t done = 0; done < bytes; done += kBlock) FillBlock(out + done, src, distance);
+  } else if (distance == 1) {
+    // Width 2, position 3: each unit takes the pixel before it and the byte it overwrites.
+    for (std::size_t done = 0; done < bytes; done += kUnit) {
+      u8 unit[kUnit];
+      std::memcpy(unit, src + done, kUnit);
+      std::memcpy(out + done, unit, kUnit);
+    }
   } else {
     // A pattern `distance` bytes long, copied from its first occurrence in ever longer pieces;
     // each piece ends where the bytes written so far end, so no piece overlaps its source.
     std::size_t done = 0;
     while (done < bytes) {
       const std::size_t piece = std::min(bytes - done, distance + done);
-      std::memcpy(out + done, src, piece);
+      std::memmove(out + done, src, piece);
       done += piece;
     }
   }
 }
 
 // A copy over as many flushes as it takes; the source keeps its distance behind the write
-// position, moved back by RingStep whenever the ring restarts.
-inline u8* Copy(Ring& ring, u8* out, const u8* src, u32 length) {
+// position, moved back by RingStep whenever the ring restarts. The room before RingEnd is
+// worked out once per stretch, so the stretch itself runs without a test per unit.
+ORV_ALWAYS_INLINE u8* Copy(Ring& ring, u8* out, const u8* src, u32 length) {
+  // Most copies are a few units from close by: one block, when the block ends before RingEnd.
   const std::size_t distance = static_cast<std::size_t>(out - src);
-  // A short copy from far enough back moves one 16-byte block: the bytes written beyond the
-  // copy lie ahead of the write position, where nothing is read before it is written. A copy
-  // that reaches RingEnd takes the loop below, which flushes there at once.
-  if (length <= 8 && distance >= 16 && out + 16 < ring.end) {
+  if (length <= kBlock / kUnit && out + kBlock < ring.end) {
     ORV_DECODER_STEPS(length);
-    std::memcpy(out, src, 16);
+    if (distance >= kBlock) CopyBlock(out, src);
+    else if (distance == 2 || distance == 4) FillBlock(out, src, distance);
+    else CopyStretch(out, src, std::size_t{length} * kUnit, ring.end);
     return out + std::size_t{length} * kUnit;
   }
   for (;;) {
     const u32 room = static_cast<u32>(ring.end - out) / kUnit;
     const u32 units = std::min(length, room);
     ORV_DECODER_STEPS(units);
-    CopyUnits(out, src, units);
-    out += std::size_t{units} * kUnit;
-    src += std::size_t{units} * kUnit;
+    const std::size_t bytes = std::size_t{units} * kUnit;
+    CopyStretch(out, src, bytes, ring.end);
+    out += bytes;
+    src += bytes;
     length -= units;
     if (out == ring.end) {
       display::FlushLines(ring.pc, ring.wa);

@@ -2,6 +2,7 @@
 // The VGA adapter as the program reaches it: its ports, the four planes behind the A000h window,
 // and the text buffer of mode 03h. Hot paths are inline: the line output stores through here.
 #include <array>
+#include <bit>
 #include <vector>
 
 #include "platform/types.h"
@@ -108,8 +109,14 @@ class Vga {
   // Stores into the A000h window reach the planes enabled in the map mask. Offsets wrap.
   void Store8(u16 offset, u8 value) {
     ++generation_;
+    // One plane at a time is how the line output stores: that case goes without a loop.
+    const unsigned mask = map_mask_;
+    if (mask != 0 && (mask & (mask - 1)) == 0) {
+      planes_[std::countr_zero(mask)][offset] = value;
+      return;
+    }
     for (int p = 0; p < 4; ++p)
-      if (map_mask_ & (1u << p)) planes_[p][offset] = value;
+      if (mask & (1u << p)) planes_[p][offset] = value;
   }
   void Store16(u16 offset, u16 value) {
     Store8(offset, static_cast<u8>(value));

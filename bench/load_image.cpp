@@ -1,0 +1,130 @@
+// LoadImage end to end on 640x400 pictures from a cached file, and the line output alone.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "display/line_output.h"
+#include "pi/work_area.h"
+#include "pi_writer/pi_writer.h"
+#include "platform/machine.h"
+
+namespace {
+
+using namespace orv;
+
+constexpr int kWidth = 640, kHeight = 400;
+
+// A smooth picture, error-diffused to 16 levels: what a dithered photograph looks like.
+tools::PiPicture Dithered() {
+  tools::PiPicture p = tools::FlatPicture(kWidth, kHeight);
+  std::vector<float> error(kWidth + 2, 0.0f), next(kWidth + 2, 0.0f);
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      const float value = 7.5f + 6.0f * std::sin(x * 0.021f) * std::cos(y * 0.017f) + 1.5f * std::sin((x + y) * 0.05f);
+      const float wanted = value + error[x + 1];
+      const int level = std::clamp(static_cast<int>(wanted + 0.5f), 0, 15);
+      const float e = wanted - level;
+      error[x + 2] += e * 7 / 16;
+      next[x] += e * 3 / 16;
+      next[x + 1] += e * 5 / 16;
+      next[x + 2] += e / 16;
+      p.At(x, y) = static_cast<u8>(level);
+    }
+    error.swap(next);
+    std::fill(next.begin(), next.end(), 0.0f);
+  }
+  return p;
+}
+
+tools::PiPicture Noise() {
+  tools::PiPicture p = tools::FlatPicture(kWidth, kHeight);
+  std::mt19937 random(1);
+  for (u8& c : p.pixels) c = static_cast<u8>(random() % 16);
+  return p;
+}
+
+// Large areas of one colour: bands, boxes and a disc.
+tools::PiPicture Flat() {
+  tools::PiPicture p = tools::FlatPicture(kWidth, kHeight);
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      u8 c = static_cast<u8>(y / 50);
+      if (x > 100 && x < 300 && y > 60 && y < 200) c = 12;
+      if ((x - 450) * (x - 450) + (y - 250) * (y - 250) < 90 * 90) c = 9;
+      p.At(x, y) = c;
+    }
+  return p;
+}
+
+std::string Cached(const std::string& name, const std::string& bytes) {
+  const auto path = std::filesystem::temp_directory_path() / ("orv_bench_" + name + ".pi");
+  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return path.string();
+}
+
+void Load(benchmark::State& state, const std::string& path) {
+  platform::Machine pc;
+  pc.SetVideoMode(platform::mode::kGraphics640x480);
+  for (auto _ : state) {
+    const i16 result = pi::LoadImage(pc, path, 0, pc.memory.Paragraphs(), 0, 0, 100, pi::load_flag::kDefault);
+    if (result != 0) state.SkipWithError("the load failed");
+  }
+  state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+  state.counters["Mpixel/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * kWidth * kHeight / 1e6, benchmark::Counter::kIsRate);
+}
+
+void BM_LoadDithered(benchmark::State& state) {
+  static const std::string path = Cached("dithered", tools::EncodePi(Dithered()));
+  Load(state, path);
+}
+void BM_LoadFlatArt(benchmark::State& state) {
+  static const std::string path = Cached("flat", tools::EncodePi(Flat()));
+  Load(state, path);
+}
+void BM_LoadNoise(benchmark::State& state) {
+  static const std::string path = Cached("noise", tools::EncodePi(Noise()));
+  Load(state, path);
+}
+void BM_LoadThirdPartyFlatArt(benchmark::State& state) {
+  Load(state, std::string(ORV_FIXTURES_DIR) + "/future_640x400_nd.pi");
+}
+
+// FlushLines alone: four 640-pixel lines of the ring to video memory, over and over.
+void BM_LineOutput(benchmark::State& state) {
+  platform::Machine pc;
+  pc.SetVideoMode(platform::mode::kGraphics640x480);
+  const pi::WorkArea wa(pc, 0, pc.memory.Paragraphs());
+  namespace param = pi::param;
+  wa.SetWord(param::kImageX, 0);
+  wa.SetWord(param::kImageWidth, kWidth);
+  wa.SetWord(param::kRingRestart, static_cast<u16>(pi::layout::kLineRing + 2 * kWidth));
+  wa.SetWord(param::kRingEnd, static_cast<u16>(pi::layout::kLineRing + 6 * kWidth));
+  wa.SetWord(param::kLoadFlags, pi::load_flag::kDirectToVideo);
+  wa.SetByte(param::kLoadStatus, 0);
+  std::mt19937 random(2);
+  for (int i = 0; i < 6 * kWidth; ++i) wa.SetByte(static_cast<u16>(pi::layout::kLineRing + i), static_cast<u8>((random() % 16) << 4));
+  for (auto _ : state) {
+    wa.SetWord(param::kVramOffset, 0);
+    wa.SetWord(param::kLinesLeft, 0x7FFF);
+    for (int group = 0; group < kHeight / 4; ++group) display::FlushLines(pc, wa);
+    benchmark::DoNotOptimize(pc.vga.Plane(0)[0]);
+  }
+  state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+  state.counters["Mpixel/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * kWidth * kHeight / 1e6, benchmark::Counter::kIsRate);
+}
+
+BENCHMARK(BM_LoadDithered);
+BENCHMARK(BM_LoadFlatArt);
+BENCHMARK(BM_LoadNoise);
+BENCHMARK(BM_LoadThirdPartyFlatArt);
+BENCHMARK(BM_LineOutput);
+
+}  // namespace
+
+BENCHMARK_MAIN();
