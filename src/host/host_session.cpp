@@ -26,6 +26,7 @@ void HostSession::Wait(platform::Machine& pc) {
     const std::string problem = series_->Write(pc);
     if (!problem.empty()) ReportProblem(problem);
   }
+  OpenWindow();
   if (window_) window_->Present(pc);
   if (TypeNextScriptedKey(pc)) return;
   if (!window_) pc.EndProgram(0);  // nobody else will type
@@ -42,6 +43,11 @@ bool HostSession::TypeNextScriptedKey(platform::Machine& pc) {
 
 void HostSession::BeforeModeSet(platform::Machine& pc) {
   if (final_) final_->BeforeModeSet(pc);
+  OpenWindow();
+}
+
+// At the first mode set, or at a wait that comes before one: the usage text never opens a window.
+void HostSession::OpenWindow() {
   if (!window_ || window_opened_) return;
   window_opened_ = true;
   if (window_->Open()) return;
@@ -50,6 +56,7 @@ void HostSession::BeforeModeSet(platform::Machine& pc) {
 }
 
 void HostSession::LinesDrawn(platform::Machine& pc, int lines) {
+  OpenWindow();
   if (!window_ && !pacer_.Paced()) return;
   const LinePacer::Clock::duration pause = pacer_.Account(lines, LinePacer::Clock::now());
   if (window_) {

@@ -1,5 +1,6 @@
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -28,6 +29,8 @@ constexpr int kAssumedRefreshRate = 60;
 constexpr auto kPumpInterval = milliseconds(10);
 // An idle window wakes this seldom when nothing happens; SDL sleeps in between.
 constexpr int kIdleWakeMilliseconds = 1000;
+// The text screen's cursor changes between on and off every 16 frames of a 60 Hz VGA.
+constexpr auto kCursorBlink = milliseconds(267);
 
 // The video drivers of the displays the environment names.
 std::string VisibleDrivers() {
@@ -61,6 +64,9 @@ class SdlWindow final : public Display {
   bool CreateWindow();
   int Scale() const;
   void Draw();
+  void Show(const platform::Machine& pc);
+  int MillisecondsToWait(const platform::Machine& pc) const;
+  void Blink(const platform::Machine& pc);
   void TakeEvents(platform::Machine& pc, int wait_milliseconds);
   void Handle(platform::Machine& pc, const SDL_Event& event);
   void HandleKey(platform::Machine& pc, const SDL_Keysym& key);
@@ -78,6 +84,8 @@ class SdlWindow final : public Display {
   bool shown_once_ = false;
   bool needs_draw_ = false;
   u32 shown_generation_ = 0;
+  bool cursor_on_ = true;
+  Clock::time_point next_blink_{};
   Clock::duration frame_interval_ = std::chrono::seconds(1) / kAssumedRefreshRate;
   Clock::time_point last_present_{};
   Clock::time_point last_pump_{};
@@ -134,16 +142,43 @@ int SdlWindow::Scale() const {
 
 void SdlWindow::Present(const platform::Machine& pc) {
   if (!renderer_) return;
-  const u32 generation = pc.vga.Generation();
-  if (shown_once_ && generation == shown_generation_) {
+  if (shown_once_ && pc.vga.Generation() == shown_generation_) {
     if (needs_draw_) Draw();
     return;
   }
-  pc.vga.Render(rgb_.data());
+  // Something changed: the cursor shows at once, as it does on a PC after a key or output.
+  cursor_on_ = true;
+  next_blink_ = Clock::now() + kCursorBlink;
+  Show(pc);
+}
+
+void SdlWindow::Show(const platform::Machine& pc) {
+  if (cursor_on_ || pc.vga.Mode() != platform::mode::kText80x25) {
+    pc.vga.Render(rgb_.data());
+  } else {
+    // The adapter draws the cursor into every picture; the off phase is a copy without it.
+    platform::Vga without_cursor = pc.vga;
+    without_cursor.SetTextCursor(-1, -1);
+    without_cursor.Render(rgb_.data());
+  }
   SDL_UpdateTexture(texture_, nullptr, rgb_.data(), kWidth * kBytesPerPixel);
   shown_once_ = true;
-  shown_generation_ = generation;
+  shown_generation_ = pc.vga.Generation();
   Draw();
+}
+
+// Until the next event, or the cursor's next blink on the text screen.
+int SdlWindow::MillisecondsToWait(const platform::Machine& pc) const {
+  if (pc.vga.Mode() != platform::mode::kText80x25) return kIdleWakeMilliseconds;
+  const auto left = std::chrono::ceil<milliseconds>(next_blink_ - Clock::now()).count();
+  return static_cast<int>(std::clamp<long long>(left, 1, kIdleWakeMilliseconds));
+}
+
+void SdlWindow::Blink(const platform::Machine& pc) {
+  if (!renderer_ || pc.vga.Mode() != platform::mode::kText80x25 || Clock::now() < next_blink_) return;
+  cursor_on_ = !cursor_on_;
+  next_blink_ = Clock::now() + kCursorBlink;
+  Show(pc);
 }
 
 void SdlWindow::PresentIfDue(const platform::Machine& pc) {
@@ -185,7 +220,8 @@ void SdlWindow::Idle(platform::Machine& pc, std::chrono::nanoseconds timeout) {
 
 void SdlWindow::WaitForKey(platform::Machine& pc) {
   while (pc.keyboard.Empty()) {
-    TakeEvents(pc, kIdleWakeMilliseconds);
+    TakeEvents(pc, MillisecondsToWait(pc));
+    Blink(pc);
     if (needs_draw_) Draw();
   }
 }

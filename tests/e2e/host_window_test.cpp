@@ -254,6 +254,9 @@ bool ShowsScaled(const Image& root, const Image& screen, int scale) {
 class WindowHost : public ::testing::Test {
  protected:
   void SetUp() override {
+#ifndef ORV_HAVE_WINDOW
+    GTEST_SKIP() << "built without the window";
+#endif
     if (!fs::exists(kXvfb) || !fs::exists(kXwd)) GTEST_SKIP() << "Xvfb and xwd are not installed";
     ASSERT_TRUE(x_.Running()) << "Xvfb did not start";
     for (const char* name : {kPicture, "aqua_333x217_fs"})
@@ -351,6 +354,9 @@ TEST_F(WindowHost, AKeyPressedInTheWindowReachesTheProgram) {
 
 // A display that cannot be reached leaves the run headless, with a word on standard error.
 TEST(WindowFallback, WithoutAReachableDisplayTheRunIsHeadless) {
+#ifndef ORV_HAVE_WINDOW
+  GTEST_SKIP() << "built without the window";
+#endif
   TempDir dir;
   fs::copy_file(fs::path(ORV_FIXTURES_DIR) / (std::string(kPicture) + ".pi"), dir / (std::string(kPicture) + ".pi"));
   const pid_t pid = Spawn({ORV_BINARY, "--snapshots=shots", "/k", kPicture}, {"DISPLAY=:64999"}, dir.path(),

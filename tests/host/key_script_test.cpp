@@ -14,6 +14,8 @@ struct ScriptCase {
   std::vector<u16> codes;
 };
 
+void PrintTo(const ScriptCase& c, std::ostream* os) { *os << '"' << c.script << '"'; }
+
 class KeyScriptTyping : public ::testing::TestWithParam<ScriptCase> {};
 
 TEST_P(KeyScriptTyping, GivesTheKeyCodes) {
