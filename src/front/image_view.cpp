@@ -5,7 +5,7 @@
 #include "docs/document_viewer.h"
 #include "front/file_names.h"
 #include "front/load_report.h"
-#include "front/scroll_window.h"
+#include "front/column_refresh.h"
 #include "pi/work_area.h"
 
 namespace orv::front {

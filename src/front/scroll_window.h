@@ -1,6 +1,5 @@
 #pragma once
-// How far the view can move over the image that was just loaded, and the refresh of a column
-// that a sideways step brings into view.
+// How far the view can move over the image that was just loaded.
 #include "pi/work_area.h"
 
 namespace orv::front {
@@ -19,10 +18,5 @@ struct ScrollWindow {
 };
 
 ScrollWindow ReadScrollWindow(const pi::WorkArea& wa);
-
-// Draws display column k (16 pixels: the video bytes 2k and 2k + 1 counted from the start of
-// the video-memory line `row`) from the image's PlaneCopy, for every image line that the
-// screen shows from display row `row` on.
-void RefreshColumn(platform::Machine& pc, const ScrollWindow& window, i16 k, i16 row);
 
 }  // namespace orv::front
