@@ -14,10 +14,11 @@ class Display {
   // At the program's first video mode set; false when no window could be opened (the reason
   // has gone to standard error).
   virtual bool Open() = 0;
-  // Shows the screen if it changed since it was last shown.
-  virtual void Present(const platform::Machine& pc) = 0;
+  // Shows the screen if it changed since it was last shown. The machine is the host's for the
+  // moment: a window may hide the text cursor while it draws the cursor's off phase.
+  virtual void Present(platform::Machine& pc) = 0;
   // Shows the screen if it changed and a frame is due at the display's rate.
-  virtual void PresentIfDue(const platform::Machine& pc) = 0;
+  virtual void PresentIfDue(platform::Machine& pc) = 0;
   // Takes the host's events for up to `timeout`, sleeping while there are none: keys go into the
   // keyboard buffer; closing the window ends the program (Machine::EndProgram(0)).
   virtual void Idle(platform::Machine& pc, std::chrono::nanoseconds timeout) = 0;

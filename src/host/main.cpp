@@ -13,6 +13,16 @@ constexpr std::string_view kVersionLine = "orv (Orvale) " ORV_VERSION "\n";
 
 }  // namespace
 
+#ifdef __SANITIZE_ADDRESS__
+// The sanitizer build checks our code for leaks; the window's libraries keep allocations of
+// their own until the process ends, which are not ours to free.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libdbus-1.so\n"
+         "leak:libX11.so\n"
+         "leak:libSDL2-2.0.so\n";
+}
+#endif
+
 int main(int argc, char** argv) {
   using orv::host::CommandLine;
   // A reader that goes away must not end the viewer; the mirror just stops writing.

@@ -54,8 +54,8 @@ class SdlWindow final : public Display {
   SdlWindow& operator=(const SdlWindow&) = delete;
 
   bool Open() override;
-  void Present(const platform::Machine& pc) override;
-  void PresentIfDue(const platform::Machine& pc) override;
+  void Present(platform::Machine& pc) override;
+  void PresentIfDue(platform::Machine& pc) override;
   void Idle(platform::Machine& pc, std::chrono::nanoseconds timeout) override;
   void WaitForKey(platform::Machine& pc) override;
 
@@ -64,9 +64,9 @@ class SdlWindow final : public Display {
   bool CreateWindow();
   int Scale() const;
   void Draw();
-  void Show(const platform::Machine& pc);
+  void Show(platform::Machine& pc);
   int MillisecondsToWait(const platform::Machine& pc) const;
-  void Blink(const platform::Machine& pc);
+  void Blink(platform::Machine& pc);
   void TakeEvents(platform::Machine& pc, int wait_milliseconds);
   void Handle(platform::Machine& pc, const SDL_Event& event);
   void HandleKey(platform::Machine& pc, const SDL_Keysym& key);
@@ -140,7 +140,7 @@ int SdlWindow::Scale() const {
   return 1;
 }
 
-void SdlWindow::Present(const platform::Machine& pc) {
+void SdlWindow::Present(platform::Machine& pc) {
   if (!renderer_) return;
   if (shown_once_ && pc.vga.Generation() == shown_generation_) {
     if (needs_draw_) Draw();
@@ -152,14 +152,16 @@ void SdlWindow::Present(const platform::Machine& pc) {
   Show(pc);
 }
 
-void SdlWindow::Show(const platform::Machine& pc) {
+void SdlWindow::Show(platform::Machine& pc) {
   if (cursor_on_ || pc.vga.Mode() != platform::mode::kText80x25) {
     pc.vga.Render(rgb_.data());
   } else {
-    // The adapter draws the cursor into every picture; the off phase is a copy without it.
-    platform::Vga without_cursor = pc.vga;
-    without_cursor.SetTextCursor(-1, -1);
-    without_cursor.Render(rgb_.data());
+    // The adapter draws the cursor into every picture; the off phase is drawn with the cursor
+    // moved off the screen for that moment.
+    const int row = pc.vga.TextCursorRow(), column = pc.vga.TextCursorColumn();
+    pc.vga.SetTextCursor(-1, -1);
+    pc.vga.Render(rgb_.data());
+    pc.vga.SetTextCursor(row, column);
   }
   SDL_UpdateTexture(texture_, nullptr, rgb_.data(), kWidth * kBytesPerPixel);
   shown_once_ = true;
@@ -174,14 +176,14 @@ int SdlWindow::MillisecondsToWait(const platform::Machine& pc) const {
   return static_cast<int>(std::clamp<long long>(left, 1, kIdleWakeMilliseconds));
 }
 
-void SdlWindow::Blink(const platform::Machine& pc) {
+void SdlWindow::Blink(platform::Machine& pc) {
   if (!renderer_ || pc.vga.Mode() != platform::mode::kText80x25 || Clock::now() < next_blink_) return;
   cursor_on_ = !cursor_on_;
   next_blink_ = Clock::now() + kCursorBlink;
   Show(pc);
 }
 
-void SdlWindow::PresentIfDue(const platform::Machine& pc) {
+void SdlWindow::PresentIfDue(platform::Machine& pc) {
   if (Clock::now() - last_present_ >= frame_interval_) Present(pc);
 }
 
