@@ -15,8 +15,9 @@ inline constexpr int kStandardOutput = 1;
 
 namespace orv::host {
 
-// One line "orv: MESSAGE" on standard error. Control bytes in the message (it may quote a
-// command-line argument) are shown as '?', so that they cannot drive the terminal.
+// One line "orv: MESSAGE" on standard error. Control characters and bytes that are no UTF-8 in
+// the message (it may quote a command-line argument) are shown as '?', so that they cannot drive
+// the terminal.
 void ReportProblem(std::string_view message);
 
 }  // namespace orv::host

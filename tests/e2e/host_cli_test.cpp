@@ -63,11 +63,20 @@ INSTANTIATE_TEST_SUITE_P(Options, BadHostOption,
                                            std::vector<std::string>{"--type-ahead=0123456789abcdefg"},
                                            std::vector<std::string>{"--headless", "한.pi"}));
 
-TEST(HostCommandLine, ControlBytesOfABadOptionDoNotReachTheTerminal) {
-  const RunResult r = RunOrv({"--\x1b]0;x\x07"});
+class ControlBytesInAnArgument : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(ControlBytesInAnArgument, DoNotReachTheTerminal) {
+  const RunResult r = RunOrv({GetParam()});
   EXPECT_EQ(r.status, 64);
-  EXPECT_EQ(std::count_if(r.err.begin(), r.err.end(), [](char c) { return c != '\n' && static_cast<u8>(c) < 0x20; }), 0);
+  ASSERT_FALSE(r.err.empty());
+  const std::string line = r.err.substr(0, r.err.size() - 1);
+  EXPECT_EQ(std::count_if(line.begin(), line.end(), [](char c) { return static_cast<u8>(c) < 0x20 || c == 0x7F; }), 0);
+  EXPECT_EQ(line.find("\xC2\x9B"), std::string::npos);
+  EXPECT_EQ(line.find('\x9B'), std::string::npos);
 }
+
+INSTANTIATE_TEST_SUITE_P(Arguments, ControlBytesInAnArgument,
+                         ::testing::Values("--\x1b]0;x\x07", "--x\xC2\x9B" "31m", "--x\x9B" "31m", "\x9B" "2J"));
 
 TEST(HostCommandLine, NoParametersShowTheUsageTextInUtf8) {
   const RunResult r = RunOrv({});
