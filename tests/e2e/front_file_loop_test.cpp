@@ -64,8 +64,11 @@ void PrintTo(const PatternCase& c, std::ostream* os) { *os << c.name; }
 
 class FrontPattern : public testing::TestWithParam<PatternCase> {};
 
-// A directory with a.pi, sub/b.pi and my.dir/c.pi: each found name is shown alone, and the path
-// handed on keeps the pattern's directory, so the load finds its file.
+const std::string kLongDirectory(120, 'd');
+
+// A directory with a.pi, ソ.pi (ソ ends in the byte 5Ch), sub/b.pi, my.dir/c.pi, ソ/s.pi and
+// l.pi below a directory of 120 bytes: each found name is shown alone, and the path handed on
+// keeps the pattern's directory whole, so the load finds its file.
 TEST_P(FrontPattern, FindsTheFilesWhereThePatternSays) {
   const PatternCase& c = GetParam();
   TempDir dir;
@@ -74,6 +77,11 @@ TEST_P(FrontPattern, FindsTheFilesWhereThePatternSays) {
   WritePi(dir / "a.pi", CommentedPicture(32, 32, 1, "A"));
   WritePi(dir / "sub/b.pi", CommentedPicture(32, 32, 2, "B"));
   WritePi(dir / "my.dir/c.pi", CommentedPicture(32, 32, 3, "C"));
+  WritePi(dir / "\xE3\x82\xBD.pi", CommentedPicture(32, 32, 6, "T"));  // ソ in UTF-8, as the host names it
+  fs::create_directories(dir / "\xE3\x82\xBD");
+  WritePi(dir / "\xE3\x82\xBD/s.pi", CommentedPicture(32, 32, 4, "S"));
+  fs::create_directories(dir / kLongDirectory);
+  WritePi(dir / kLongDirectory / "l.pi", CommentedPicture(32, 32, 5, "L"));
 
   const RunResult r = Orv(c.dos, dir.path() / c.cwd);
   EXPECT_EQ(r.status, 0);
@@ -85,8 +93,11 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(PatternCase{"Directory", {"sub\\*"}, "", Title("b.pi", "B")},
                     PatternCase{"SlashDirectory", {"sub/b"}, "", Title("b.pi", "B")},
                     PatternCase{"DriveLetter", {"C:a"}, "", Title("a.pi", "A")},
-                    PatternCase{"DriveLetterAndWildcard", {"A:*.jpg"}, "", Title("a.pi", "A")},
+                    PatternCase{"DriveLetterAndWildcard", {"A:*.jpg"}, "", Title("a.pi", "A") + Title("\x83\x5C.pi", "T")},
+                    PatternCase{"TrailByte5CIsNoSeparator", {"\xE3\x82\xBD"}, "", Title("\x83\x5C.pi", "T")},
                     PatternCase{"DotInTheDirectory", {"my.dir\\c.jpg"}, "", Title("c.pi", "C")},
+                    PatternCase{"TrailByte5CInTheDirectory", {"\xE3\x82\xBD\\*"}, "", Title("s.pi", "S")},
+                    PatternCase{"LongDirectory", {kLongDirectory + "\\l"}, "", Title("l.pi", "L")},
                     PatternCase{"UpAndDown", {"..\\sub\\b"}, "my.dir", Title("b.pi", "B")},
                     PatternCase{"NothingMatched", {"none"}, "", ""},
                     PatternCase{"NothingMatchedWithK", {"/k", "none"}, "", ""},
