@@ -3,9 +3,9 @@
 #include "display/scrolling.h"
 #include "docs/copy.h"
 #include "docs/document_viewer.h"
+#include "front/column_refresh.h"
 #include "front/file_names.h"
 #include "front/load_report.h"
-#include "front/column_refresh.h"
 #include "pi/work_area.h"
 
 namespace orv::front {
@@ -40,29 +40,37 @@ class ImageView {
   }
 
  private:
-  // Steps 1 to 11 of a pass; false when the view ends without remembering the path.
+  // One pass: the load, the key typed meanwhile, the wait and what ends it, /d. False when the
+  // view ends without remembering the path.
   bool Pass() {
     if (s_.ViewFlags & view_flag::kClear) display::ClearScreen(pc_);
     if (const i16 code = Load(path_); code != pi::result::kOk) {
       ReportLoadFailure(pc_, code);
       return false;
     }
-    u8 key = pc_.DirectConsoleInput();
+    const u8 key = pc_.DirectConsoleInput();
     look_back_ = false;
+    if (!WaitAndAct(key)) return false;
+    if (s_.ViewFlags & view_flag::kDocument) docs::ShowDocument(pc_, DocumentName(path_));
+    return true;
+  }
+
+  // A 'B' brings the previous image back (the screen is not cleared for it) and the wait always
+  // follows; a wait that ends with 'B' brings it back once more. False when it cannot be loaded.
+  bool WaitAndAct(u8 key) {
     for (;;) {
       if (IsKey(key, view_key::kLookBack)) {
         if (Load(program_.PreviousImage) != pi::result::kOk) return false;
         look_back_ = true;
       }
       StartAtBottomRight();
-      if (key == view_key::kNone && !(s_.ViewFlags & view_flag::kWaitForKey)) break;
+      if (key == view_key::kNone && !(s_.ViewFlags & view_flag::kWaitForKey)) return true;
       key = KeyLoop();
-      if (IsKey(key, view_key::kLookBack)) continue;
-      ActOn(key);
-      break;
+      if (!IsKey(key, view_key::kLookBack)) {
+        ActOn(key);
+        return true;
+      }
     }
-    if (s_.ViewFlags & view_flag::kDocument) docs::ShowDocument(pc_, DocumentName(path_));
-    return true;
   }
 
   i16 Load(std::string_view name) {
