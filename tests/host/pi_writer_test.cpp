@@ -31,10 +31,7 @@ struct HeaderCase {
   std::string expected;
 };
 
-PiPicture Small() {
-  PiPicture p = FlatPicture(3, 2, 5);
-  return p;
-}
+PiPicture Small() { return FlatPicture(3, 2, 5); }
 
 std::vector<HeaderCase> HeaderCases() {
   std::vector<HeaderCase> cases;

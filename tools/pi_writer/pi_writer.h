@@ -1,13 +1,8 @@
 #pragma once
 // Our own Pi writer: a picture of colour numbers in, the bytes of a 16-colour Pi file out. The
 // tests build their fixtures with it, the samples are made with it and pi-write wraps it.
-#include <array>
-#include <optional>
 #include <string>
-#include <utility>
-#include <vector>
 
-#include "platform/types.h"
 #include "pi_writer/indexed_png.h"
 #include "pi_writer/pi_picture.h"
 
