@@ -4,14 +4,16 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-scripts/build.sh
-orv=${ORV_BUILD_DIR:-build}/orv
+dir=${ORV_BUILD_DIR:-build}
+# Only the program: a newcomer should not wait for the test suites.
+cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE="${ORV_BUILD_TYPE:-RelWithDebInfo}" ${ORV_CMAKE_ARGS:-} >/dev/null
+cmake --build "$dir" -j"$(nproc)" --target orv
 # The pattern is quoted: the viewer runs its own directory search over it.
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-  exec "$orv" /k 'samples/*'
+  exec "$dir/orv" /k 'samples/*'
 fi
 out=${ORV_SNAPSHOTS:-out/snapshots}
 mkdir -p "$out"
-"$orv" --headless --snapshots="$out" --keys="$(printf ' %.0s' {1..8})" /k 'samples/*'
+"$dir/orv" --headless --snapshots="$out" --keys="$(printf ' %.0s' {1..8})" /k 'samples/*'
 echo  # the viewer's last title line has no line end
 echo "No display: wrote snapshots of the samples to $out/"
