@@ -181,6 +181,17 @@ TEST(ViewTest, CopyDuringTheLookBackCopiesTheCurrentFile) {
   EXPECT_EQ(run.program.CopyDestination.View(), "out\\");
 }
 
+TEST(ViewTest, TheDocumentLiesNextToItsImageInADottedDirectory) {
+  ViewRun run(Typed("Dz"));
+  run.program.settings.ViewFlags = view_flag::kWaitForKey;
+  std::filesystem::create_directory(run.dir() / "my.dir");
+  run.Write("my.dir/a.pi", test::CommentedPicture(64, 64, 1, "A"));
+  run.WriteText("my.dir/a.doc", "inside\r\n");
+  run.WriteText("my.doc", "beside\r\n");
+  EXPECT_EQ(run.View("my.dir\\a.pi"), -1);
+  EXPECT_EQ(run.console, "Ainside\r\n");
+}
+
 TEST(ViewTest, DWithSlashDShowsTheDocumentTwice) {
   ViewRun run(Typed("Dzz"));
   run.program.settings.ViewFlags = view_flag::kWaitForKey | view_flag::kDocument;
