@@ -85,6 +85,7 @@ class SdlWindow final : public Display {
   bool needs_draw_ = false;
   u32 shown_generation_ = 0;
   bool cursor_on_ = true;
+  bool closed_ = false;  // by the user: the process ends without tearing the window down
   Clock::time_point next_blink_{};
   Clock::duration frame_interval_ = std::chrono::seconds(1) / kAssumedRefreshRate;
   Clock::time_point last_present_{};
@@ -283,11 +284,16 @@ void SdlWindow::ToggleFullscreen() {
 }
 
 void SdlWindow::Close(platform::Machine& pc) {
-  Destroy();
+  // SDL has just woken its own wait by sending the window an event over a second connection to
+  // the X server; destroying the window now could reach the server first, and the X library
+  // would end the process over the failed send. The run ends here anyway: the server takes the
+  // window away when the process goes.
+  closed_ = true;
   pc.EndProgram(0);
 }
 
 void SdlWindow::Destroy() {
+  if (closed_) return;
   if (texture_) SDL_DestroyTexture(texture_);
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);

@@ -332,7 +332,7 @@ TEST_F(WindowHost, ClosingTheWindowWhileAnImageLoadsEndsTheRunAtOnce) {
   ASSERT_TRUE(client.Usable());
   ASSERT_TRUE(Eventually([&] { return client.Find("Orvale") != 0; }));
   ASSERT_TRUE(client.Close("Orvale"));
-  EXPECT_EQ(WaitFor(pid_, 10s), std::optional<int>(0));
+  EXPECT_EQ(WaitFor(pid_, 10s), std::optional<int>(0)) << ReadFile(dir_ / "window-output.txt");
 }
 
 TEST_F(WindowHost, AKeyPressedInTheWindowReachesTheProgram) {
