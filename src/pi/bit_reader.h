@@ -57,7 +57,8 @@ class BitReader {
   // n bits (0 to 32) as a number, first bit highest.
   ORV_ALWAYS_INLINE u32 Bits(int n) {
     if (Has(n)) {
-      const u32 v = n == 0 ? 0 : Peek(n);
+      // Two shifts, so that n = 0 gives 0 without a branch.
+      const u32 v = static_cast<u32>((r_.bits >> (63 - n)) >> 1);
       Skip(n);
       return v;
     }

@@ -8,6 +8,10 @@
 #include "pi/colour_tables.h"
 #include "pi/fuzz_bounds.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace orv::pi {
 namespace {
 
@@ -80,6 +84,25 @@ ORV_ALWAYS_INLINE void FillBlock(u8* out, const u8* pattern, std::size_t length)
   std::memcpy(out + 8, &word, 8);
 }
 
+// One block of a copy from 2, 4, or 16 or more bytes back, chosen without a branch: position 0
+// and the line positions come in any order, and a branch between them would be a guess.
+ORV_ALWAYS_INLINE void ShortCopy(u8* out, const u8* src, std::size_t distance) {
+#if defined(__SSE2__)
+  u16 two;
+  u32 four;
+  std::memcpy(&two, src, 2);
+  std::memcpy(&four, src, 4);
+  const u64 pattern = distance == 2 ? two * 0x0001000100010001ull : four * 0x0000000100000001ull;
+  const __m128i fill = _mm_set1_epi64x(static_cast<long long>(pattern));
+  const __m128i far = _mm_set1_epi32(-static_cast<int>(distance >= kBlock));
+  const __m128i copy = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_or_si128(_mm_and_si128(far, copy), _mm_andnot_si128(far, fill)));
+#else
+  if (distance >= kBlock) CopyBlock(out, src);
+  else FillBlock(out, src, distance);
+#endif
+}
+
 // Moves `bytes` (a whole number of units) from src to out, exactly as unit after unit would: a
 // source that overlaps the units being written repeats them. Where the bytes up to the next
 // block boundary still lie before `limit`, whole 16-byte blocks are moved: the bytes written
@@ -126,9 +149,10 @@ ORV_ALWAYS_INLINE u8* Copy(Ring& ring, u8* out, const u8* src, u32 length) {
   const std::size_t distance = static_cast<std::size_t>(out - src);
   if (length <= kBlock / kUnit && out + kBlock < ring.end) {
     ORV_DECODER_STEPS(length);
-    if (distance >= kBlock) CopyBlock(out, src);
-    else if (distance == 2 || distance == 4) FillBlock(out, src, distance);
-    else CopyStretch(out, src, std::size_t{length} * kUnit, ring.end);
+    if (distance >= kBlock || distance == 2 || distance == 4) [[likely]]
+      ShortCopy(out, src, distance);
+    else
+      CopyStretch(out, src, std::size_t{length} * kUnit, ring.end);
     return out + std::size_t{length} * kUnit;
   }
   for (;;) {
@@ -204,7 +228,8 @@ void DecodePixels(Machine& pc, const WorkArea& wa, InputBuffer& in) {
       continue;
     }
     last_position = key;
-    const int back = position == 0 ? (out[-2] == out[-1] ? 2 : 4) : -key;
+    const int near = 4 - 2 * (out[-2] == out[-1]);
+    const int back = position == 0 ? near : -key;
     out = Copy(ring, out, out - back, ReadLength(bits));
   }
 }
