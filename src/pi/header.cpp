@@ -1,6 +1,7 @@
 #include "pi/header.h"
 
 #include <cstring>
+#include <optional>
 
 #include "display/palette.h"
 #include "display/scrolling.h"
@@ -117,10 +118,86 @@ bool PlaneCopyFits(const WorkArea& wa, u32 free_paragraphs) {
   return groups * line_bytes <= free_paragraphs;
 }
 
-i16 Refuse(Machine& pc, const WorkArea& wa, i16 result) {
-  CloseImageFile(pc, wa);
-  return result;
-}
+// The steps after the open, each either going on (nothing) or refusing the file with a result.
+using Refusal = std::optional<i16>;
+
+class HeaderSteps {
+ public:
+  HeaderSteps(Machine& pc, const WorkArea& wa, HeaderReader& h, u16 flags) : pc_(pc), wa_(wa), h_(h), flags_(flags) {}
+
+  // The signature, the comment (written only when its end lies within the first fill) and the
+  // filler.
+  Refusal SignatureAndComment() {
+    if (!h_.Has(2) || h_.Byte() != header::kSignature[0] || h_.Byte() != header::kSignature[1]) return result::kNotPi;
+    if (flags_ & load_flag::kShowComment) {
+      const u32 start = h_.Position();
+      if (!h_.SkipPast(header::kCommentEnd)) return result::kOutsideLimits;
+      for (u32 i = start; i + 1 < h_.Position(); ++i) pc_.CharOut(wa_.Byte(static_cast<u16>(i)));
+    }
+    if (!h_.SkipPast(header::kFillerEnd)) return result::kOutsideLimits;
+    return std::nullopt;
+  }
+
+  // Mode, aspect and planes; the machine bytes pass by.
+  Refusal ModeAndPlanes() {
+    if (!h_.Has(4)) return result::kOutsideLimits;
+    mode_ = h_.Byte();
+    const u8 aspect_low = h_.Byte();
+    const u16 aspect = static_cast<u16>(h_.Byte() << 8 | aspect_low);
+    if (h_.Byte() != header::kSixteenColourPlanes) return result::kNot16Colours;
+    if (flags_ & load_flag::kResetDisplayStart) display::ResetDisplayStart(pc_, aspect);
+    if (!h_.Has(header::kMachineBytes)) return result::kOutsideLimits;
+    h_.Seek(h_.Position() + header::kMachineBytes);
+    return std::nullopt;
+  }
+
+  // The extension records, and the caller's position or the file's, x and y decided apart.
+  Refusal Placement(i16 x, i16 y) {
+    Position position;
+    if (!ReadExtensionArea(h_, position)) return result::kOutsideLimits;
+    if (x < 0) wa_.SetWord(param::kImageX, static_cast<u16>(position.x));
+    if (y < 0) wa_.SetWord(param::kImageY, static_cast<u16>(position.y));
+    const u16 image_x = wa_.Word(param::kImageX);
+    wa_.SetWord(param::kVramOffset,
+                static_cast<u16>((image_x >> 3) + platform::kBytesPerLine * wa_.Word(param::kImageY)));
+    return std::nullopt;
+  }
+
+  // Width and height with what follows from them; sizes the decoder cannot take are refused.
+  Refusal Size(u32 free_paragraphs) {
+    if (!h_.Has(4)) return result::kOutsideLimits;
+    const u16 width = h_.BigEndian();
+    const u16 height = h_.BigEndian();
+    if (width < layout::kMinWidth || width > layout::kMaxWidth || height == 0) return result::kOutsideLimits;
+    SetGeometry(wa_, width);
+    wa_.SetWord(param::kImageHeight, height);
+    wa_.SetWord(param::kLinesLeft, height);
+    if (PlaneCopyFits(wa_, free_paragraphs)) wa_.SetByte(param::kLoadStatus, load_status::kPlaneCopy);
+    return std::nullopt;
+  }
+
+  // The file's palette or the default one; the palette and the first byte of pixel data must
+  // come from inside the first fill.
+  Refusal Palette() {
+    const bool has_palette = !(mode_ & header::kModeNoPalette);
+    if (!h_.Has((has_palette ? layout::kPaletteBytes : 0) + 1u)) return result::kOutsideLimits;
+    if (has_palette) {
+      std::memcpy(wa_.At(layout::kPalette), wa_.At(h_.Position()), layout::kPaletteBytes);
+      h_.Seek(h_.Position() + layout::kPaletteBytes);
+    } else {
+      std::memcpy(wa_.At(layout::kPalette), kDefaultPalette.data(), layout::kPaletteBytes);
+    }
+    if (flags_ & load_flag::kSetPalette) display::SetPalette(pc_);
+    return std::nullopt;
+  }
+
+ private:
+  Machine& pc_;
+  const WorkArea& wa_;
+  HeaderReader& h_;
+  u16 flags_;
+  u8 mode_ = 0;
+};
 
 }  // namespace
 
@@ -141,52 +218,16 @@ i16 ReadHeaderAndDecode(Machine& pc, const WorkArea& wa, i16 x, i16 y, u16 brigh
   FillInput(in);  // a failed read abandons the load: LoadImage catches it
 
   HeaderReader h(wa.Bytes(), layout::kInputBuffer, in.data_end);
-  if (!h.Has(2) || h.Byte() != header::kSignature[0] || h.Byte() != header::kSignature[1])
-    return Refuse(pc, wa, result::kNotPi);
-
-  // The comment: not a byte of it is written unless its end lies within the first fill.
-  if (flags & load_flag::kShowComment) {
-    const u32 start = h.Position();
-    if (!h.SkipPast(header::kCommentEnd)) return Refuse(pc, wa, result::kOutsideLimits);
-    for (u32 i = start; i + 1 < h.Position(); ++i) pc.CharOut(wa.Byte(static_cast<u16>(i)));
+  HeaderSteps steps(pc, wa, h, flags);
+  Refusal refusal = steps.SignatureAndComment();
+  if (!refusal) refusal = steps.ModeAndPlanes();
+  if (!refusal) refusal = steps.Placement(x, y);
+  if (!refusal) refusal = steps.Size(free_paragraphs);
+  if (!refusal) refusal = steps.Palette();
+  if (refusal) {
+    CloseImageFile(pc, wa);
+    return *refusal;
   }
-  if (!h.SkipPast(header::kFillerEnd) || !h.Has(4)) return Refuse(pc, wa, result::kOutsideLimits);
-
-  const u8 mode = h.Byte();
-  const u8 aspect_low = h.Byte();
-  const u16 aspect = static_cast<u16>(h.Byte() << 8 | aspect_low);
-  if (h.Byte() != header::kSixteenColourPlanes) return Refuse(pc, wa, result::kNot16Colours);
-  if (flags & load_flag::kResetDisplayStart) display::ResetDisplayStart(pc, aspect);
-
-  if (!h.Has(header::kMachineBytes)) return Refuse(pc, wa, result::kOutsideLimits);
-  h.Seek(h.Position() + header::kMachineBytes);
-  Position position;
-  if (!ReadExtensionArea(h, position)) return Refuse(pc, wa, result::kOutsideLimits);
-  if (x < 0) wa.SetWord(param::kImageX, static_cast<u16>(position.x));
-  if (y < 0) wa.SetWord(param::kImageY, static_cast<u16>(position.y));
-  const u16 image_x = wa.Word(param::kImageX);
-  wa.SetWord(param::kVramOffset, static_cast<u16>((image_x >> 3) + platform::kBytesPerLine * wa.Word(param::kImageY)));
-
-  if (!h.Has(4)) return Refuse(pc, wa, result::kOutsideLimits);
-  const u16 width = h.BigEndian();
-  const u16 height = h.BigEndian();
-  if (width < layout::kMinWidth || width > layout::kMaxWidth || height == 0)
-    return Refuse(pc, wa, result::kOutsideLimits);
-  SetGeometry(wa, width);
-  wa.SetWord(param::kImageHeight, height);
-  wa.SetWord(param::kLinesLeft, height);
-  if (PlaneCopyFits(wa, free_paragraphs)) wa.SetByte(param::kLoadStatus, load_status::kPlaneCopy);
-
-  const bool has_palette = !(mode & header::kModeNoPalette);
-  // The palette, and the first byte of pixel data, must come from inside the first fill.
-  if (!h.Has((has_palette ? layout::kPaletteBytes : 0) + 1u)) return Refuse(pc, wa, result::kOutsideLimits);
-  if (has_palette) {
-    std::memcpy(wa.At(layout::kPalette), wa.At(h.Position()), layout::kPaletteBytes);
-    h.Seek(h.Position() + layout::kPaletteBytes);
-  } else {
-    std::memcpy(wa.At(layout::kPalette), kDefaultPalette.data(), layout::kPaletteBytes);
-  }
-  if (flags & load_flag::kSetPalette) display::SetPalette(pc);
 
   InitColourTables(wa);
   in.pos = h.Position();
