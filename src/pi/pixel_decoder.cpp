@@ -193,13 +193,18 @@ ORV_ALWAYS_INLINE u8* LiteralRun(Ring& ring, BitReader& bits, u8* tables, u8* ou
   return out;
 }
 
-// Lines 0 and 1 stand for two lines above the image: the first pair, over and over.
-void FillHistory(const WorkArea& wa, ColourPair pair, int width) {
+// Lines 0 and 1 stand for two lines above the image: the first pair, over and over. The four
+// new lines start as colour 0: at width 2 a copy from one pixel back takes the byte it
+// overwrites, and that byte must be a colour, not whatever the WorkArea held before the load
+// (the copy of an image and its document uses these bytes as its buffer).
+void StartRing(const WorkArea& wa, ColourPair pair, int width) {
   u8* history = wa.At(layout::kLineRing);
   for (int i = 0; i < layout::kHistoryLines * width; i += kUnit) {
     history[i] = pair.first;
     history[i + 1] = pair.second;
   }
+  std::memset(history + layout::kHistoryLines * width, 0,
+              static_cast<std::size_t>(layout::kLinesPerFlush) * width);
 }
 
 }  // namespace
@@ -212,7 +217,7 @@ void DecodePixels(Machine& pc, const WorkArea& wa, InputBuffer& in) {
   BitReader bits(in);
 
   bits.Prime();
-  FillHistory(wa, ReadColourPair(bits, tables, 0), width);
+  StartRing(wa, ReadColourPair(bits, tables, 0), width);
   u8* out = ring.restart;
   int last_position = kNoPosition;
   for (;;) {

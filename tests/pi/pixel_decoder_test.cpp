@@ -143,6 +143,15 @@ INSTANTIATE_TEST_SUITE_P(Lengths, LongCopies,
                                                   131075, 412}),
                          [](const auto& test_case) { return std::string(test_case.param.name); });
 
+TEST_F(PixelDecoderTest, RingStartsAsColourZeroWhateverTheWorkAreaHeld) {
+  // Width 2, position 3 takes the byte it overwrites: in the first four lines that is colour 0
+  // even after the WorkArea served as some other buffer.
+  StreamBuilder b(2);
+  b.Start(1, 2).Copy(1, 1).Literal({{7, 9}}).Copy(3, 10);
+  std::memset(Wa().At(pi::layout::kLineRing), 0x37, 64);
+  EXPECT_EQ(Decode(2, 12, b.Finish()), Cut(b.Pixels(), 2, 12));
+}
+
 TEST_F(PixelDecoderTest, LengthOfZeroCopiesNothing) {
   // 32 one-bits and v = 0: 2^32 held in 32 bits is 0.
   StreamBuilder b(8);
