@@ -1,5 +1,7 @@
 #include "host/host_options.h"
 
+#include <sys/stat.h>
+
 #include <charconv>
 
 #include "platform/keyboard.h"
@@ -68,6 +70,20 @@ std::optional<long> ParseCount(std::string_view text) {
   return value;
 }
 
+// The DOS program takes every parameter that starts with '/' for an option, so an absolute host
+// path would only ever give the usage text. One whose directory exists (other than the root
+// itself, which keeps "/k", "/k/c" and the like options) goes over with a drive in front: the
+// file services read "Z:/dir/..." as that same absolute path, and the file loop, the document
+// and the copy then work on it like on any DOS path.
+std::string DosFormOf(std::string_view argument) {
+  const std::size_t last_slash = argument.rfind('/');
+  if (!argument.starts_with('/') || last_slash == 0 || last_slash == std::string_view::npos) return std::string(argument);
+  struct stat info {};
+  const std::string directory(argument.substr(0, last_slash));
+  if (stat(directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return std::string(argument);
+  return "Z:" + std::string(argument);
+}
+
 class Parser {
  public:
   CommandLineResult Parse(const std::vector<std::string_view>& arguments) {
@@ -81,7 +97,7 @@ class Parser {
 
  private:
   void DosParameter(std::string_view argument) {
-    std::optional<std::string> sjis = platform::sjis::FromUtf8(argument);
+    std::optional<std::string> sjis = platform::sjis::FromUtf8(DosFormOf(argument));
     if (!sjis) return Fail("the parameter '" + std::string(argument) + "' has no Shift-JIS form");
     result_.line.dos_parameters.push_back(std::move(*sjis));
   }

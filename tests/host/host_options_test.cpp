@@ -47,6 +47,13 @@ TEST(HostOptions, DosParametersKeepTheirOrderInShiftJis) {
   EXPECT_EQ(r.line.options.console, platform::MirrorEncoding::kOff);
 }
 
+TEST(HostOptions, AnAbsolutePathReachesTheProgramWithADrive) {
+  // /tmp exists, so "/tmp/a*" is a path; "/k/c" and "/k" stay the options they are.
+  const CommandLineResult r = Parse({"/tmp/a*", "/k/c", "/k", "/no-such-dir/x"});
+  ASSERT_TRUE(r.ok()) << r.error;
+  EXPECT_EQ(r.line.dos_parameters, (std::vector<std::string>{"Z:/tmp/a*", "/k/c", "/k", "/no-such-dir/x"}));
+}
+
 TEST(HostOptions, HelpAndVersion) {
   EXPECT_EQ(Parse({"a", "--help"}).line.action, CommandLine::Action::kHelp);
   EXPECT_EQ(Parse({"--version"}).line.action, CommandLine::Action::kVersion);
