@@ -61,6 +61,10 @@ INSTANTIATE_TEST_SUITE_P(
     Edges, StreamCases,
     testing::Values(
         StreamCase{"FirstPairOverOddHistoryLines", 5, 4, [](StreamBuilder& b) { b.Start(3, 9).Copy(2, 10); }},
+        // Table 0 is 13, 0, 15, ... after the start; the pair 0, 13 after a 0 is entry 1 twice, the
+        // second time from table 0 as the first pick left it: 0, 13, 15, ...
+        StreamCase{"SecondColourFromTheUpdatedTable", 8, 4,
+                   [](StreamBuilder& b) { b.Start(13, 0).Copy(1, 1).Literal({{0, 13}}).Copy(1, 14); }},
         StreamCase{"PositionZeroEqualPairTwoBack", 8, 4,
                    [](StreamBuilder& b) { b.Start(1, 2).Copy(1, 1).Literal({{5, 5}}).Copy(0, 14); }},
         StreamCase{"PositionZeroDifferentPairFourBack", 8, 4,
