@@ -205,7 +205,9 @@ i16 ReadHeaderAndDecode(Machine& pc, const WorkArea& wa, i16 x, i16 y, u16 brigh
   const u32 free_paragraphs = SetUp(wa, x, y, brightness, flags);
 
   const char* name = reinterpret_cast<const char*>(wa.At(layout::kFileName));
-  const auto opened = pc.dos.Open(std::string_view(name, strnlen(name, layout::kFileNameMax)), platform::access::kReadOnly);
+  const void* name_end = std::memchr(name, 0, layout::kFileNameMax + 1);
+  const std::size_t name_length = name_end ? static_cast<std::size_t>(static_cast<const char*>(name_end) - name) : 0;
+  const auto opened = pc.dos.Open(std::string_view(name, name_length), platform::access::kReadOnly);
   if (!opened.ok()) return static_cast<i16>(opened.error);
   wa.SetWord(param::kFileHandle, opened.value);
 
