@@ -3,11 +3,14 @@
 //
 // The input's first bytes are the caller's choices, the rest is the file:
 //   0-1 LoadFlags   2-3 x   4-5 y   6-7 brightness   8-9 WorkArea paragraphs (0x1F7 up)
-//   10  bit 0: a read fails part way, at byte 256 x (byte 11)
+//   10  bit 0: a read fails part way, at byte 256 x (byte 11); bit 1: the front end's view
+//       shows the file with /k and the steps typed as arrow keys, instead of a load and the
+//       view's moves made here
 //   12  the number of steps that follow (0 to 15), then one byte each:
 //       bits 0-1 up, down, left, right; with bit 7 set also a column refresh at a column, row
 //       and video offset taken from the next three bytes
 #include "display/scrolling.h"
+#include "front/image_view.h"
 #include "fuzz_support.h"
 #include "pi/fuzz_bounds.h"
 #include "pi/work_area.h"
@@ -28,8 +31,10 @@ constexpr u64 kStepsPerBitOrPixel = 4;
 // The decoder takes every image to its last line, also when the file ends early; a header may
 // ask for 1,280 x 65,535 pixels. Such a load is followed up to this many pixels and then cut
 // short, so that the fuzzer's time goes to many inputs rather than to a few long ones; the
-// end-to-end suite runs such images to their end.
-constexpr u64 kMaxPixelsFollowed = u64{1} << 18;
+// end-to-end suite runs such images to their end. Every path of the line output is still
+// reached below it: a PlaneCopy (801 lines of 2 pixels, or 641 x 4), the scroll while loading
+// (a position below line 480), video memory wrapping (820 lines of up to 80 pixels).
+constexpr u64 kMaxPixelsFollowed = u64{1} << 16;
 
 struct LoadCutShort {};
 
@@ -39,7 +44,11 @@ constexpr int kFirstPassColumnsFollowed = 2 * 40;
 class LoadHost : public platform::HostPort {
  public:
   LoadHost(u64 file_bits, const u8* work_area) : file_bits_(file_bits), work_area_(work_area) {}
-  void Wait(Machine& pc) override { pc.EndProgram(0); }
+  void Type(u16 key) { keys_.push_back(key); }
+  void Wait(Machine& pc) override {
+    if (next_ == keys_.size()) pc.EndProgram(0);
+    pc.keyboard.Push(keys_[next_++]);
+  }
   void LinesDrawn(Machine&, int lines) override {
     const u16 width = static_cast<u16>(work_area_[pi::param::kImageWidth] | work_area_[pi::param::kImageWidth + 1] << 8);
     lines_ += static_cast<u64>(lines);
@@ -53,7 +62,11 @@ class LoadHost : public platform::HostPort {
   u64 file_bits_;
   const u8* work_area_;
   u64 lines_ = 0;
+  std::vector<u16> keys_;
+  std::size_t next_ = 0;
 };
+
+constexpr u16 kArrowKeys[4] = {platform::key::kUp, platform::key::kDown, platform::key::kLeft, platform::key::kRight};
 
 u16 Paragraphs(u16 chosen) {
   return chosen < platform::kMinimumWorkParagraphs ? static_cast<u16>(0xFFFF - chosen) : chosen;
@@ -157,9 +170,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   pc.SetVideoMode(platform::mode::kGraphics640x480);
 
   pi::fuzz_bounds::steps = 0;
-  i16 result;
+  const bool front_view = faults & 2;
+  i16 result = pi::result::kOk;
   try {
-    result = pi::LoadImage(pc, path, pc.memory.Segment(), paragraphs, x, y, brightness, flags);
+    if (front_view) {
+      front::Program program{pc, {}, {}, {}};
+      program.settings.Brightness = static_cast<i16>(brightness);
+      program.settings.LoadFlags = flags;
+      program.settings.PosX = x;
+      program.settings.PosY = y;
+      program.settings.ViewFlags = front::view_flag::kWaitForKey;
+      program.settings.WorkArea = pc.memory.Segment();
+      program.settings.WorkParagraphs = paragraphs;
+      for (int i = 0; i < step_count; ++i) host.Type(kArrowKeys[steps[i][0] & 3]);
+      host.Type(platform::key::kSpace);
+      fuzz::RunToEnd([&] { front::ViewImage(program, path); });
+    } else {
+      result = pi::LoadImage(pc, path, pc.memory.Segment(), paragraphs, x, y, brightness, flags);
+    }
   } catch (const LoadCutShort&) {
     return 0;
   }
@@ -172,7 +200,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const u64 pixels = u64{wa.Word(pi::param::kImageWidth)} * wa.Word(pi::param::kImageHeight);
     ORV_FUZZ_CHECK(pi::fuzz_bounds::steps <= kStepsPerBitOrPixel * (u64{file.size()} * 8 + pixels));
   }
-  if (result == pi::result::kOk) {
+  if (!front_view && result == pi::result::kOk) {
     View view(pc, wa);
     view.FirstPass();
     for (int i = 0; i < step_count; ++i) view.Step(steps[i][0]);

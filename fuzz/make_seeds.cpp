@@ -15,7 +15,8 @@ struct Choices {
   i16 x = -1, y = -1;
   u16 brightness = 100;
   u16 paragraphs = 0xFFFF;
-  std::string steps;  // one byte each: 0 up, 1 down, 2 left, 3 right
+  u8 faults = 0;
+  std::string steps;  // one byte each: 0 up, 1 down, 2 left, 3 right; bit 7: a refresh too
 };
 
 std::string Prefix(const Choices& c) {
@@ -29,9 +30,12 @@ std::string Prefix(const Choices& c) {
   word(static_cast<u16>(c.y));
   word(c.brightness);
   word(c.paragraphs);
-  p.push_back(0);  // no read fault
+  p.push_back(static_cast<char>(c.faults));
   p.push_back(0);
-  p.push_back(static_cast<char>(c.steps.size()));
+  // A step with bit 7 set takes the next three bytes along.
+  int count = 0;
+  for (std::size_t i = 0; i < c.steps.size(); i += (c.steps[i] & 0x80) ? 4 : 1) ++count;
+  p.push_back(static_cast<char>(count));
   return p + c.steps;
 }
 
@@ -85,6 +89,9 @@ int main(int argc, char** argv) {
             Write(dir, "wide_1280x8", Stripes(1280, 8), {.steps = "\x03\x03\x02\x83\x05\x06\x07"}) &&
             Write(dir, "lines_820", Stripes(8, 820)) && Write(dir, "no_palette_comment", commented) &&
             Write(dir, "position_below_screen", placed) && Write(dir, "flat_long_copies", flat) &&
-            Write(dir, "small_work_area", Noise(32, 8, 6), {.paragraphs = 3000});
+            Write(dir, "small_work_area", Noise(32, 8, 6), {.paragraphs = 3000}) &&
+            Write(dir, "view_wide_1280x8", Stripes(1280, 8), {.faults = 2, .steps = "\x03\x03\x02\x03"}) &&
+            Write(dir, "view_tall_2x1000", Stripes(2, 1000), {.faults = 2, .steps = std::string("\x00\x00\x01", 3)}) &&
+            Write(dir, "view_position_below_screen", placed, {.faults = 2, .steps = "\x01\x03"});
   return ok ? 0 : 1;
 }
