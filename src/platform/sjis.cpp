@@ -94,7 +94,12 @@ std::optional<std::string> FromUtf8(std::string_view utf8) {
   if (!converter.Usable()) return std::nullopt;
   std::string out;
   out.reserve(utf8.size());
-  if (converter.Convert(utf8, out) != 0) return std::nullopt;
+  std::string_view rest = utf8;
+  if (converter.Convert(rest, out) != 0) return std::nullopt;
+  // CP932 also takes a few characters it has no code of its own for (U+00A5 YEN SIGN becomes 5Ch,
+  // U+203E OVERLINE 7Eh, ...). A host name holding one would reach the DOS side as another name,
+  // and 5Ch even as a directory separator; only what comes back unchanged has a Shift-JIS form.
+  if (ToUtf8(out) != utf8) return std::nullopt;
   return out;
 }
 

@@ -40,6 +40,9 @@ TEST(Sjis, FromUtf8RefusesWhatItCannotConvert) {
   EXPECT_EQ(sjis::FromUtf8("\xF0\x9F\x98\x80"), std::nullopt);  // an emoji has no Shift-JIS form
   EXPECT_EQ(sjis::FromUtf8("a\xFF"), std::nullopt);              // not UTF-8
   EXPECT_EQ(sjis::FromUtf8("\xE3\x81"), std::nullopt);           // cut short
+  // Characters that would come back as another one: the yen sign as 5Ch, a path separator.
+  EXPECT_EQ(sjis::FromUtf8("\xC2\xA5.pi"), std::nullopt);
+  EXPECT_EQ(sjis::FromUtf8("\xE2\x80\xBE"), std::nullopt);
 }
 
 TEST(Sjis, RoundTripOfALongText) {
