@@ -28,29 +28,34 @@ void ResetDisplayStart(Machine& pc, u16 aspect) {
 
 // Reads nothing but the PlaneCopy that the last load wrote: bytes of the column beyond the
 // image's last line or beyond its byte grid are drawn as colour 0.
-void RedrawColumn(Machine& pc, u16 column, u16 row, u16 video_offset) {
+void RedrawByteColumns(Machine& pc, i32 first_byte, u16 row, u16 video_offset) {
   const auto wa = pi::LoadedWorkAreaOf(pc);
   if (!wa) return;
   const bool kept = (wa->Byte(pi::param::kLoadStatus) & pi::load_status::kPlaneCopy) &&
                     !(wa->Word(pi::param::kLoadFlags) & pi::load_flag::kDirectToVideo);
   if (!kept) return;
-  const u32 line_bytes = (u32{wa->Word(pi::param::kSpan)} + 7) / 8;
+  const i32 line_bytes = (i32{wa->Word(pi::param::kSpan)} + 7) / 8;
   const u32 height = wa->Word(pi::param::kImageHeight);
   const u32 lines = height < kMaxRedrawLines ? height : kMaxRedrawLines;
   const u8* copy = pc.memory.At(pi::Loaded.PlaneCopyBase, 0);
-  const u32 line_length = kGroupBytes * line_bytes;
+  const u32 line_length = kGroupBytes * static_cast<u32>(line_bytes);
   for (unsigned p = 0; p < 4; ++p) {
     pc.Out16(platform::port::kSequencerIndex, MapMaskWord(1u << p));
     for (u32 r = 0; r < lines; ++r) {
       const u32 line = u32{row} + r;
       const u16 at = static_cast<u16>(video_offset + kBytesPerLine * r);
-      for (u32 half = 0; half < kColumnBytes; ++half) {
-        const u32 byte_column = kColumnBytes * u32{column} + half;
-        const bool inside = line < height && byte_column < line_bytes;
-        pc.vga.Store8(static_cast<u16>(at + half), inside ? copy[line * line_length + kGroupBytes * byte_column + p] : u8{0});
+      for (i32 half = 0; half < kColumnBytes; ++half) {
+        const i32 byte_column = first_byte + half;
+        const bool inside = line < height && byte_column >= 0 && byte_column < line_bytes;
+        const u8 byte = inside ? copy[line * line_length + kGroupBytes * static_cast<u32>(byte_column) + p] : u8{0};
+        pc.vga.Store8(static_cast<u16>(at + half), byte);
       }
     }
   }
+}
+
+void RedrawColumn(Machine& pc, u16 column, u16 row, u16 video_offset) {
+  RedrawByteColumns(pc, kColumnBytes * i32{column}, row, video_offset);
 }
 
 void ClearScreen(Machine& pc) {

@@ -1,19 +1,13 @@
 #include "front/column_refresh.h"
 
-#include "display/line_output.h"
 #include "display/scrolling.h"
 
 namespace orv::front {
 namespace {
 
 using platform::kBytesPerLine;
-using platform::kScreenHeight;
 
 constexpr int kColumnBytes = 2;
-constexpr int kPixelsPerByte = 8;
-constexpr int kPlanes = 4;
-constexpr u32 kParagraphBytes = 16;
-constexpr u32 kPlaneCopyOffset = pi::layout::kPlaneCopy;
 
 // The video byte at which the image's byte grid begins within its video-memory lines.
 int GridStartByte(const ScrollWindow& w) { return static_cast<u16>(w.ImageX) >> 3; }
@@ -39,7 +33,8 @@ int GridStartByte(const ScrollWindow& w) { return static_cast<u16>(w.ImageX) >> 
 // RedrawColumn moves whole image columns, byte columns 2c and 2c + 1. When b0 is even the
 // source is image column k - b0 / 2. When b0 is odd the screen column holds the second half of
 // one image column and the first half of the next; moving whole columns would put a wrong byte
-// next to it, at the left edge of the line below, so the column is copied byte by byte.
+// next to it, at the left edge of the line below, so the column is drawn from its own two byte
+// columns instead.
 struct ColumnSource {
   int first_line;    // image line drawn at offset, never negative
   u16 offset;        // video offset of the column's top
@@ -52,35 +47,6 @@ ColumnSource SourceOf(const ScrollWindow& w, i16 k, i16 row) {
           k * kColumnBytes - GridStartByte(w)};
 }
 
-// RedrawColumn byte by byte, for a grid that begins on an odd byte. Like it, every byte outside
-// the image's lines or byte grid is drawn as colour 0, the map mask is left at plane 3, and
-// nothing outside the PlaneCopy in the WorkArea is read.
-void CopyByteColumns(platform::Machine& pc, const ScrollWindow& w, const ColumnSource& source) {
-  const auto wa = pi::LoadedWorkAreaOf(pc);
-  if (!wa) return;
-  const u32 line_bytes = (u32{wa->Word(pi::param::kSpan)} + kPixelsPerByte - 1) / kPixelsPerByte;
-  const u32 line_length = kPlanes * line_bytes;
-  const u32 work_bytes = u32{wa->Paragraphs()} * kParagraphBytes;
-  const u32 copy_bytes = work_bytes > kPlaneCopyOffset ? work_bytes - kPlaneCopyOffset : 0;
-  const u8* copy = pc.memory.At(pi::Loaded.PlaneCopyBase, 0);
-  const i32 height = static_cast<u16>(w.ImageHeight);
-  const int lines = height < kScreenHeight ? static_cast<int>(height) : kScreenHeight;
-  for (int p = 0; p < kPlanes; ++p) {
-    pc.Out16(platform::port::kSequencerIndex, display::MapMaskWord(1u << p));
-    for (int r = 0; r < lines; ++r) {
-      const i32 line = source.first_line + r;
-      const u16 at = static_cast<u16>(source.offset + kBytesPerLine * r);
-      for (int half = 0; half < kColumnBytes; ++half) {
-        const i32 g = source.first_byte + half;
-        const bool inside = line < height && g >= 0 && static_cast<u32>(g) < line_bytes;
-        const u32 index = inside ? static_cast<u32>(line) * line_length + kPlanes * static_cast<u32>(g) + p : 0;
-        const u8 byte = inside && index < copy_bytes ? copy[index] : u8{0};
-        pc.vga.Store8(static_cast<u16>(at + half), byte);
-      }
-    }
-  }
-}
-
 }  // namespace
 
 void RefreshColumn(platform::Machine& pc, const ScrollWindow& window, i16 k, i16 row) {
@@ -91,7 +57,7 @@ void RefreshColumn(platform::Machine& pc, const ScrollWindow& window, i16 k, i16
     const u16 column = static_cast<u16>(source.first_byte / kColumnBytes);
     display::RedrawColumn(pc, column, static_cast<u16>(source.first_line), source.offset);
   } else {
-    CopyByteColumns(pc, window, source);
+    display::RedrawByteColumns(pc, source.first_byte, static_cast<u16>(source.first_line), source.offset);
   }
 }
 
