@@ -81,21 +81,20 @@ struct Damaged {
   std::string name;
   std::string bytes;
   std::optional<std::string> shown;
+  std::string damage;  // for the failure message
 };
 
 // The files of one run, named so that the search returns them in the order they were added.
 class Batch {
  public:
-  void Add(std::string bytes, std::optional<std::string> shown) {
-    files_.push_back({NextStem() + ".pi", std::move(bytes), std::move(shown)});
+  void Add(std::string bytes, std::optional<std::string> shown, std::string damage = {}) {
+    files_.push_back({NextStem() + ".pi", std::move(bytes), std::move(shown), std::move(damage)});
   }
   // With a document next to it; none as the document makes a folder of that name.
   void AddWithDocument(std::string bytes, std::optional<std::string> document) {
     docs_[NextStem() + ".doc"] = std::move(document);
     Add(std::move(bytes), std::nullopt);
   }
-  std::size_t size() const { return files_.size(); }
-
   // Writes the files, runs the program over them and checks what every file showed (or only
   // that every file was shown, when the run's options change what the files show). Gives the
   // program's output.
@@ -157,7 +156,7 @@ class Batch {
     for (std::size_t i = 0; i < files_.size(); ++i) {
       if (!check_shown || !files_[i].shown) continue;
       const std::size_t start = at[i] + files_[i].name.size() + 2;
-      EXPECT_EQ(out.substr(start, at[i + 1] - start), *files_[i].shown) << files_[i].name;
+      EXPECT_EQ(out.substr(start, at[i + 1] - start), *files_[i].shown) << files_[i].name << " " << files_[i].damage;
     }
   }
 
@@ -172,10 +171,11 @@ Batch HeaderCuts() {
   Batch batch;
   for (const Source& s : Sources()) {
     for (std::size_t n = 0; n <= s.layout.pixels + 1; ++n) {
-      if (n < 2) batch.Add(s.bytes.substr(0, n), kNotPi);
-      else if (n <= s.layout.comment_end) batch.Add(s.bytes.substr(0, n), kOutsideLimits);
-      else if (n <= s.layout.pixels) batch.Add(s.bytes.substr(0, n), s.layout.comment + kOutsideLimits);
-      else batch.Add(s.bytes.substr(0, n), s.layout.comment);
+      const std::string cut = s.bytes.substr(0, n), damage = s.name + " cut to " + std::to_string(n);
+      if (n < 2) batch.Add(cut, kNotPi, damage);
+      else if (n <= s.layout.comment_end) batch.Add(cut, kOutsideLimits, damage);
+      else if (n <= s.layout.pixels) batch.Add(cut, s.layout.comment + kOutsideLimits, damage);
+      else batch.Add(cut, s.layout.comment, damage);
     }
   }
   return batch;
@@ -198,7 +198,8 @@ TEST(DamagedFiles, CutInThePixelData) {
     const std::size_t data = s.bytes.size() - s.layout.pixels;
     for (const std::size_t kept : {std::size_t{1}, std::size_t{2}, data / 7, data / 3, data / 2, data - data / 5,
                                    data - 17, data - 1})
-      batch.Add(s.bytes.substr(0, s.layout.pixels + kept), s.layout.comment);
+      batch.Add(s.bytes.substr(0, s.layout.pixels + kept), s.layout.comment,
+                s.name + " with " + std::to_string(kept) + " bytes of pixel data");
   }
   batch.RunAndCheck();
 }
@@ -216,7 +217,8 @@ TEST(DamagedFiles, BitsFlipped) {
       const std::size_t at = from + random() % (to - from);
       std::string bytes = s.bytes;
       bytes[at] = static_cast<char>(bytes[at] ^ (1 << (random() % 8)));
-      batch.Add(bytes, in_header ? std::nullopt : std::optional<std::string>(s.layout.comment));
+      batch.Add(bytes, in_header ? std::nullopt : std::optional<std::string>(s.layout.comment),
+                s.name + " flipped at " + std::to_string(at));
     }
   }
   batch.RunAndCheck();
@@ -274,12 +276,13 @@ TEST(DamagedFiles, AbsurdHeaders) {
     for (const HeaderCase& c : cases) {
       std::string bytes = s.bytes;
       c.damage(bytes, s.layout);
+      const std::string damage = s.name + ": " + c.name;
       switch (c.shows) {
-        case Shows::kPicture: batch.Add(bytes, s.layout.comment); break;
-        case Shows::kRefused: batch.Add(bytes, s.layout.comment + kOutsideLimits); break;
-        case Shows::kRefusedBeforeComment: batch.Add(bytes, kOutsideLimits); break;
-        case Shows::kNot16Colours: batch.Add(bytes, s.layout.comment + kNot16); break;
-        case Shows::kNothingToSay: batch.Add(bytes, std::nullopt); break;
+        case Shows::kPicture: batch.Add(bytes, s.layout.comment, damage); break;
+        case Shows::kRefused: batch.Add(bytes, s.layout.comment + kOutsideLimits, damage); break;
+        case Shows::kRefusedBeforeComment: batch.Add(bytes, kOutsideLimits, damage); break;
+        case Shows::kNot16Colours: batch.Add(bytes, s.layout.comment + kNot16, damage); break;
+        case Shows::kNothingToSay: batch.Add(bytes, std::nullopt, damage); break;
       }
     }
   }
