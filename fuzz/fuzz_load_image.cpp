@@ -7,8 +7,8 @@
 //       shows the file with /k and the steps typed as arrow keys, instead of a load and the
 //       view's moves made here
 //   12  the number of steps that follow (0 to 15), then one byte each:
-//       bits 0-1 up, down, left, right; with bit 7 set also a column refresh at a column, row
-//       and video offset taken from the next three bytes
+//       bits 0-1 up, down, left, right; with bit 7 set also a column refresh (and one of a
+//       pair of byte columns) at a column, row and video offset taken from the next three bytes
 #include "display/scrolling.h"
 #include "front/image_view.h"
 #include "fuzz_support.h"
@@ -207,9 +207,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   // Whatever it is asked, after any load, the refresh reads nothing outside the WorkArea.
   for (int i = 0; i < step_count; ++i) {
-    if (steps[i][0] & 0x80)
-      display::RedrawColumn(pc, static_cast<u16>(steps[i][1] << 4 | (steps[i][0] >> 2 & 15)),
-                            static_cast<u16>(steps[i][2] << 2), static_cast<u16>(steps[i][3] << 8 | steps[i][1]));
+    if (!(steps[i][0] & 0x80)) continue;
+    const u16 row = static_cast<u16>(steps[i][2] << 2), offset = static_cast<u16>(steps[i][3] << 8 | steps[i][1]);
+    display::RedrawColumn(pc, static_cast<u16>(steps[i][1] << 4 | (steps[i][0] >> 2 & 15)), row, offset);
+    display::RedrawByteColumns(pc, static_cast<i16>(steps[i][1] << 8 | steps[i][3]), row, offset);
   }
   fuzz::CheckMirror(pc, platform::MirrorEncoding::kUtf8, sent);
   ORV_FUZZ_CHECK(ReadBack(path) == file);
