@@ -44,8 +44,16 @@ void CopyBackHistory(const pi::WorkArea& wa, int width) {
   std::memcpy(wa.At(layout::kLineRing), wa.At(wa.Word(param::kRingEnd)) - history, history);
 }
 
-// Each byte column as four stores at one offset, one plane at a time.
+// Each byte column as four stores at one offset, one plane at a time. Untraced, the VGA does the
+// whole line in one call, with the same planes and registers at the end; a traced one sees every
+// port write, in order.
 void PutDirect(Machine& pc, const PlaneRows& rows, int line_bytes, u16 vram) {
+  if (!pc.vga.Tracing()) {
+    pc.Activity();
+    pc.vga.StoreByteColumns(vram, {rows.plane[0], rows.plane[1], rows.plane[2], rows.plane[3]},
+                            static_cast<std::size_t>(line_bytes));
+    return;
+  }
   for (int g = 0; g < line_bytes; ++g) {
     const u16 at = static_cast<u16>(vram + g);
     for (unsigned p = 0; p < 4; ++p) {

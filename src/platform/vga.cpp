@@ -151,6 +151,20 @@ void Vga::StoreRun(u16 offset, const u8* bytes, std::size_t count) {
   }
 }
 
+void Vga::StoreByteColumns(u16 offset, const std::array<const u8*, 4>& rows, std::size_t count) {
+  if (count == 0) return;
+  // The planes are apart from each other and from the rows, so no plane's move touches another.
+  const std::size_t first = std::min<std::size_t>(count, kPlaneBytes - offset);
+  for (int p = 0; p < 4; ++p) {
+    u8* plane = planes_[p].data();
+    std::memcpy(plane + offset, rows[p], first);
+    if (first < count) std::memcpy(plane, rows[p] + first, count - first);
+  }
+  sequencer_index_ = reg::kSeqMapMask;
+  map_mask_ = 0x08;
+  generation_ += static_cast<u32>(4 * count);
+}
+
 // A palette register holds the low six bits of the DAC entry; the colour select register gives
 // bits 6 and 7.
 std::array<u8, 3> Vga::Colour(u8 colour_number) const {

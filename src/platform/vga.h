@@ -124,6 +124,13 @@ class Vga {
   }
   // A run of bytes, as a string move into video memory would store them.
   void StoreRun(u16 offset, const u8* bytes, std::size_t count);
+  // Byte columns g = 0 to count - 1 of four plane rows, column g at offset + g: the same planes,
+  // map mask and generation as the map-mask words 0102h, 0202h, 0402h, 0802h to port 3C4h, each
+  // followed by a Store8 of that plane's byte, column after column. Each plane's bytes go in one
+  // move, as the stores of one column never touch another column's bytes (count at most 64 KB).
+  // Not for a traced VGA: its trace would miss the port writes.
+  void StoreByteColumns(u16 offset, const std::array<const u8*, 4>& rows, std::size_t count);
+  bool Tracing() const { return trace_ != nullptr; }
 
   u8 MapMask() const { return map_mask_; }
   u16 StartAddress() const { return static_cast<u16>(crtc_[reg::kCrtcStartHigh] << 8 | crtc_[reg::kCrtcStartLow]); }
