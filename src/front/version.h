@@ -4,6 +4,7 @@
 
 namespace orv::front {
 
-inline constexpr std::string_view kVersion = "0.1.0";
+// The one version of the program is the build's (the project version in CMakeLists.txt).
+inline constexpr std::string_view kVersion = ORV_VERSION;
 
 }  // namespace orv::front
