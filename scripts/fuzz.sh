@@ -35,7 +35,9 @@ echo "== Fuzzing each target for $seconds seconds"
 pids=()
 for t in "${targets[@]}"; do
   mkdir -p "$work/$t"
-  "$dir/fuzz/$t" "${limits[@]}" -max_total_time="$seconds" -print_final_stats=1 \
+  dict=()
+  [ -f "fuzz/$t.dict" ] && dict=(-dict="$root/fuzz/$t.dict")
+  "$dir/fuzz/$t" "${limits[@]}" "${dict[@]}" -max_total_time="$seconds" -print_final_stats=1 \
     -artifact_prefix="$artifacts/$t-" "$work/$t" "$root/fuzz/corpus/$t" \
     $( [ -d "fuzz/regressions/$t" ] && echo "$root/fuzz/regressions/$t" ) >"$work/$t.log" 2>&1 &
   pids+=($!)
