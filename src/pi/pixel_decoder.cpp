@@ -19,15 +19,28 @@ constexpr int kUnit = 2;  // pixels per unit: a literal is a pair, a copy moves 
 constexpr int kPositionZeroKey = -4;
 constexpr int kNoPosition = 0;  // LastPosition at the start and after a literal run
 constexpr int kShortestCode = 3;
-constexpr int kFastLengthOnes = 16;
+// A primed reader holds 32 bits or more, and a position code takes at most 3 of them: a length
+// code of up to 12 one-bits (25 bits in all) is then always in the register.
+constexpr int kFastLengthOnes = 12;
+
+// For each value of the next three bits, its position (low three bits of a nibble) and whether
+// the code takes all three bits (the nibble's top bit): 00x 01x 10x -> 0 1 2 in two bits, 110
+// 111 -> 3 4 in three. A lookup rather than a test: the codes come in no order a branch could
+// learn.
+constexpr u32 kPositionCodes = [] {
+  u32 nibbles = 0;
+  for (u32 code = 0; code < 8; ++code) {
+    const u32 nibble = code >= 6 ? (code - 3) | 8 : code >> 1;
+    nibbles |= nibble << (4 * code);
+  }
+  return nibbles;
+}();
 
 ORV_ALWAYS_INLINE int ReadPosition(BitReader& bits) {
   if (bits.Has(kShortestCode)) {
-    // 00x 01x 10x -> 0 1 2 in two bits; 110 111 -> 3 4 in three.
-    const u32 code = bits.Peek(kShortestCode);
-    const bool long_code = code >= 6;
-    bits.Skip(long_code ? 3 : 2);
-    return static_cast<int>(long_code ? code - 3 : code >> 1);
+    const u32 nibble = kPositionCodes >> (4 * bits.Peek(kShortestCode)) & 15;
+    bits.Skip(2 + static_cast<int>(nibble >> 3));
+    return static_cast<int>(nibble & 7);
   }
   const u32 first = bits.Bit();
   const u32 second = bits.Bit();
