@@ -1,6 +1,7 @@
 // The document viewer on arbitrary document bytes. The input's first byte chooses the terminal
-// mirror's encoding and whether the file services fail a read part way; the rest is the
-// document. A key is typed at every wait.
+// mirror's encoding, whether the file services fail a read part way (at a place the second byte
+// gives) and whether the screen is drawn at the first wait; the rest is the document. A key is
+// typed at every wait.
 #include "docs/document_viewer.h"
 #include "fuzz_support.h"
 
@@ -10,6 +11,7 @@ using namespace orv;
 
 constexpr u8 kSjisMirror = 0x01;
 constexpr u8 kReadFault = 0x02;
+constexpr u8 kDrawScreen = 0x04;
 
 std::string ReadBack(const std::string& path) {
   std::string bytes;
@@ -33,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   platform::Machine pc(platform::kMinimumWorkParagraphs);
   // One key for every wait the longest document of this size can have, and a few more.
-  fuzz::KeyHost host(std::vector<u16>(in.RestSize() / 2 + 4, platform::key::kSpace));
+  // The text screen can be drawn at the first wait, whatever the document put in its cells.
+  fuzz::KeyHost host(std::vector<u16>(in.RestSize() / 2 + 4, platform::key::kSpace), choice & kDrawScreen ? 1 : 0);
   pc.SetHost(&host);
   const auto encoding = choice & kSjisMirror ? platform::MirrorEncoding::kSjis : platform::MirrorEncoding::kUtf8;
   std::string sent;

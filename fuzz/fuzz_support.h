@@ -68,12 +68,13 @@ class InputReader {
 };
 
 // Types one key of its list at every wait; when the list is used up the run ends, as a headless
-// run's does.
+// run's does. It can draw the screen at its first few waits, as a snapshot would.
 class KeyHost : public platform::HostPort {
  public:
-  explicit KeyHost(std::vector<u16> keys) : keys_(std::move(keys)) {}
+  explicit KeyHost(std::vector<u16> keys, int screens_drawn = 0) : keys_(std::move(keys)), screens_(screens_drawn) {}
   void Wait(platform::Machine& pc) override {
     ++waits;
+    if (waits <= screens_) pc.vga.Render(screen_.data());
     if (next_ == keys_.size()) pc.EndProgram(0);
     pc.keyboard.Push(keys_[next_++]);
   }
@@ -82,6 +83,8 @@ class KeyHost : public platform::HostPort {
  private:
   std::vector<u16> keys_;
   std::size_t next_ = 0;
+  int screens_;
+  std::vector<u8> screen_ = std::vector<u8>(platform::kScreenWidth * platform::kScreenHeight * 3);
 };
 
 // Whether text is well-formed UTF-8: no stray or missing continuation bytes, no overlong form,
