@@ -33,11 +33,26 @@ BitRegister TakeNextByte(InputBuffer& in, BitRegister r);
 
 class BitReader {
  public:
-  explicit BitReader(InputBuffer& in) : in_(in) {}
+  explicit BitReader(InputBuffer& in) : in_(in) { Load(); }
 
-  // Called once per code: keeps the fast paths below almost always taken.
+  // Called once per code: tops the register up to 56 bits or more, so that the fast paths below
+  // are always taken. It does so unconditionally, without a test of the bit count, which would
+  // follow the codes' lengths and guess wrong every few codes; only the preload limit is tested,
+  // and that test goes one way for thousands of bytes.
   ORV_ALWAYS_INLINE void Prime() {
-    if (r_.count < 32) Preload();
+    if (pos_ + 8 > limit_) [[unlikely]] {
+      Store();
+      r_ = PreloadBytes(in_, r_);
+      Load();
+      return;
+    }
+    // Eight bytes at once; the bits of a partly taken byte are ORed in again, equal, next time.
+    u64 word;
+    std::memcpy(&word, base_ + pos_, 8);
+    if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+    r_.bits |= word >> r_.count;
+    pos_ += static_cast<u32>((63 - r_.count) >> 3);
+    r_.count |= 56;
   }
   ORV_ALWAYS_INLINE bool Has(int n) const { return r_.count >= n; }
   // The next n bits (1 to 32) without taking them; only when Has(n).
@@ -49,7 +64,11 @@ class BitReader {
   }
 
   ORV_ALWAYS_INLINE u32 Bit() {
-    if (r_.count == 0) r_ = TakeNextByte(in_, r_);
+    if (r_.count == 0) {
+      Store();
+      r_ = TakeNextByte(in_, r_);
+      Load();
+    }
     const u32 bit = static_cast<u32>(r_.bits >> 63);
     Skip(1);
     return bit;
@@ -68,23 +87,21 @@ class BitReader {
   }
 
  private:
-  ORV_ALWAYS_INLINE void Preload() {
-    const u32 pos = in_.pos;
-    if (pos + 8 > in_.preload_limit) {
-      r_ = PreloadBytes(in_, r_);
-      return;
-    }
-    // Eight bytes at once; the bits of a partly taken byte are ORed in again, equal, next time.
-    u64 word;
-    std::memcpy(&word, in_.base + pos, 8);
-    if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
-    r_.bits |= word >> r_.count;
-    in_.pos = pos + static_cast<u32>((63 - r_.count) >> 3);
-    r_.count |= 56;
+  // The read position and the preload limit live in registers while the decoder runs: the
+  // InputBuffer is memory that every pixel store might alias. They go back before, and come
+  // again after, every step that takes bytes the slow way (and may refill the buffer).
+  ORV_ALWAYS_INLINE void Load() {
+    base_ = in_.base;
+    pos_ = in_.pos;
+    limit_ = in_.preload_limit;
   }
+  ORV_ALWAYS_INLINE void Store() const { in_.pos = pos_; }
 
   InputBuffer& in_;
   BitRegister r_{0, 0};
+  const u8* base_;
+  u32 pos_;
+  u32 limit_;
 };
 
 }  // namespace orv::pi

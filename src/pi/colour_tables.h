@@ -32,6 +32,21 @@ inline constexpr std::array<Entry, 64> kTable = [] {
   }
   return t;
 }();
+
+// Both codes of a pair from one look at the next twelve bits: an entry holds the first index in
+// its low four bits, the second in the next four, and the two codes' bits in all above them.
+// Which table each index picks from is the MoveToFront's business; the codes themselves do not
+// depend on it, so the bits of the pair are taken apart before either table is touched.
+inline constexpr int kPairLongest = 2 * kLongest;
+inline constexpr std::array<u16, 1 << kPairLongest> kPairs = [] {
+  std::array<u16, 1 << kPairLongest> t{};
+  for (int v = 0; v < (1 << kPairLongest); ++v) {
+    const Entry first = kTable[v >> kLongest];
+    const Entry second = kTable[(v << first.bits >> kLongest) & ((1 << kLongest) - 1)];
+    t[v] = static_cast<u16>(first.index | second.index << 4 | (first.bits + second.bits) << 8);
+  }
+  return t;
+}();
 }  // namespace colour_code
 
 // Moves entry `index` of the table to its front.
@@ -82,6 +97,12 @@ struct ColourPair {
 // The first colour from the left colour's table, the second from the first colour's table as
 // the first pick left it.
 ORV_ALWAYS_INLINE ColourPair ReadColourPair(BitReader& bits, u8* tables, u8 left) {
+  if (bits.Has(colour_code::kPairLongest)) {
+    const u16 codes = colour_code::kPairs[bits.Peek(colour_code::kPairLongest)];
+    bits.Skip(codes >> 8);
+    const u8 first = MoveToFront(tables + left, codes & 15u);
+    return {first, MoveToFront(tables + first, codes >> 4 & 15u)};
+  }
   const u8 first = ReadColour(bits, tables, left);
   return {first, ReadColour(bits, tables, first)};
 }

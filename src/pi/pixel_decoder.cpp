@@ -1,6 +1,7 @@
 #include "pi/pixel_decoder.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "display/line_output.h"
@@ -19,9 +20,9 @@ constexpr int kUnit = 2;  // pixels per unit: a literal is a pair, a copy moves 
 constexpr int kPositionZeroKey = -4;
 constexpr int kNoPosition = 0;  // LastPosition at the start and after a literal run
 constexpr int kShortestCode = 3;
-// A primed reader holds 32 bits or more, and a position code takes at most 3 of them: a length
-// code of up to 12 one-bits (25 bits in all) is then always in the register.
-constexpr int kFastLengthOnes = 12;
+// A primed reader holds 56 bits or more (short of the preload limit), and a position code takes
+// at most 3 of them: a length code of up to 16 one-bits (33 bits in all) is then in the register.
+constexpr int kFastLengthOnes = 16;
 
 // For each value of the next three bits, its position (low three bits of a nibble) and whether
 // the code takes all three bits (the nibble's top bit): 00x 01x 10x -> 0 1 2 in two bits, 110
@@ -66,6 +67,37 @@ ORV_ALWAYS_INLINE u32 ReadLength(BitReader& bits) {
   return (ones < 32 ? u32{1} << ones : 0) + v;
 }
 
+// A position code and the length code that follows it when the position copies, from one look
+// at the next ten bits: the position and its code's bits, and, when the length code ends inside
+// the ten bits (lengths up to 15 units), the bits of both codes and the length. Whether the
+// length is read at all depends on LastPosition, so the entry has both answers ready.
+struct CodesAhead {
+  u8 position;
+  u8 position_bits;
+  u8 copy_bits;  // 0: the length code goes on past the ten bits
+  u8 length;
+};
+constexpr int kAheadBits = 10;
+constexpr std::array<CodesAhead, 1 << kAheadBits> kAhead = [] {
+  std::array<CodesAhead, 1 << kAheadBits> t{};
+  for (u32 v = 0; v < (1u << kAheadBits); ++v) {
+    const u32 nibble = kPositionCodes >> (4 * (v >> (kAheadBits - kShortestCode))) & 15;
+    const int position_bits = 2 + static_cast<int>(nibble >> 3);
+    t[v] = {static_cast<u8>(nibble & 7), static_cast<u8>(position_bits), 0, 0};
+    // The length code: n one-bits, a zero, n bits.
+    const int left = kAheadBits - position_bits;
+    const u32 rest = v & ((1u << left) - 1);
+    int ones = 0;
+    while (ones < left && (rest >> (left - 1 - ones) & 1)) ++ones;
+    const int length_bits = 2 * ones + 1;
+    if (length_bits > left) continue;
+    const u32 extra = rest >> (left - length_bits) & ((1u << ones) - 1);
+    t[v].copy_bits = static_cast<u8>(position_bits + length_bits);
+    t[v].length = static_cast<u8>((1u << ones) + extra);
+  }
+  return t;
+}();
+
 // The state of the running decode that lives across flushes, with the per-load constants.
 struct Ring {
   Machine& pc;
@@ -73,6 +105,8 @@ struct Ring {
   u8* restart;
   u8* end;
   u32 step;  // RingStep
+  bool wide;  // ImageWidth 17 or more: the line positions lie 16 bytes back or further
+  std::size_t history;  // 2 x ImageWidth: from any write position, two lines up is in the ring
   // Source offsets of positions 1 to 4: one line up, two lines up, up and right, up and left.
   int offset[5];
 };
@@ -98,19 +132,28 @@ ORV_ALWAYS_INLINE void FillBlock(u8* out, const u8* pattern, std::size_t length)
 }
 
 // One block of a copy from 2, 4, or 16 or more bytes back, chosen without a branch: position 0
-// and the line positions come in any order, and a branch between them would be a guess.
-ORV_ALWAYS_INLINE void ShortCopy(u8* out, const u8* src, std::size_t distance) {
+// and the line positions come in any order, and a branch between them would be a guess. The
+// patterns of 2 and 4 bytes are the ones just before the block, whatever the source: they are
+// read before the distance is known, and only the mask picks.
+//
+// A fill still loads a whole block from somewhere: not from its own source, which the latest
+// stores overlap in part (such a load waits for them to reach the cache), but from two lines up,
+// `far_back` bytes, which is in the ring and long written.
+ORV_ALWAYS_INLINE void ShortCopy(u8* out, const u8* src, std::size_t distance, std::size_t far_back) {
 #if defined(__SSE2__)
   u16 two;
   u32 four;
-  std::memcpy(&two, src, 2);
-  std::memcpy(&four, src, 4);
-  const u64 pattern = distance == 2 ? two * 0x0001000100010001ull : four * 0x0000000100000001ull;
-  const __m128i fill = _mm_set1_epi64x(static_cast<long long>(pattern));
+  std::memcpy(&two, out - 2, 2);
+  std::memcpy(&four, out - 4, 4);
+  const u32 two_mask = 0u - static_cast<u32>(distance == 2);
+  const u32 pattern = (two * 0x00010001u & two_mask) | (four & ~two_mask);
+  const __m128i fill = _mm_shuffle_epi32(_mm_cvtsi32_si128(static_cast<int>(pattern)), 0);
   const __m128i far = _mm_set1_epi32(-static_cast<int>(distance >= kBlock));
-  const __m128i copy = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+  const u8* block = distance >= kBlock ? src : out - far_back;
+  const __m128i copy = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_or_si128(_mm_and_si128(far, copy), _mm_andnot_si128(far, fill)));
 #else
+  static_cast<void>(far_back);
   if (distance >= kBlock) CopyBlock(out, src);
   else FillBlock(out, src, distance);
 #endif
@@ -162,8 +205,9 @@ ORV_ALWAYS_INLINE u8* Copy(Ring& ring, u8* out, const u8* src, u32 length) {
   const std::size_t distance = static_cast<std::size_t>(out - src);
   if (length <= kBlock / kUnit && out + kBlock < ring.end) {
     ORV_DECODER_STEPS(length);
-    if (distance >= kBlock || distance == 2 || distance == 4) [[likely]]
-      ShortCopy(out, src, distance);
+    // From width 17 on every distance is 2, 4 or 16 and more: one test that always goes one way.
+    if (ring.wide || distance >= kBlock || distance == 2 || distance == 4) [[likely]]
+      ShortCopy(out, src, distance, ring.history);
     else
       CopyStretch(out, src, std::size_t{length} * kUnit, ring.end);
     return out + std::size_t{length} * kUnit;
@@ -225,7 +269,7 @@ void StartRing(const WorkArea& wa, ColourPair pair, int width) {
 void DecodePixels(Machine& pc, const WorkArea& wa, InputBuffer& in) {
   const int width = wa.Word(param::kImageWidth);
   Ring ring{pc, wa, wa.At(wa.Word(param::kRingRestart)), wa.At(wa.Word(param::kRingEnd)), wa.Word(param::kRingStep),
-            {kPositionZeroKey, -width, -2 * width, -width + 1, -width - 1}};
+            width > static_cast<int>(kBlock), 2 * static_cast<std::size_t>(width), {kPositionZeroKey, -width, -2 * width, -width + 1, -width - 1}};
   u8* tables = wa.At(layout::kColourTables);
   BitReader bits(in);
 
@@ -236,19 +280,34 @@ void DecodePixels(Machine& pc, const WorkArea& wa, InputBuffer& in) {
   for (;;) {
     ORV_DECODER_STEPS(1);
     bits.Prime();
-    const int position = ReadPosition(bits);
+    // Short of the preload limit the next ten bits are always there; otherwise the position
+    // code is taken bit by bit and the length after it (if any) too.
+    CodesAhead ahead;
+    if (bits.Has(kAheadBits)) [[likely]]
+      ahead = kAhead[bits.Peek(kAheadBits)];
+    else
+      ahead = {static_cast<u8>(ReadPosition(bits)), 0, 0, 0};
     // Keys are the source offsets, but position 0's is -4 whichever of its sources applies; at
     // widths 2 to 5 one line offset is -4 too, and the two count as the same position.
-    const int key = ring.offset[position];
+    const int key = ring.offset[ahead.position];
     if (key == last_position) {
+      bits.Skip(ahead.position_bits);
       out = LiteralRun(ring, bits, tables, out);
       last_position = kNoPosition;
       continue;
     }
     last_position = key;
+    u32 length;
+    if (ahead.copy_bits != 0) [[likely]] {
+      bits.Skip(ahead.copy_bits);
+      length = ahead.length;
+    } else {
+      bits.Skip(ahead.position_bits);
+      length = ReadLength(bits);
+    }
     const int near = 4 - 2 * (out[-2] == out[-1]);
-    const int back = position == 0 ? near : -key;
-    out = Copy(ring, out, out - back, ReadLength(bits));
+    const int back = ahead.position == 0 ? near : -key;
+    out = Copy(ring, out, out - back, length);
   }
 }
 
