@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include "display/line_output.h"
@@ -105,10 +106,10 @@ struct Ring {
   u8* restart;
   u8* end;
   u32 step;  // RingStep
-  bool wide;  // ImageWidth 17 or more: the line positions lie 16 bytes back or further
-  std::size_t history;  // 2 x ImageWidth: from any write position, two lines up is in the ring
   // Source offsets of positions 1 to 4: one line up, two lines up, up and right, up and left.
   int offset[5];
+  // The same, with two lines up for position 0: where a short copy loads its block from.
+  int far[5];
 };
 
 constexpr std::size_t kBlock = 16;
@@ -131,32 +132,61 @@ ORV_ALWAYS_INLINE void FillBlock(u8* out, const u8* pattern, std::size_t length)
   std::memcpy(out + 8, &word, 8);
 }
 
-// One block of a copy from 2, 4, or 16 or more bytes back, chosen without a branch: position 0
-// and the line positions come in any order, and a branch between them would be a guess. The
-// patterns of 2 and 4 bytes are the ones just before the block, whatever the source: they are
-// read before the distance is known, and only the mask picks.
-//
-// A fill still loads a whole block from somewhere: not from its own source, which the latest
-// stores overlap in part (such a load waits for them to reach the cache), but from two lines up,
-// `far_back` bytes, which is in the ring and long written.
-ORV_ALWAYS_INLINE void ShortCopy(u8* out, const u8* src, std::size_t distance, std::size_t far_back) {
-#if defined(__SSE2__)
-  u16 two;
+// The four pixels before the write position, as they lie in memory. The decoder keeps them in a
+// register: position 0 starts from them, and reading them back from the ring would wait on the
+// stores that have just written them, code after code.
+namespace last_four {
+constexpr bool kLittle = std::endian::native == std::endian::little;
+ORV_ALWAYS_INLINE u32 Load(const u8* out) {
   u32 four;
-  std::memcpy(&two, out - 2, 2);
   std::memcpy(&four, out - 4, 4);
-  const u32 two_mask = 0u - static_cast<u32>(distance == 2);
-  const u32 pattern = (two * 0x00010001u & two_mask) | (four & ~two_mask);
+  return four;
+}
+ORV_ALWAYS_INLINE u8 Last(u32 four) { return static_cast<u8>(kLittle ? four >> 24 : four); }
+ORV_ALWAYS_INLINE u8 SecondLast(u32 four) { return static_cast<u8>(kLittle ? four >> 16 : four >> 8); }
+// The last unit twice over: what a copy from 2 back repeats.
+ORV_ALWAYS_INLINE u32 LastUnitTwice(u32 four) {
+  const u32 unit = kLittle ? four >> 16 : four & 0xFFFF;
+  return unit | unit << 16;
+}
+// After one more unit, given as its two pixels or as the two bytes at `unit`.
+ORV_ALWAYS_INLINE u32 Then(u32 four, u8 first, u8 second) {
+  return kLittle ? four >> 16 | u32{first} << 16 | u32{second} << 24 : four << 16 | u32{first} << 8 | second;
+}
+ORV_ALWAYS_INLINE u32 Then(u32 four, const u8* unit) { return Then(four, unit[0], unit[1]); }
+}  // namespace last_four
+
+// A copy of at most one block (8 units) from 2, 4, or 16 or more bytes back, chosen without a
+// branch: position 0 and the line positions come in any order, and a branch between them would
+// be a guess. The patterns of 2 and 4 bytes come from the four pixels before the block; the
+// block of a line position from `far`, its source. A fill still loads a block from `far`, which
+// is then two lines up, in the ring and long written: its own source overlaps the latest stores.
+// Gives the four pixels before the new write position.
+ORV_ALWAYS_INLINE u32 ShortCopy(u8* out, bool copies, bool two_back, const u8* far, u32 length, u32 four) {
+  const u32 two_mask = 0u - static_cast<u32>(two_back);
+  const u32 pattern = (last_four::LastUnitTwice(four) & two_mask) | (four & ~two_mask);
+#if defined(__SSE2__)
   const __m128i fill = _mm_shuffle_epi32(_mm_cvtsi32_si128(static_cast<int>(pattern)), 0);
-  const __m128i far = _mm_set1_epi32(-static_cast<int>(distance >= kBlock));
-  const u8* block = distance >= kBlock ? src : out - far_back;
-  const __m128i copy = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_or_si128(_mm_and_si128(far, copy), _mm_andnot_si128(far, fill)));
+  const __m128i copy_mask = _mm_set1_epi32(-static_cast<int>(copies));
+  const __m128i copy = _mm_loadu_si128(reinterpret_cast<const __m128i*>(far));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                   _mm_or_si128(_mm_and_si128(copy_mask, copy), _mm_andnot_si128(copy_mask, fill)));
 #else
-  static_cast<void>(far_back);
-  if (distance >= kBlock) CopyBlock(out, src);
-  else FillBlock(out, src, distance);
+  if (copies) {
+    CopyBlock(out, far);
+  } else {
+    for (std::size_t i = 0; i < kBlock; i += 4) std::memcpy(out + i, &pattern, 4);
+  }
 #endif
+  // A fill of an odd number of units ends half way through its pattern; a copy of one unit
+  // keeps two of the pixels that were before it. Both are worked out and masks pick, as a
+  // branch would be a guess again. `length` is 1 to 8.
+  const u32 filled = std::rotl(pattern, 16 * static_cast<int>(length & 1));
+  const u32 many_mask = 0u - static_cast<u32>(length >= 2);
+  const u32 copied = (last_four::Load(far + 2 * std::size_t{length}) & many_mask) |
+                     (last_four::Then(four, far) & ~many_mask);
+  const u32 copied_mask = 0u - static_cast<u32>(copies);
+  return (copied & copied_mask) | (filled & ~copied_mask);
 }
 
 // Moves `bytes` (a whole number of units) from src to out, exactly as unit after unit would: a
@@ -197,21 +227,10 @@ ORV_ALWAYS_INLINE void CopyStretch(u8* out, const u8* src, std::size_t bytes, co
   }
 }
 
-// A copy over as many flushes as it takes; the source keeps its distance behind the write
-// position, moved back by RingStep whenever the ring restarts. The room before RingEnd is
-// worked out once per stretch, so the stretch itself runs without a test per unit.
+// A copy of any length over as many flushes as it takes; the source keeps its distance behind
+// the write position, moved back by RingStep whenever the ring restarts. The room before RingEnd
+// is worked out once per stretch, so the stretch itself runs without a test per unit.
 ORV_ALWAYS_INLINE u8* Copy(Ring& ring, u8* out, const u8* src, u32 length) {
-  // Most copies are a few units from close by: one block, when the block ends before RingEnd.
-  const std::size_t distance = static_cast<std::size_t>(out - src);
-  if (length <= kBlock / kUnit && out + kBlock < ring.end) {
-    ORV_DECODER_STEPS(length);
-    // From width 17 on every distance is 2, 4 or 16 and more: one test that always goes one way.
-    if (ring.wide || distance >= kBlock || distance == 2 || distance == 4) [[likely]]
-      ShortCopy(out, src, distance, ring.history);
-    else
-      CopyStretch(out, src, std::size_t{length} * kUnit, ring.end);
-    return out + std::size_t{length} * kUnit;
-  }
   for (;;) {
     const u32 room = static_cast<u32>(ring.end - out) / kUnit;
     const u32 units = std::min(length, room);
@@ -232,8 +251,8 @@ ORV_ALWAYS_INLINE u8* Copy(Ring& ring, u8* out, const u8* src, u32 length) {
 
 // Literal pairs while the continuation bit says so; the pair that fills the ring is flushed
 // before that bit is read.
-ORV_ALWAYS_INLINE u8* LiteralRun(Ring& ring, BitReader& bits, u8* tables, u8* out) {
-  u8 left = out[-1];
+ORV_ALWAYS_INLINE u8* LiteralRun(Ring& ring, BitReader& bits, u8* tables, u8* out, u32& four) {
+  u8 left = last_four::Last(four);
   do {
     ORV_DECODER_STEPS(1);
     bits.Prime();
@@ -241,10 +260,12 @@ ORV_ALWAYS_INLINE u8* LiteralRun(Ring& ring, BitReader& bits, u8* tables, u8* ou
     out[0] = pair.first;
     out[1] = pair.second;
     out += kUnit;
+    four = last_four::Then(four, pair.first, pair.second);
     left = pair.second;
-    if (out == ring.end) {
+    if (out == ring.end) [[unlikely]] {
       display::FlushLines(ring.pc, ring.wa);
       out = ring.restart;
+      four = last_four::Load(out);
     }
   } while (bits.Bit());
   return out;
@@ -264,18 +285,13 @@ void StartRing(const WorkArea& wa, ColourPair pair, int width) {
               static_cast<std::size_t>(layout::kLinesPerFlush) * width);
 }
 
-}  // namespace
-
-void DecodePixels(Machine& pc, const WorkArea& wa, InputBuffer& in) {
-  const int width = wa.Word(param::kImageWidth);
-  Ring ring{pc, wa, wa.At(wa.Word(param::kRingRestart)), wa.At(wa.Word(param::kRingEnd)), wa.Word(param::kRingStep),
-            width > static_cast<int>(kBlock), 2 * static_cast<std::size_t>(width), {kPositionZeroKey, -width, -2 * width, -width + 1, -width - 1}};
-  u8* tables = wa.At(layout::kColourTables);
-  BitReader bits(in);
-
-  bits.Prime();
-  StartRing(wa, ReadColourPair(bits, tables, 0), width);
-  u8* out = ring.restart;
+// The decoding loop, for ever. `kWide`: ImageWidth 17 or more, where every copy is from 2 or 4
+// bytes back (position 0) or from 16 or more (the line positions), so that a short copy needs no
+// test of its distance. Each loop is a function of its own that owns its reader and ring, so
+// that they stay in registers.
+template <bool kWide>
+[[noreturn, gnu::noinline]] void DecodeLoop(Ring ring, BitReader bits, u8* tables, u8* out) {
+  u32 four = last_four::Load(out);
   int last_position = kNoPosition;
   for (;;) {
     ORV_DECODER_STEPS(1);
@@ -292,7 +308,7 @@ void DecodePixels(Machine& pc, const WorkArea& wa, InputBuffer& in) {
     const int key = ring.offset[ahead.position];
     if (key == last_position) {
       bits.Skip(ahead.position_bits);
-      out = LiteralRun(ring, bits, tables, out);
+      out = LiteralRun(ring, bits, tables, out, four);
       last_position = kNoPosition;
       continue;
     }
@@ -305,10 +321,42 @@ void DecodePixels(Machine& pc, const WorkArea& wa, InputBuffer& in) {
       bits.Skip(ahead.position_bits);
       length = ReadLength(bits);
     }
-    const int near = 4 - 2 * (out[-2] == out[-1]);
-    const int back = ahead.position == 0 ? near : -key;
-    out = Copy(ring, out, out - back, length);
+    const bool two_back = last_four::SecondLast(four) == last_four::Last(four);
+    const auto distance = [&] {
+      return ahead.position == 0 ? (two_back ? 2 : 4) : static_cast<std::size_t>(-key);
+    };
+    // Most copies are a few units: one block, when the block ends before RingEnd (a length of 0
+    // is left to the general copy, which leaves everything as it was). When wide, the short
+    // copy's choices follow from the position alone: the distance, which depends on the pixels
+    // before the write position as well, is then worked out only for the others.
+    if (length - 1 < kBlock / kUnit && out + kBlock < ring.end &&
+        (kWide || distance() >= kBlock || distance() == 2 || distance() == 4)) [[likely]] {
+      ORV_DECODER_STEPS(length);
+      const bool copies = kWide ? ahead.position != 0 : distance() >= kBlock;
+      const bool two = kWide ? two_back : distance() == 2;
+      four = ShortCopy(out, copies, two, out + ring.far[ahead.position], length, four);
+      out += std::size_t{length} * kUnit;
+    } else {
+      out = Copy(ring, out, out - distance(), length);
+      four = last_four::Load(out);
+    }
   }
+}
+
+}  // namespace
+
+void DecodePixels(Machine& pc, const WorkArea& wa, InputBuffer& in) {
+  const int width = wa.Word(param::kImageWidth);
+  Ring ring{pc, wa, wa.At(wa.Word(param::kRingRestart)), wa.At(wa.Word(param::kRingEnd)), wa.Word(param::kRingStep),
+            {kPositionZeroKey, -width, -2 * width, -width + 1, -width - 1},
+            {-2 * width, -width, -2 * width, -width + 1, -width - 1}};
+  u8* tables = wa.At(layout::kColourTables);
+  BitReader bits(in);
+
+  bits.Prime();
+  StartRing(wa, ReadColourPair(bits, tables, 0), width);
+  if (width > static_cast<int>(kBlock)) DecodeLoop<true>(ring, bits, tables, ring.restart);
+  DecodeLoop<false>(ring, bits, tables, ring.restart);
 }
 
 }  // namespace orv::pi

@@ -163,6 +163,14 @@ TEST_F(PixelDecoderTest, LengthOfZeroCopiesNothing) {
   EXPECT_EQ(Decode(8, 4, b.Finish()), Cut(b.Pixels(), 8, 4));
 }
 
+TEST_F(PixelDecoderTest, LengthOfZeroLeavesThePixelsThatPositionZeroLooksAt) {
+  // A wide picture: the empty copy from one line up, then position 0, which picks its source
+  // and its pattern from the two and four pixels before the write position.
+  StreamBuilder b(32);
+  b.Start(1, 2).Copy(1, 1).Literal({{3, 4}, {5, 6}}).CopyRaw(1, 32, 0, 0).Copy(0, 3).Copy(1, 58);
+  EXPECT_EQ(Decode(32, 4, b.Finish()), Cut(b.Pixels(), 32, 4));
+}
+
 TEST_F(PixelDecoderTest, LongNoiseOverSeveralFillsOfTheInputBuffer) {
   StreamBuilder b = NoiseStream(640, 400, 7);
   const std::string file = HeaderFor(640, 400).Bytes() + b.Finish();
