@@ -73,6 +73,12 @@ class BitReader {
     Skip(1);
     return bit;
   }
+  // Around a call that does not read: the read position goes back to the InputBuffer and comes
+  // again after, so that the decoder need not keep it, with its base and limit, in registers the
+  // call must preserve.
+  ORV_ALWAYS_INLINE void Park() const { Store(); }
+  ORV_ALWAYS_INLINE void Resume() { Load(); }
+
   // n bits (0 to 32) as a number, first bit highest.
   ORV_ALWAYS_INLINE u32 Bits(int n) {
     if (Has(n)) {

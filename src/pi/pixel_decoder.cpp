@@ -230,7 +230,7 @@ ORV_ALWAYS_INLINE void CopyStretch(u8* out, const u8* src, std::size_t bytes, co
 // A copy of any length over as many flushes as it takes; the source keeps its distance behind
 // the write position, moved back by RingStep whenever the ring restarts. The room before RingEnd
 // is worked out once per stretch, so the stretch itself runs without a test per unit.
-ORV_ALWAYS_INLINE u8* Copy(Ring& ring, u8* out, const u8* src, u32 length) {
+ORV_ALWAYS_INLINE u8* Copy(Ring& ring, BitReader& bits, u8* out, const u8* src, u32 length) {
   for (;;) {
     const u32 room = static_cast<u32>(ring.end - out) / kUnit;
     const u32 units = std::min(length, room);
@@ -241,7 +241,9 @@ ORV_ALWAYS_INLINE u8* Copy(Ring& ring, u8* out, const u8* src, u32 length) {
     src += bytes;
     length -= units;
     if (out == ring.end) {
+      bits.Park();
       display::FlushLines(ring.pc, ring.wa);
+      bits.Resume();
       out = ring.restart;
       src -= ring.step;
     }
@@ -263,7 +265,9 @@ ORV_ALWAYS_INLINE u8* LiteralRun(Ring& ring, BitReader& bits, u8* tables, u8* ou
     four = last_four::Then(four, pair.first, pair.second);
     left = pair.second;
     if (out == ring.end) [[unlikely]] {
+      bits.Park();
       display::FlushLines(ring.pc, ring.wa);
+      bits.Resume();
       out = ring.restart;
       four = last_four::Load(out);
     }
@@ -337,7 +341,7 @@ template <bool kWide>
       four = ShortCopy(out, copies, two, out + ring.far[ahead.position], length, four);
       out += std::size_t{length} * kUnit;
     } else {
-      out = Copy(ring, out, out - distance(), length);
+      out = Copy(ring, bits, out, out - distance(), length);
       four = last_four::Load(out);
     }
   }
