@@ -119,11 +119,41 @@ void BM_LineOutput(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(state.iterations()) * kWidth * kHeight / 1e6, benchmark::Counter::kIsRate);
 }
 
+// FlushLines on the plane-copy path: four 1,000-pixel lines into the PlaneCopy, their leftmost
+// 640 pixels to video memory.
+void BM_LineOutputThroughPlaneCopy(benchmark::State& state) {
+  constexpr int kWideWidth = 1000;
+  platform::Machine pc;
+  pc.SetVideoMode(platform::mode::kGraphics640x480);
+  const pi::WorkArea wa(pc, 0, pc.memory.Paragraphs());
+  namespace param = pi::param;
+  wa.SetWord(param::kImageX, 0);
+  wa.SetWord(param::kImageWidth, kWideWidth);
+  wa.SetWord(param::kRingRestart, static_cast<u16>(pi::layout::kLineRing + 2 * kWideWidth));
+  wa.SetWord(param::kRingEnd, static_cast<u16>(pi::layout::kLineRing + 6 * kWideWidth));
+  wa.SetWord(param::kLoadFlags, pi::load_flag::kDefault);
+  wa.SetByte(param::kLoadStatus, pi::load_status::kPlaneCopy);
+  std::mt19937 random(3);
+  for (int i = 0; i < 6 * kWideWidth; ++i)
+    wa.SetByte(static_cast<u16>(pi::layout::kLineRing + i), static_cast<u8>((random() % 16) << 4));
+  for (auto _ : state) {
+    wa.SetWord(param::kVramOffset, 0);
+    wa.SetWord(param::kLinesLeft, 0x7FFF);
+    wa.SetWord(param::kPlaneSegment, pi::layout::kPlaneCopyParagraphs);
+    for (int group = 0; group < kHeight / 4; ++group) display::FlushLines(pc, wa);
+    benchmark::DoNotOptimize(pc.vga.Plane(0)[0]);
+  }
+  state.SetItemsProcessed(state.iterations() * kWideWidth * kHeight);
+  state.counters["Mpixel/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * kWideWidth * kHeight / 1e6,
+                                                  benchmark::Counter::kIsRate);
+}
+
 BENCHMARK(BM_LoadDithered);
 BENCHMARK(BM_LoadFlatArt);
 BENCHMARK(BM_LoadNoise);
 BENCHMARK(BM_LoadThirdPartyFlatArt);
 BENCHMARK(BM_LineOutput);
+BENCHMARK(BM_LineOutputThroughPlaneCopy);
 
 }  // namespace
 

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "display/plane_bytes.h"
 #include "pi/input_buffer.h"
 #include "pi/load_end.h"
@@ -63,11 +67,32 @@ void PutDirect(Machine& pc, const PlaneRows& rows, int line_bytes, u16 vram) {
   }
 }
 
+// Byte columns g to the end of the line into the PlaneCopy, four bytes each in plane order.
+void InterleaveColumns(const PlaneRows& rows, int g, int line_bytes, u8* copy) {
+#if defined(__SSE2__)
+  // Sixteen columns at a time: planes 0 and 1 byte by byte, 2 and 3 likewise, then the two
+  // pairs word by word give the columns' groups of four in order.
+  constexpr int kColumns = 16;
+  for (; g + kColumns <= line_bytes; g += kColumns) {
+    const auto row = [&](int p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(&rows.plane[p][g])); };
+    const __m128i p0 = row(0), p1 = row(1), p2 = row(2), p3 = row(3);
+    const __m128i low01 = _mm_unpacklo_epi8(p0, p1), high01 = _mm_unpackhi_epi8(p0, p1);
+    const __m128i low23 = _mm_unpacklo_epi8(p2, p3), high23 = _mm_unpackhi_epi8(p2, p3);
+    __m128i* out = reinterpret_cast<__m128i*>(copy + 4 * g);
+    _mm_storeu_si128(out + 0, _mm_unpacklo_epi16(low01, low23));
+    _mm_storeu_si128(out + 1, _mm_unpackhi_epi16(low01, low23));
+    _mm_storeu_si128(out + 2, _mm_unpacklo_epi16(high01, high23));
+    _mm_storeu_si128(out + 3, _mm_unpackhi_epi16(high01, high23));
+  }
+#endif
+  for (; g < line_bytes; ++g)
+    for (int p = 0; p < 4; ++p) copy[4 * g + p] = rows.plane[p][g];
+}
+
 // The whole line into the PlaneCopy, byte column after byte column in plane order, then its
 // leftmost 80 byte columns to video memory a plane at a time.
 void PutThroughPlaneCopy(Machine& pc, const PlaneRows& rows, int line_bytes, u8* copy, u16 vram) {
-  for (int g = 0; g < line_bytes; ++g)
-    for (int p = 0; p < 4; ++p) copy[4 * g + p] = rows.plane[p][g];
+  InterleaveColumns(rows, 0, line_bytes, copy);
   const std::size_t visible = static_cast<std::size_t>(std::min(line_bytes, kBytesPerLine));
   for (unsigned p = 0; p < 4; ++p) {
     pc.Out16(platform::port::kSequencerIndex, MapMaskWord(1u << p));
