@@ -13,17 +13,6 @@ constexpr u8 kSjisMirror = 0x01;
 constexpr u8 kReadFault = 0x02;
 constexpr u8 kDrawScreen = 0x04;
 
-std::string ReadBack(const std::string& path) {
-  std::string bytes;
-  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
-    std::fclose(f);
-  }
-  return bytes;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -53,6 +42,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ORV_FUZZ_CHECK(pc.dos.OpenHandles() == 0);
   }
   fuzz::CheckMirror(pc, encoding, sent);
-  ORV_FUZZ_CHECK(ReadBack(path) == std::string_view(reinterpret_cast<const char*>(in.Rest()), in.RestSize()));
+  ORV_FUZZ_CHECK(fuzz::ReadWholeFile(path) == std::string_view(reinterpret_cast<const char*>(in.Rest()), in.RestSize()));
   return 0;
 }

@@ -128,17 +128,6 @@ struct View {
   }
 };
 
-std::string ReadBack(const std::string& path) {
-  std::string bytes;
-  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-    char buffer[65536];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
-    std::fclose(f);
-  }
-  return bytes;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -213,6 +202,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     display::RedrawByteColumns(pc, static_cast<i16>(steps[i][1] << 8 | steps[i][3]), row, offset);
   }
   fuzz::CheckMirror(pc, platform::MirrorEncoding::kUtf8, sent);
-  ORV_FUZZ_CHECK(ReadBack(path) == file);
+  ORV_FUZZ_CHECK(fuzz::ReadWholeFile(path) == file);
   return 0;
 }

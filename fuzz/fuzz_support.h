@@ -52,6 +52,18 @@ inline void WriteWholeFile(const std::string& path, const u8* data, std::size_t 
   std::fclose(f);
 }
 
+// The file's bytes now, to check that nothing the program did changed them.
+inline std::string ReadWholeFile(const std::string& path) {
+  std::string bytes;
+  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+    char buffer[65536];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
+    std::fclose(f);
+  }
+  return bytes;
+}
+
 // Takes the input's leading bytes as parameters; past the end it gives zeros.
 class InputReader {
  public:
