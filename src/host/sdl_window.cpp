@@ -12,6 +12,7 @@
 #include "host/sdl_keys.h"
 #include "host/terminal_sink.h"
 #include "host/typed_text.h"
+#include "host/window_title.h"
 
 namespace orv::host {
 namespace {
@@ -19,7 +20,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-constexpr const char* kTitle = "Orvale";
 constexpr int kWidth = platform::kScreenWidth;
 constexpr int kHeight = platform::kScreenHeight;
 constexpr int kBytesPerPixel = 3;
@@ -84,6 +84,7 @@ class SdlWindow final : public Display {
   bool shown_once_ = false;
   bool needs_draw_ = false;
   u32 shown_generation_ = 0;
+  std::string titled_heading_;  // the console heading that the title bar shows
   bool cursor_on_ = true;
   bool closed_ = false;  // by the user: the process ends without tearing the window down
   Clock::time_point next_blink_{};
@@ -123,7 +124,7 @@ bool SdlWindow::Open() {
 bool SdlWindow::CreateWindow() {
   const int scale = Scale();
   const Uint32 flags = SDL_WINDOW_RESIZABLE | (options_.fullscreen ? Uint32{SDL_WINDOW_FULLSCREEN_DESKTOP} : Uint32{0});
-  window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWidth * scale, kHeight * scale, flags);
+  window_ = SDL_CreateWindow(WindowTitle({}).c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWidth * scale, kHeight * scale, flags);
   if (!window_) return Fail("SDL_CreateWindow");
   renderer_ = SDL_CreateRenderer(window_, -1, 0);
   if (!renderer_) return Fail("SDL_CreateRenderer");
@@ -167,6 +168,10 @@ void SdlWindow::Show(platform::Machine& pc) {
   SDL_UpdateTexture(texture_, nullptr, rgb_.data(), kWidth * kBytesPerPixel);
   shown_once_ = true;
   shown_generation_ = pc.vga.Generation();
+  if (pc.console.Heading() != titled_heading_) {
+    titled_heading_ = std::string(pc.console.Heading());
+    SDL_SetWindowTitle(window_, WindowTitle(titled_heading_).c_str());
+  }
   Draw();
 }
 

@@ -35,7 +35,8 @@ bool IsC1(std::string_view sequence) {
 
 bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
-// Whole UTF-8 characters other than controls pass; anything else is shown as '?'.
+}  // namespace
+
 std::string Printable(std::string_view text) {
   std::string shown;
   while (!text.empty()) {
@@ -51,8 +52,6 @@ std::string Printable(std::string_view text) {
   }
   return shown;
 }
-
-}  // namespace
 
 void ReportProblem(std::string_view message) {
   WriteFully(kStandardError, "orv: " + Printable(message) + "\n");

@@ -20,4 +20,7 @@ namespace orv::host {
 // the terminal.
 void ReportProblem(std::string_view message);
 
+// Whole UTF-8 characters other than controls pass; anything else is shown as '?'.
+std::string Printable(std::string_view text);
+
 }  // namespace orv::host

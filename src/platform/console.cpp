@@ -47,6 +47,7 @@ void Console::Put(u8 byte) {
   // A mode set that bypassed the BIOS call still gives the new screen its own grid.
   if (vga_.Mode() != mode_) ModeChanged();
   if (escape_ != Escape::kNone && ContinueEscape(byte)) return;
+  if (heading_open_) TakeHeading(byte);
   if (lead_ >= 0) {
     const u8 lead = static_cast<u8>(lead_);
     lead_ = -1;
@@ -100,6 +101,14 @@ bool Console::ContinueEscape(u8 byte) {
   if (byte == kEraseDisplay && escape_plain_ && escape_has_digit_ && escape_number_ == kEraseWholeDisplay)
     ClearScreen();
   return true;
+}
+
+void Console::TakeHeading(u8 byte) {
+  if (byte < ascii::kSpace) {
+    heading_open_ = false;
+    return;
+  }
+  heading_.Append(static_cast<char>(byte));
 }
 
 void Console::PutSingle(u8 code) {
@@ -217,6 +226,8 @@ void Console::ClearScreen() {
     for (int p = 0; p < kPlanes; ++p) std::memset(vga_.MutablePlane(p), 0, kScreenBytes);
   }
   row_ = column_ = 0;
+  heading_.Clear();
+  heading_open_ = true;
   UpdateCursor();
   vga_.Touch();
 }

@@ -21,6 +21,10 @@ class Console {
   int Row() const { return row_; }
   int Column() const { return column_; }
 
+  // The text written first after the last ESC "[2J", up to the first control byte: the title
+  // that the file loop puts there names the file being shown. Shift-JIS, at most 255 bytes.
+  std::string_view Heading() const { return heading_.View(); }
+
  private:
   enum class Escape : u8 { kNone, kStarted, kParameters };
 
@@ -43,6 +47,7 @@ class Console {
   void ClearScreen();
   void Advance(int cells);
   void UpdateCursor();
+  void TakeHeading(u8 byte);
 
   Vga& vga_;
   u8 mode_ = mode::kText80x25;  // the mode the cursor position belongs to
@@ -53,6 +58,8 @@ class Console {
   int escape_number_ = 0;        // the parameter read so far
   bool escape_plain_ = true;     // one number and nothing else, as in ESC "[2J"
   bool escape_has_digit_ = false;
+  PathString heading_;
+  bool heading_open_ = false;  // from a clear until the first control byte
 };
 
 }  // namespace orv::platform

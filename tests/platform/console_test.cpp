@@ -94,6 +94,16 @@ TEST_F(ConsoleTest, EraseDisplayClearsTheScreenLinesOfAllPlanesAndHomes) {
   EXPECT_EQ(CellBits(0, 0, 0), HalfGlyph('X'));
 }
 
+TEST_F(ConsoleTest, TheHeadingIsWhatFollowsAClearUpToTheFirstControlByte) {
+  Graphics();
+  Write("before\x1B[2J\x89\xE6.pi\tcomment");  // 画.pi, then the comment after the TAB
+  EXPECT_EQ(console.Heading(), "\x89\xE6.pi");
+  Write("\r\nmore text");
+  EXPECT_EQ(console.Heading(), "\x89\xE6.pi");
+  Write("\x1B[2Jnext.pi");
+  EXPECT_EQ(console.Heading(), "next.pi");
+}
+
 TEST_F(ConsoleTest, GraphicsDoubleByteCharacterTakesTwoCells) {
   Graphics();
   Write("a" + kKanji + "b");

@@ -1,0 +1,14 @@
+#include "host/window_title.h"
+
+#include "host/terminal_sink.h"
+#include "platform/sjis.h"
+
+namespace orv::host {
+
+std::string WindowTitle(std::string_view sjis_heading) {
+  constexpr std::string_view kProgram = "Orvale";
+  if (sjis_heading.empty()) return std::string(kProgram);
+  return std::string(kProgram) + " - " + Printable(platform::sjis::ToUtf8(sjis_heading));
+}
+
+}  // namespace orv::host

@@ -1,0 +1,12 @@
+#pragma once
+// The window's title: the program, and the file being shown as the file loop's title names it.
+#include <string>
+#include <string_view>
+
+namespace orv::host {
+
+// "Orvale", or "Orvale - NAME" for the console's heading (Shift-JIS), with nothing in it that a
+// title bar would take for a control character.
+std::string WindowTitle(std::string_view sjis_heading);
+
+}  // namespace orv::host
