@@ -165,6 +165,7 @@ class XClient {
     Call<int (*)(void*)>("XFlush")(display_);
   }
 
+  // The first top-level window whose name begins with `name`.
   unsigned long Find(const std::string& name) {
     auto root = Call<unsigned long (*)(void*)>("XDefaultRootWindow")(display_);
     unsigned long parent = 0, root_return = 0, *children = nullptr;
@@ -175,7 +176,7 @@ class XClient {
     for (unsigned i = 0; i < count && !found; ++i) {
       char* window_name = nullptr;
       if (Call<int (*)(void*, unsigned long, char**)>("XFetchName")(display_, children[i], &window_name) && window_name) {
-        if (name == window_name) found = children[i];
+        if (std::string_view(window_name).starts_with(name)) found = children[i];
         Call<int (*)(void*)>("XFree")(window_name);
       }
     }
@@ -321,6 +322,8 @@ TEST_F(WindowHost, ClosingTheWindowEndsTheRunWithStatusZero) {
   ASSERT_TRUE(WindowShows(expected, 1)) << ReadFile(dir_ / "window-output.txt");
   XClient client(x_.Name());
   ASSERT_TRUE(client.Usable());
+  // The title bar names the program and the file being shown.
+  EXPECT_NE(client.Find("Orvale - " + std::string(kPicture) + ".pi"), 0u);
   ASSERT_TRUE(client.Close("Orvale"));
   EXPECT_EQ(WaitFor(pid_, 10s), std::optional<int>(0));
 }
