@@ -151,12 +151,8 @@ inline void CheckMirror(platform::Machine& pc, platform::MirrorEncoding encoding
 // Runs code that may end the program; gives the exit code, or -1 when it returned.
 template <class F>
 int RunToEnd(F&& f) {
-  try {
-    f();
-  } catch (const platform::ProgramExit& e) {
-    return e.code;
-  }
-  return -1;
+  const std::optional<u8> code = platform::RunUntilEnd(std::forward<F>(f));
+  return code ? *code : -1;
 }
 
 }  // namespace orv::fuzz

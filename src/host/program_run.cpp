@@ -25,12 +25,7 @@ void TypeAhead(platform::Machine& pc, const KeyScript& script) {
 
 // The exit code of the DOS program.
 int Run(platform::Machine& pc) {
-  try {
-    front::ProgramEntry(pc);
-  } catch (const platform::ProgramExit& exit) {
-    return exit.code;
-  }
-  return 0;
+  return platform::RunUntilEnd([&pc] { front::ProgramEntry(pc); }).value_or(0);
 }
 
 }  // namespace

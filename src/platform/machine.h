@@ -1,6 +1,7 @@
 #pragma once
 // The emulated PC as the program sees it: memory, the VGA, the keyboard, the DOS/V console and
 // the DOS and BIOS services. The host it runs on plugs in through HostPort.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,17 @@ class HostPort {
 struct ProgramExit {
   u8 code;
 };
+
+// Runs code that may end the DOS program: its exit code when it did, nothing when it returned.
+template <class F>
+std::optional<u8> RunUntilEnd(F&& f) {
+  try {
+    f();
+  } catch (const ProgramExit& e) {
+    return e.code;
+  }
+  return std::nullopt;
+}
 
 class Machine {
  public:

@@ -43,12 +43,8 @@ class ScriptedHost : public platform::HostPort {
 // Runs code that may end the program; returns the exit code, or -1 when it returned normally.
 template <class F>
 int RunToEnd(F&& f) {
-  try {
-    f();
-  } catch (const platform::ProgramExit& e) {
-    return e.code;
-  }
-  return -1;
+  const std::optional<u8> code = platform::RunUntilEnd(std::forward<F>(f));
+  return code ? *code : -1;
 }
 
 // Captures the console's bytes as the program wrote them.
