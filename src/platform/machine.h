@@ -7,6 +7,7 @@
 
 #include "platform/console.h"
 #include "platform/dos.h"
+#include "platform/host_report.h"
 #include "platform/keyboard.h"
 #include "platform/memory.h"
 #include "platform/terminal_mirror.h"
@@ -55,6 +56,7 @@ class Machine {
   Console console;
   TerminalMirror mirror;
   Dos dos;
+  HostReport report;  // lines for the host's standard error
 
   void SetHost(HostPort* host) { host_ = host; }
   // A serial number of this machine, so that module state can tell machines apart.
