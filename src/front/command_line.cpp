@@ -128,7 +128,8 @@ std::optional<Settings> ReadCommandLine(std::span<const std::string_view> parame
     }
   }
   if (settings.Pattern.empty()) return std::nullopt;
-  settings.Pattern = PatternWithExtension(settings.Pattern);
+  // A pattern too long to take its ".pi" matches nothing.
+  settings.Pattern = PatternWithExtension(settings.Pattern).value_or(PathString());
   return settings;
 }
 

@@ -63,7 +63,10 @@ SplitParts SplitPath(std::string_view path) {
     }
   }
   const std::string_view rest = path.substr(dir_end);
-  const std::size_t dot = rest.find('.');
+  // The name ends at its last '.' that is not its first character: my.photo.pi is my.photo and
+  // .pi, .hidden has no extension. A '.' is never a trail byte.
+  std::size_t dot = rest.rfind('.');
+  if (dot == 0) dot = std::string_view::npos;
   SplitParts parts;
   parts.dir.Assign(path.substr(0, dir_end));
   parts.name.Assign(rest.substr(0, dot));
@@ -146,7 +149,7 @@ bool TextFile::AtEnd(u16& error) {
   return physical_end_ || buffer_[position_] == kEndOfText;
 }
 
-u16 TextFile::ReadLine(PathString& line) {
+u16 TextFile::ReadLine(LineString& line) {
   line.Clear();
   u16 error = dos_error::kNone;
   while (!AtEnd(error)) {
@@ -156,7 +159,7 @@ u16 TextFile::ReadLine(PathString& line) {
       if (!AtEnd(error) && buffer_[position_] == kLineFeed) ++position_;
       return error;
     }
-    line.Append(static_cast<char>(b));  // past 255 bytes the rest of the line is skipped
+    line.Append(static_cast<char>(b));  // past kLineMax bytes the rest of the line is skipped
   }
   return error;
 }
@@ -180,11 +183,29 @@ u16 UntypedFile::Reset(std::string_view name, u8 access_code) {
 
 u16 UntypedFile::Rewrite(std::string_view name) {
   if (open_) Close();
+  replacing_ = false;
   const DosResult<u16> created = pc_.dos.Create(name);
   if (!created.ok()) return created.error;
   handle_ = created.value;
   open_ = true;
   return dos_error::kNone;
+}
+
+u16 UntypedFile::RewriteReplacing(std::string_view name, const UntypedFile& source) {
+  if (open_) Close();
+  const DosResult<u16> created = pc_.dos.CreateReplacement(name, source.handle_);
+  if (!created.ok()) return created.error;
+  handle_ = created.value;
+  open_ = true;
+  replacing_ = true;
+  return dos_error::kNone;
+}
+
+u16 UntypedFile::Commit() {
+  if (!open_) return dos_error::kInvalidHandle;
+  open_ = false;
+  replacing_ = false;
+  return pc_.dos.Commit(handle_);
 }
 
 u16 UntypedFile::BlockRead(u8* into, u16 count, u16& moved) {
@@ -206,6 +227,7 @@ u16 UntypedFile::BlockWrite(const u8* from, u16 count, u16& moved) {
 u16 UntypedFile::Close() {
   if (!open_) return dos_error::kInvalidHandle;
   open_ = false;
+  replacing_ = false;
   return pc_.dos.Close(handle_);
 }
 

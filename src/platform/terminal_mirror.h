@@ -26,6 +26,8 @@ class TerminalMirror {
  private:
   // Feeds a byte to an escape sequence in progress; false when the byte is not part of it.
   bool ContinueEscape(u8 byte);
+  // Feeds a byte to a rub-out (BS, space, BS) in progress; false when the byte is not part of it.
+  bool RubOut(u8 byte);
   void Emit(std::string_view text);
   void PutText(u8 byte);
 
@@ -34,6 +36,7 @@ class TerminalMirror {
   std::string escape_;   // an escape sequence being recognised
   int lead_ = -1;        // a Shift-JIS lead byte waiting for its trail byte
   std::string pending_;  // output not yet handed to the sink
+  std::size_t rub_out_ = 0;  // bytes of a rub-out seen so far
 };
 
 }  // namespace orv::platform

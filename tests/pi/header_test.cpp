@@ -213,10 +213,17 @@ TEST_F(HeaderTest, MissingFileGivesTheDosErrorAndKeepsTheName) {
   EXPECT_EQ(pc().dos.OpenHandles(), 0);
 }
 
-TEST_F(HeaderTest, NameLongerThan255BytesKeepsItsFirstBytes) {
-  const std::string name(300, 'q');
-  EXPECT_EQ(LoadFile(name), 2);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(Wa().At(0)), 255), name.substr(0, 255));
+// The WorkArea's place holds the first 255 bytes; the open takes the path whole. Cut, the path
+// would name the file beside it, whose name is those first bytes.
+TEST_F(HeaderTest, NameLongerThan255BytesIsOpenedWhole) {
+  const std::string folder = (dir_ / std::string(200, 'd')).string();
+  std::filesystem::create_directory(folder);
+  const std::string name = folder + "/" + std::string(300 - folder.size() - 1, 'q');
+  const std::string cut = name.substr(0, 255);
+  WriteFile(name, "not a picture");
+  WriteFile(cut, HeaderFor(16, 4).Bytes() + kZeros);
+  EXPECT_EQ(LoadFile(name), pi::result::kNotPi);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(Wa().At(0)), 255), cut);
   EXPECT_EQ(Wa().Byte(0xFF), 0);
 }
 

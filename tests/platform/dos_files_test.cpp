@@ -161,10 +161,11 @@ TEST_F(DosFiles, NamesAreFoundWithoutRegardToCase) {
   // A name that exists as written is taken as written.
   test::WriteFile(dir / "Docs" / "a.doc", "");
   EXPECT_EQ(dos.HostPath(At("Docs\\a.doc")), (dir / "Docs" / "a.doc").string());
-  // Creating an existing name in another case writes that file rather than a second one.
+  // A create never takes an entry whose name differs in case: it makes the name asked for.
   const u16 h = MustCreate("DOCS\\A.doc");
   dos.Close(h);
-  EXPECT_EQ(Contents("Docs/A.DOC"), "");
+  EXPECT_EQ(Contents("Docs/A.DOC"), "text");
+  EXPECT_EQ(Contents("Docs/A.doc"), "");
 }
 
 TEST_F(DosFiles, HostPathsTakeDrivesSeparatorsAndShiftJis) {
