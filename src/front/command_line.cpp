@@ -120,16 +120,17 @@ bool ScanOptionParameter(std::string_view parameter, Settings& settings) {
 std::optional<Settings> ReadCommandLine(std::span<const std::string_view> parameters) {
   if (parameters.empty()) return std::nullopt;
   Settings settings;
+  std::string_view pattern;
   for (std::string_view parameter : parameters) {
     if (!IsOptionParameter(parameter)) {
-      settings.Pattern.Assign(parameter);
+      pattern = parameter;
     } else if (!ScanOptionParameter(parameter, settings)) {
       return std::nullopt;
     }
   }
-  if (settings.Pattern.empty()) return std::nullopt;
-  // A pattern too long to take its ".pi" matches nothing.
-  settings.Pattern = PatternWithExtension(settings.Pattern).value_or(PathString());
+  if (pattern.empty()) return std::nullopt;
+  // A pattern too long to be a path with its ".pi" matches nothing: cut, it would be another.
+  settings.Pattern = PatternWithExtension(pattern).value_or(PathString());
   return settings;
 }
 

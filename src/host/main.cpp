@@ -3,6 +3,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/ending_signals.h"
 #include "host/host_options.h"
 #include "host/program_run.h"
 #include "host/terminal_sink.h"
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
   using orv::host::CommandLine;
   // A reader that goes away must not end the viewer; the mirror just stops writing.
   std::signal(SIGPIPE, SIG_IGN);
+  orv::host::RemovePartialCopiesOnEndingSignals();
   const std::vector<std::string_view> arguments(argv + 1, argv + argc);
   const orv::host::CommandLineResult parsed = orv::host::ParseCommandLine(arguments);
   if (!parsed.ok()) {

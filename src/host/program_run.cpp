@@ -40,6 +40,7 @@ int RunProgram(const CommandLine& line) {
   platform::Machine pc(options.memory);
   pc.SetParameters(line.dos_parameters);
   ConnectTerminal(pc, options.console);
+  pc.report.SetSink([](std::string_view report_line) { ReportProblem(report_line); });
   TypeAhead(pc, options.type_ahead);
   pc.SetHost(&session);
   const int status = Run(pc);

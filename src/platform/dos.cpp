@@ -768,16 +768,17 @@ u16 Dos::FillRecord() {
   while (!transfer_->pending.empty()) {
     const FolderEntry entry = std::move(transfer_->pending.back());
     transfer_->pending.pop_back();
-    struct stat st;
-    // An entry that went away since the search began is passed over.
-    if (stat(Join(transfer_->host_directory, entry.host).c_str(), &st) != 0) continue;
-    const u8 attr = AttributeOf(entry.host, st);
-    if (!Admitted(attr, search_mask_)) continue;
     // The file loop makes a path of the directory and the name; one that does not fit would be
     // cut into another file's name.
-    if (entry.dos.empty() || transfer_->directory_length + entry.dos.size() > kPathMax) {
+    const bool too_long = transfer_->directory_length + entry.dos.size() > kPathMax;
+    struct stat st;
+    // An entry that went away since the search began is passed over.
+    if (!too_long && stat(Join(transfer_->host_directory, entry.host).c_str(), &st) != 0) continue;
+    const u8 attr = too_long ? attribute::kArchive : AttributeOf(entry.host, st);
+    if (!Admitted(attr, search_mask_)) continue;
+    if (entry.dos.empty() || too_long) {
       ReportSkipped(transfer_->shown_directory + Printable(entry.host),
-                    entry.dos.empty() ? "no DOS name for it" : "the path is longer than 4,095 bytes");
+                    too_long ? "the path is longer than 4,095 bytes" : "no DOS name for it");
       continue;
     }
     const PackedTime packed = PackLocalTime(st.st_mtim.tv_sec);

@@ -50,7 +50,7 @@ int ParamCount(const Machine& pc) { return static_cast<int>(pc.Parameters().size
 std::string_view ParamStr(const Machine& pc, int n) {
   const auto& parameters = pc.Parameters();
   if (n < 1 || n > static_cast<int>(parameters.size())) return {};
-  return std::string_view(parameters[static_cast<std::size_t>(n - 1)]).substr(0, kPathMax);
+  return parameters[static_cast<std::size_t>(n - 1)];
 }
 
 SplitParts SplitPath(std::string_view path) {

@@ -18,7 +18,7 @@ struct CodeAddress {
 inline constexpr u16 kDiskWriteError = 101;
 
 int ParamCount(const Machine& pc);
-std::string_view ParamStr(const Machine& pc, int n);  // 1-based, at most a path's 4,095 bytes
+std::string_view ParamStr(const Machine& pc, int n);  // 1-based, whole: a cut one names another file
 
 // Directory up to and including the last '\', '/' or ':'; name up to the last '.' after it
 // that is not the name's first character; extension from that '.' on. A Shift-JIS lead byte
