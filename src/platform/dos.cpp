@@ -720,11 +720,12 @@ u16 Dos::FindFirst(std::string_view pattern, u8 attribute_mask) {
   }
   const std::string_view directory_part = pattern.substr(0, name_start);
   const std::string_view name = pattern.substr(name_start);
-  const std::optional<std::string> directory = directory_part.empty() ? std::optional<std::string>(".") : HostPath(directory_part);
+  // The directory as written, when it is one; else looked up part by part.
+  std::optional<std::string> directory = directory_part.empty() ? std::optional<std::string>(".") : ExactHostPath(directory_part);
+  if (!directory || !IsDirectory(*directory)) directory = HostPath(directory_part);
   if (!directory || !IsDirectory(*directory)) return dos_error::kPathNotFound;
   transfer_->host_directory = *directory;
-  transfer_->shown_directory = ShownPath(directory_part);
-  transfer_->directory_length = directory_part.size();
+  transfer_->dos_directory.assign(directory_part);
   if (HasWildcard(name)) {
     transfer_->pending = Matches(*directory, name);
   } else if (name == "." || name == "..") {
@@ -770,14 +771,14 @@ u16 Dos::FillRecord() {
     transfer_->pending.pop_back();
     // The file loop makes a path of the directory and the name; one that does not fit would be
     // cut into another file's name.
-    const bool too_long = transfer_->directory_length + entry.dos.size() > kPathMax;
+    const bool too_long = transfer_->dos_directory.size() + entry.dos.size() > kPathMax;
     struct stat st;
     // An entry that went away since the search began is passed over.
     if (!too_long && stat(Join(transfer_->host_directory, entry.host).c_str(), &st) != 0) continue;
     const u8 attr = too_long ? attribute::kArchive : AttributeOf(entry.host, st);
     if (!Admitted(attr, search_mask_)) continue;
     if (entry.dos.empty() || too_long) {
-      ReportSkipped(transfer_->shown_directory + Printable(entry.host),
+      ReportSkipped(ShownPath(transfer_->dos_directory) + Printable(entry.host),
                     too_long ? "the path is longer than 4,095 bytes" : "no DOS name for it");
       continue;
     }

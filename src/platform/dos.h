@@ -53,8 +53,7 @@ struct SearchRecord {
   // The search in progress: the matches still to come, the next one last.
   std::vector<FolderEntry> pending;
   std::string host_directory;
-  std::string shown_directory;      // the pattern's folder as the user gave it, for report lines
-  std::size_t directory_length = 0;  // of the pattern's directory part: a path is it and a name
+  std::string dos_directory;  // the pattern's directory part: a path is it and a found name
 };
 
 // A fault that tests inject into the file services.

@@ -84,7 +84,24 @@ void WriteNumber(Machine& pc, long value) {
 
 void WriteLineEnd(Machine& pc) { pc.WriteStandardOutput(kLineEnd); }
 
+namespace {
+
+// The terminal mirror passes the line's rub-outs while it is typed, whatever ends the typing.
+class TypedLine {
+ public:
+  explicit TypedLine(Machine& pc) : pc_(pc) { pc_.mirror.SetLineInput(true); }
+  ~TypedLine() { pc_.mirror.SetLineInput(false); }
+  TypedLine(const TypedLine&) = delete;
+  TypedLine& operator=(const TypedLine&) = delete;
+
+ private:
+  Machine& pc_;
+};
+
+}  // namespace
+
 void ReadConsoleLine(Machine& pc, char* into, std::size_t max, std::size_t& length) {
+  const TypedLine typing(pc);
   length = 0;
   bool refusing_trail = false;  // a lead byte that did not fit takes its trail byte with it
   for (;;) {

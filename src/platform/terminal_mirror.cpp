@@ -41,7 +41,7 @@ bool IsSafeUtf8(std::string_view text) {
 
 void TerminalMirror::Put(u8 byte) {
   if (encoding_ == MirrorEncoding::kOff) return;
-  if (escape_.empty() && lead_ < 0 && RubOut(byte)) return;
+  if (line_input_ && escape_.empty() && lead_ < 0 && RubOut(byte)) return;
   if (!escape_.empty() && ContinueEscape(byte)) return;
   if (lead_ < 0 && byte == kEscape) {
     escape_.push_back(static_cast<char>(byte));

@@ -22,6 +22,10 @@ class TerminalMirror {
   void Put(u8 byte);
   // Sends what is held back (an incomplete double-byte character stays held).
   void Flush();
+  // While a console line is typed, its rub-outs (BS, space, BS) reach the terminal as they are,
+  // so that a corrected answer reads as the console shows it. Nothing else is written then but
+  // the typed characters; at any other time a BS, like every control code, is dropped.
+  void SetLineInput(bool typing) { line_input_ = typing; }
 
  private:
   // Feeds a byte to an escape sequence in progress; false when the byte is not part of it.
@@ -37,6 +41,7 @@ class TerminalMirror {
   int lead_ = -1;        // a Shift-JIS lead byte waiting for its trail byte
   std::string pending_;  // output not yet handed to the sink
   std::size_t rub_out_ = 0;  // bytes of a rub-out seen so far
+  bool line_input_ = false;
 };
 
 }  // namespace orv::platform
