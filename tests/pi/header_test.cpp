@@ -227,6 +227,16 @@ TEST_F(HeaderTest, NameLongerThan255BytesIsOpenedWhole) {
   EXPECT_EQ(Wa().Byte(0xFF), 0);
 }
 
+// A path longer than a path can be is refused, never cut: DOS error 3, as for a path that does
+// not exist. So is one whose host form (UTF-8 is longer than Shift-JIS) would be too long.
+TEST_F(HeaderTest, APathTooLongToHoldFailsWithError3) {
+  EXPECT_EQ(LoadFile(std::string(kPathMax + 1, 'q')), platform::dos_error::kPathNotFound);
+  std::string sjis_path;
+  while (sjis_path.size() < 4000) sjis_path += "\x95\x5C";  // 表: 2 bytes here, 3 on the host
+  EXPECT_EQ(LoadFile(sjis_path), platform::dos_error::kPathNotFound);
+  EXPECT_EQ(pc().dos.OpenHandles(), 0);
+}
+
 struct Memory {
   u16 paragraphs;
   int input_size;
