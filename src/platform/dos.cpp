@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
+#include <random>
 
 #include "platform/partial_copies.h"
 #include "platform/sjis.h"
@@ -260,6 +261,21 @@ u8 AttributeOf(std::string_view name, const struct stat& st) {
 bool Admitted(u8 entry_attribute, u8 mask) {
   const u8 special = entry_attribute & (attribute::kHidden | attribute::kDirectory);
   return (special & mask) == special;
+}
+
+// A new file of a name no other has, in the folder, with the permissions any created file gets
+// (0666 less the umask), as the copy will have them. Its descriptor, or -1 with errno.
+int CreateTemporary(const std::string& folder, std::string& path) {
+  static constexpr std::string_view kLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static constexpr int kTries = 64;
+  std::random_device random;
+  for (int attempt = 0; attempt < kTries; ++attempt) {
+    path = folder + std::string(kPartialCopyPrefix);
+    for (int i = 0; i < 6; ++i) path += kLetters[random() % kLetters.size()];
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
 }
 
 }  // namespace
@@ -563,8 +579,8 @@ DosResult<u16> Dos::CreateReplacement(std::string_view name, u16 source_handle) 
   }
   const int handle = FreeHandle();
   if (handle < 0) return {0, dos_error::kTooManyOpenFiles};
-  std::string temporary = folder + std::string(kPartialCopyPrefix) + "XXXXXX";
-  const int fd = mkostemp(temporary.data(), O_CLOEXEC);
+  std::string temporary;
+  const int fd = CreateTemporary(folder, temporary);
   if (fd < 0) return {0, ErrorFor(errno, *host_path, HostCall::kOpen)};
   auto file = std::make_unique<OpenFile>();
   file->fd = fd;

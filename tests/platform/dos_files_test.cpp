@@ -161,6 +161,12 @@ TEST_F(DosFiles, AReplacementTakesItsNameOnlyWhenCommitted) {
   }
   EXPECT_FALSE(fs::is_symlink(dir / "out/linked.pi"));
   EXPECT_EQ(Contents("elsewhere.pi"), "elsewhere");
+  // As any created file: 0666 less the umask.
+  const mode_t mask = umask(0);
+  umask(mask);
+  struct stat st {};
+  ASSERT_EQ(stat((dir / "out/fresh.pi").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir / "out"), fs::directory_iterator()), 3);
   dos.Close(source);
 }
