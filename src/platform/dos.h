@@ -53,7 +53,9 @@ struct SearchRecord {
   // The search in progress: the matches still to come, the next one last.
   std::vector<FolderEntry> pending;
   std::string host_directory;
-  std::string dos_directory;  // the pattern's directory part: a path is it and a found name
+  // The pattern's directory part. The file loop's path is it and a found name: the search passes
+  // over (with a line for the host's standard error) an entry whose path would not fit a path.
+  std::string dos_directory;
 };
 
 // A fault that tests inject into the file services.
@@ -98,8 +100,8 @@ class Dos {
   // The host folder a drive letter stands for; empty when the letter is not mapped.
   const std::string& SubstitutedFolder(char drive) const;
   // A DOS path as the user would write it on the host, for lines on standard error: a mapped
-  // drive as its folder, the host's own name of an alias or of a name found without regard to
-  // case, and no control characters.
+  // drive as its folder, "Z:/..." as "/...", a last part that is an alias as the host's own name,
+  // the rest as written (in UTF-8), and no control characters.
   std::string ShownPath(std::string_view dos_path) const;
 
   DosResult<u16> Open(std::string_view name, u8 access_code);   // 3Dh
