@@ -399,6 +399,7 @@ DosResult<u16> Dos::Read(u16 handle, u8* into, u16 count) {
     }
   }
   file->bytes_read += moved;
+  if (file_work_) file_work_();
   return {moved, dos_error::kNone};
 }
 
@@ -437,6 +438,7 @@ DosResult<u16> Dos::Write(u16 handle, const u8* from, u16 count) {
   }
   file->bytes_written += moved;
   if (fault_error != dos_error::kNone) return {0, fault_error};
+  if (file_work_) file_work_();
   return {moved, dos_error::kNone};
 }
 

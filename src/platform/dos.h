@@ -2,6 +2,7 @@
 // The DOS file services on the host's file system: handles, reads and writes, time stamps and
 // the directory search. Names arrive in Shift-JIS and are converted at this boundary.
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -86,6 +87,9 @@ class Dos {
 
   // Where the lines about entries the search passes over go.
   void SetReport(HostReport* report) { report_ = report; }
+  // Called after every read and write; it may end the program (by throwing), the file services
+  // being in order then.
+  void SetFileWorkHook(std::function<void()> hook) { file_work_ = std::move(hook); }
 
   // The DOS form of a path the user gave the host (a command-line argument: a file, a folder,
   // or a pattern with '*' or '?' in its last part), in the host's bytes. It is the path in
@@ -165,6 +169,7 @@ class Dos {
   u8 search_mask_ = 0;
   std::vector<InjectedFault> faults_;
   HostReport* report_ = nullptr;
+  std::function<void()> file_work_;
   std::array<std::string, 26> drives_;  // by letter: the host folder, or empty
   // The folder looked at last: a run looks up one folder's names many times in a row.
   mutable std::unique_ptr<CachedFolder> folder_cache_;
