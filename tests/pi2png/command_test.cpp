@@ -7,6 +7,8 @@
 
 #include <png.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <random>
@@ -146,6 +148,20 @@ tools::PiPicture Big() {
   return p;
 }
 
+// Root writes into a folder of mode 555; sysfs refuses even root (read-only, or not permitted).
+std::string ReadOnlyFolder() { return geteuid() == 0 ? "/sys/kernel" : "readonly"; }
+
+// What creating a file there says, in strerror's words.
+std::string WhyNotWritable(const std::string& folder) {
+  if (folder == "readonly") return std::strerror(EACCES);
+  const std::string probe = folder + "/.pi2png-probe";
+  const int fd = open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+  if (fd < 0) return std::strerror(errno);
+  close(fd);
+  unlink(probe.c_str());
+  return "writable";
+}
+
 const Damage kDamages[] = {
     {.name = "NotPi", .make = [](Pi2png&) { return std::string("n.pi"); }, .message = "not a Pi file"},
     {.name = "TwoHundredFiftySixColours",
@@ -157,8 +173,8 @@ const Damage kDamages[] = {
      .message = "cannot open: Permission denied"},
     {.name = "ReadOnlyFolder",
      .make = [](Pi2png&) { return std::string("ok.pi"); },
-     .options = {"-d", geteuid() == 0 ? "/sys/kernel" : "readonly"},
-     .message = std::string("cannot write ") + (geteuid() == 0 ? "/sys/kernel" : "readonly") + "/ok.png: Permission denied"},
+     .options = {"-d", ReadOnlyFolder()},
+     .message = "cannot write " + ReadOnlyFolder() + "/ok.png: " + WhyNotWritable(ReadOnlyFolder())},
     {.name = "FullDisk", .make = [](Pi2png&) { return std::string("big.pi"); },
      .message = "cannot write big.png: File too large", .file_size_limit = 4096},
 };
