@@ -112,8 +112,9 @@ class TempFile {
  public:
   TempFile(const std::string& output, unsigned mode, TempSlot* slot) : slot_(slot) {
     thread_local unsigned serial = 0;
-    const std::string stem = FolderOf(output) + "/." + NameOf(output) + "." + std::to_string(getpid()) + "-" +
-                             std::to_string(std::hash<std::thread::id>{}(std::this_thread::get_id()) % 100000) + "-";
+    thread_local const std::string owner =
+        std::to_string(getpid()) + "-" + std::to_string(std::hash<std::thread::id>{}(std::this_thread::get_id()) % 100000) + "-";
+    const std::string stem = FolderOf(output) + "/." + NameOf(output) + "." + owner;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
       path_ = stem + std::to_string(serial++);
       fd_ = open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
