@@ -77,12 +77,12 @@ set -euo pipefail
 folder=$1 good=$2 dump=$3
 thunar "$folder" >"$HOME/thunar.log" 2>&1 &
 thunar_pid=$!
-count() { find "$XDG_CACHE_HOME/thumbnails" -name '*.png' -path '*/large/*' 2>/dev/null | wc -l; }
+count() { find "$XDG_CACHE_HOME/thumbnails" -name "*.png" -path "*/large/*" 2>/dev/null | wc -l || true; }
 for _ in $(seq 1 60); do
   [ "$(count)" -ge "$good" ] && break
   sleep 0.5
 done
-sleep 3  # Thunar draws the thumbnails that tumbler announced
+sleep 4  # Thunar draws the thumbnails that tumbler announced
 xwd -root -silent -out "$dump"
 kill "$thunar_pid" 2>/dev/null || true
 wait "$thunar_pid" 2>/dev/null || true
@@ -93,8 +93,8 @@ mkdir -p "$(dirname "$out")"
 python3 "$here/scripts/xwd2png.py" "$work/screen.xwd" "$out"
 
 # What tumbler made: a thumbnail for each good picture, the damaged one recorded as failed.
-thumbnails=$(find "$XDG_CACHE_HOME/thumbnails" -name '*.png' -path '*/large/*' | wc -l)
-failed=$(find "$XDG_CACHE_HOME/thumbnails/fail" -name '*.png' 2>/dev/null | wc -l)
+thumbnails=$(find "$XDG_CACHE_HOME/thumbnails" -name "*.png" -path "*/large/*" 2>/dev/null | wc -l || true)
+failed=$(find "$XDG_CACHE_HOME/thumbnails/fail" -name "*.png" 2>/dev/null | wc -l || true)
 echo "file manager: Thunar $(thunar --version | sed -n '1s/^thunar \([^ ]*\).*/\1/p') with tumbler;" \
      "$(ls "$folder" | wc -l) files, $good pictures:" \
      "$thumbnails thumbnails made, $failed failures recorded; screenshot $out"
