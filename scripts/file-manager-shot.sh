@@ -43,6 +43,9 @@ done
 cp "$here/samples/seigaiha.pi" "$folder/seigaiha-no-extension"
 good=$((good + 1))
 head -c 1500 "$here/samples/aurora.pi" >"$folder/damaged.pi"
+# Files of an archive, not ones being written: Thunar takes a file modified a moment ago for one
+# that may still change, and asks again.
+touch -d '2024-04-01 12:00' "$folder"/*
 
 # Thunar's settings: the icon view, large icons (so that tumbler makes 256-pixel thumbnails),
 # thumbnails always, a window that fills the screen.
@@ -72,30 +75,58 @@ unset XDG_CURRENT_DESKTOP
 
 cat >"$work/session.sh" <<'EOF'
 #!/usr/bin/env bash
-# Inside the D-Bus session: Thunar on the folder until the thumbnails are there, then the shot.
+# Inside the D-Bus session: Thunar on the folder until tumbler has made the thumbnails, then
+# Thunar once more on the same folder, as a user who comes back to it sees it, and the shot.
+# Thunar 4.18 with tumbler loses a thumbnail now and then on the first visit when it comes from
+# a thumbnailer program (not when tumbler makes it itself, as for PNG files): Thunar asks for
+# one file twice at once and deletes its thumbnail meanwhile, and tumbler's two jobs write one
+# temporary name, so that one rename fails (strace shows it). Thunar then shows the type's icon
+# for that picture until the folder is opened again, when tumbler makes it anew. So the folder
+# is visited up to six times until every thumbnail is in the cache; the script says how many.
 set -euo pipefail
 folder=$1 good=$2 dump=$3
-thunar "$folder" >"$HOME/thunar.log" 2>&1 &
-thunar_pid=$!
-count() { find "$XDG_CACHE_HOME/thumbnails" -name "*.png" -path "*/large/*" 2>/dev/null | wc -l || true; }
-for _ in $(seq 1 60); do
+count() { find "$XDG_CACHE_HOME/thumbnails/large" -regextype egrep -regex ".*/[0-9a-f]{32}\.png" 2>/dev/null | wc -l || true; }
+visit() {
+  thunar "$folder" >>"$HOME/thunar.log" 2>&1 &
+  thunar_pid=$!
+}
+leave() {
+  kill "$thunar_pid" 2>/dev/null || true
+  wait "$thunar_pid" 2>/dev/null || true
+}
+for visits in 1 2 3 4 5 6; do
+  visit
+  for _ in $(seq 1 20); do
+    [ "$(count)" -ge "$good" ] && break
+    sleep 0.5
+  done
+  sleep 2  # the damaged picture's attempt, which leaves nothing in the cache
+  leave
   [ "$(count)" -ge "$good" ] && break
-  sleep 0.5
 done
-sleep 4  # Thunar draws the thumbnails that tumbler announced
+echo "$visits" >"$HOME/visits"
+visit
+sleep 5
 xwd -root -silent -out "$dump"
-kill "$thunar_pid" 2>/dev/null || true
-wait "$thunar_pid" 2>/dev/null || true
+leave
 EOF
 chmod +x "$work/session.sh"
-timeout 120 dbus-run-session -- "$work/session.sh" "$folder" "$good" "$work/screen.xwd"
+# D-Bus, xfconf and tumbler talk on standard error; it is shown only when the session fails.
+timeout 120 dbus-run-session -- "$work/session.sh" "$folder" "$good" "$work/screen.xwd" 2>"$work/session.log" ||
+  { cat "$work/session.log" "$work/home/thunar.log" >&2; exit 1; }
 mkdir -p "$(dirname "$out")"
 python3 "$here/scripts/xwd2png.py" "$work/screen.xwd" "$out"
 
-# What tumbler made: a thumbnail for each good picture, the damaged one recorded as failed.
-thumbnails=$(find "$XDG_CACHE_HOME/thumbnails" -name "*.png" -path "*/large/*" 2>/dev/null | wc -l || true)
+# What tumbler made: a thumbnail for each good picture (named by the MD5 of its URI, as the
+# freedesktop cache names them; tumbler's files still being written have a suffix), none for
+# the damaged one.
+thumbnails=$(find "$XDG_CACHE_HOME/thumbnails/large" -regextype egrep -regex ".*/[0-9a-f]{32}\.png" 2>/dev/null | wc -l || true)
 failed=$(find "$XDG_CACHE_HOME/thumbnails/fail" -name "*.png" 2>/dev/null | wc -l || true)
 echo "file manager: Thunar $(thunar --version | sed -n '1s/^thunar \([^ ]*\).*/\1/p') with tumbler;" \
-     "$(ls "$folder" | wc -l) files, $good pictures:" \
-     "$thumbnails thumbnails made, $failed failures recorded; screenshot $out"
-[ "$thumbnails" -eq "$good" ] || { echo "file-manager-shot: $good thumbnails expected, $thumbnails made" >&2; exit 1; }
+     "$(ls "$folder" | wc -l) files, $good pictures: $thumbnails thumbnails made in $(cat "$HOME/visits")" \
+     "visit(s), $failed failures recorded; the shot at the next visit: $out"
+if [ "$thumbnails" -ne "$good" ]; then
+  echo "file-manager-shot: $good thumbnails expected, $thumbnails made:" >&2
+  find "$XDG_CACHE_HOME/thumbnails" -name "*.png" -exec sh -c 'echo "$1: $(grep -ao "file://[^[:cntrl:]]*" "$1" | head -n 1)"' sh {} \; >&2
+  exit 1
+fi

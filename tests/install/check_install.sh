@@ -7,8 +7,8 @@
 # icons; and the installed programs run in a sandbox that sees the prefix and the system but no
 # build tree.
 set -euo pipefail
-build=$1
-source_dir=$2
+build=$(realpath "$1")
+source_dir=$(realpath "$2")
 . "$source_dir/tests/support/png_info.sh"
 . "$source_dir/tests/support/sandbox.sh"
 
