@@ -141,6 +141,7 @@ else
       --ro-bind "$2" /tmp/gnome-desktop-file-to-thumbnail.bin \
       pi2png "--thumbnail=$1" /tmp/gnome-desktop-file-to-thumbnail.bin /tmp/gnome-desktop-thumbnailer.png
   }
+  made=()
   for sample in samples/*.pi; do
     name=$(basename "$sample" .pi)
     pi2png -q --square -o "$work/$name-full.png" "$sample"
@@ -166,8 +167,10 @@ else
       # The sandbox changes nothing: the same bytes as a run outside it.
       pi2png "--thumbnail=$size" "$here/$sample" "$work/outside.png"
       cmp -s "$out" "$work/outside.png" || fail "the thumbnail of $name at $size differs outside the sandbox"
+      made+=("$name ${full_width}x$full_height at $size: ${width}x$height")
     done
   done
+  printf 'thumbnail of %s\n' "${made[@]}"
   # A file manager that made the output file itself gets it written in place.
   box=$work/box-precreated
   thumbnail 128 "$here/samples/aurora.pi" "$box" precreate || fail "thumbnail into a file made beforehand: status $?"
