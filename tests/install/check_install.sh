@@ -143,6 +143,12 @@ in_sandbox /opt/orvale/bin/orv --headless --console=off --snapshot=shot.png saku
 (cd "$work/run" && "$build/orv" --headless --console=off --snapshot=built.png sakura)
 cmp -s "$work/run/shot.png" "$work/run/built.png" || fail "the installed orv shows sakura.pi otherwise than the built one"
 in_sandbox /opt/orvale/bin/pi-write --help >/dev/null || fail "the installed pi-write does not run"
+if [ $has_pi2png = 1 ]; then
+  in_sandbox /opt/orvale/bin/pi2png -q -o sakura.png sakura.pi || fail "the installed pi2png did not convert sakura.pi"
+  [ "$(png_info "$work/run/sakura.png")" = "192 144 4 3" ] || fail "the installed pi2png wrote '$(png_info "$work/run/sakura.png")'"
+  in_sandbox /opt/orvale/bin/pi2png --thumbnail=128 sakura.pi thumbnail.png || fail "the installed pi2png made no thumbnail"
+  [ "$(png_info "$work/run/thumbnail.png")" = "128 96 8 2" ] || fail "the installed pi2png's thumbnail is '$(png_info "$work/run/thumbnail.png")'"
+fi
 
 [ $failures -eq 0 ] || exit 1
 echo "installed tree: all checks passed$([ $has_pi2png = 1 ] || echo ' (no pi2png in this build)')"
