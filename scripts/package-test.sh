@@ -82,11 +82,20 @@ has_pi2png=0
 [ -x /usr/bin/pi2png ] && has_pi2png=1
 pages=(orv pi-write)
 [ $has_pi2png = 1 ] && pages+=(pi2png)
+# A minimal system's dpkg may be told to leave manual pages and documentation out
+# (path-exclude, as slim container images do); the package holds them all the same.
+excluded() { grep -hqs "^path-exclude[= ]*$1" /etc/dpkg/dpkg.cfg /etc/dpkg/dpkg.cfg.d/*; }
 for page in "${pages[@]}"; do
+  grep -qxF "/usr/share/man/man1/$page.1.gz" "$work/package-files" || fail "the package has no manual page $page.1.gz"
+  if excluded /usr/share/man; then
+    echo "SKIP: man $page: this machine's dpkg leaves manual pages out"
+    continue
+  fi
   [ "$(man -w "$page" 2>/dev/null)" = "/usr/share/man/man1/$page.1.gz" ] || fail "man -w $page: '$(man -w "$page" 2>&1)'"
   MANPAGER=cat MANWIDTH=80 man "$page" 2>/dev/null | grep -q '^SYNOPSIS' || fail "man $page shows no page"
 done
-gzip -t /usr/share/doc/orvale/changelog.Debian.gz || fail "no changelog.Debian.gz"
+grep -qxF /usr/share/doc/orvale/changelog.Debian.gz "$work/package-files" || fail "the package has no changelog.Debian.gz"
+excluded /usr/share/doc || gzip -t /usr/share/doc/orvale/changelog.Debian.gz || fail "no changelog.Debian.gz installed"
 grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' /usr/share/doc/orvale/copyright ||
   fail "the copyright file is not machine-readable"
 
