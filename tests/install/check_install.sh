@@ -50,7 +50,7 @@ for page in "$prefix"/share/man/man1/*.1; do
   lint=$(mandoc -T lint -W warning "$page" 2>&1) || true
   [ -z "$lint" ] || fail "mandoc -T lint -W warning $(basename "$page"):"$'\n'"$lint"
 done
-orv_page=$(MANWIDTH=100 man -l "$prefix/share/man/man1/orv.1" 2>/dev/null)
+orv_page=$(LC_ALL=C.UTF-8 MANWIDTH=100 man -l "$prefix/share/man/man1/orv.1" 2>/dev/null)
 for option in /k /v /c /d /lc /lv --headless --terminal --keys= --type-ahead= --snapshots= --snapshot= \
               --memory= --console= --scale= --fullscreen --line-rate= --dos-keys --exact-names --help \
               --version 'Ctrl+\' 'EXIT STATUS' '.doc' 'ファイル名[.pi]' './-x.pi'; do
@@ -60,12 +60,12 @@ done
 while read -r option; do
   grep -qF -- "$option" <<<"$orv_page" || fail "orv.1 does not describe $option, which orv --help lists"
 done < <("$prefix/bin/orv" --help | grep -oE '^  --[a-z-]+' | sed 's/^ *//')
-write_page=$(MANWIDTH=100 man -l "$prefix/share/man/man1/pi-write.1" 2>/dev/null)
+write_page=$(LC_ALL=C.UTF-8 MANWIDTH=100 man -l "$prefix/share/man/man1/pi-write.1" 2>/dev/null)
 while read -r option; do
   grep -qF -- "$option" <<<"$write_page" || fail "pi-write.1 does not describe $option"
 done < <("$prefix/bin/pi-write" --help | grep -oE -- '--[a-z-]+' | sort -u)
 if [ $has_pi2png = 1 ]; then
-  pi2png_page=$(MANWIDTH=100 man -l "$prefix/share/man/man1/pi2png.1" 2>/dev/null)
+  pi2png_page=$(LC_ALL=C.UTF-8 MANWIDTH=100 man -l "$prefix/share/man/man1/pi2png.1" 2>/dev/null)
   while read -r option; do
     grep -qF -- "$option" <<<"$pi2png_page" || fail "pi2png.1 does not describe $option, which pi2png --help lists"
   done < <("$prefix/bin/pi2png" --help 2>&1 | grep -oE -- '(^|[ [])-(-[a-z-]+|[a-z])\b' | sed 's/^[ [(]*//' | sort -u)
