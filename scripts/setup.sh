@@ -3,6 +3,9 @@
 set -euo pipefail
 packages=(cmake g++ make pkg-config libpng-dev libsdl2-dev libgtest-dev libgmock-dev
           libbenchmark-dev unifont xvfb x11-apps clang libclang-rt-14-dev pngcheck)
+# The installed tree's and the Debian package's checks (tests/install, scripts/package*.sh).
+packages+=(mandoc man-db desktop-file-utils shared-mime-info libglib2.0-bin xdg-utils bubblewrap
+           dpkg-dev file lintian)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

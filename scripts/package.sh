@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Builds the Debian package build/orvale_<version>_amd64.deb: the programs built afresh in
+# build/package with Debian's compiler and hardening flags (dpkg-buildflags), no tests and no
+# benchmarks, then packed by CPack's DEB generator (dist/package.cmake). Prints the package's
+# path.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+dir=build/package
+
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+# CMake reads no CPPFLAGS: the preprocessor's flags (_FORTIFY_SOURCE) go with the compiler's.
+CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)"
+LDFLAGS="$(dpkg-buildflags --get LDFLAGS)"
+export CXXFLAGS LDFLAGS
+
+cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORV_WERROR=ON -DORV_TESTS=OFF -DORV_BENCH=OFF \
+  -DORV_FUZZ=OFF -DORV_SANITIZE=OFF -DCMAKE_STRIP="$PWD/dist/debian-strip" >/dev/null
+cmake --build "$dir" -j"${ORV_JOBS:-$(nproc)}"
+rm -f "$dir"/orvale_*.deb build/orvale_*.deb
+(cd "$dir" && cpack -G DEB >/dev/null)
+packages=("$dir"/orvale_*_amd64.deb)
+[ ${#packages[@]} -eq 1 ] && [ -f "${packages[0]}" ] || { echo "package.sh: CPack made no package" >&2; exit 1; }
+cp "${packages[0]}" build/
+echo "build/$(basename "${packages[0]}")"
