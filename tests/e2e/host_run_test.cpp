@@ -149,20 +149,25 @@ TEST_F(HostRun, QKeepsThePictureInTheFinalSnapshot) {
   EXPECT_EQ(ReadFile(dir_ / "q.png"), ReadFile(dir_ / "end.png"));
 }
 
-// Shell-expanded folders: thousands of names in one run, and as many that do not exist.
-TEST_F(HostRun, TenThousandNamesInOneRun) {
+// A shell-expanded folder of ten thousand pictures, and as many names in a folder that has none
+// of them: the pictures in order, a line for each name, status 1.
+TEST_F(HostRun, TwentyThousandNamesInOneRun) {
   fs::create_directories(dir_ / "many");
+  fs::create_directories(dir_ / "none");
   const std::string picture = tools::EncodePi(CommentedPicture(8, 2, 1, ""));
-  std::vector<std::string> args = {"--console=off"};
-  std::string err;
+  std::vector<std::string> args = {"--console=utf8"};
+  std::string out, err;
   for (int i = 0; i < 10'000; ++i) {
-    const std::string name = "many/" + std::to_string(i) + ".pi";
-    if (i % 2 == 0) WriteFile(dir_ / name, picture);
-    else err += kNoMatch + "'" + name + "'\n";
-    args.push_back(name);
+    const std::string name = std::to_string(i) + ".pi";
+    WriteFile(dir_ / "many" / name, picture);
+    args.push_back("many/" + name);
+    args.push_back("none/" + name);
+    out += Title(name, "");
+    err += kNoMatch + "'none/" + name + "'\n";
   }
   const RunResult r = Run(args);
   EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, AtRunEnd(out));
   EXPECT_EQ(r.err, err);
 }
 
