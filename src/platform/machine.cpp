@@ -7,7 +7,9 @@ namespace {
 std::atomic<u32> next_machine_id{1};
 }
 
-Machine::Machine(u16 work_paragraphs) : memory(work_paragraphs), console(vga), id_(next_machine_id++) {}
+Machine::Machine(u16 work_paragraphs) : memory(work_paragraphs), console(vga), id_(next_machine_id++) {
+  dos.SetReport(&report);
+}
 
 void Machine::SetVideoMode(u8 mode) {
   Activity();

@@ -39,6 +39,8 @@ class HostRun : public ::testing::Test {
     WritePi(dir_ / "pics.2024/f.pi", "F");
     WriteFile(dir_ / "x.pi", "PX not a picture");
     fs::create_directories(dir_ / "empty");
+    fs::create_directories(dir_ / "jos\xC3\xA9/pics");  // josé: no Shift-JIS form
+    WritePi(dir_ / "jos\xC3\xA9/pics/g.pi", "G");
     mkfifo((dir_ / "fifo").c_str(), 0644);
   }
 
@@ -104,6 +106,15 @@ INSTANTIATE_TEST_SUITE_P(
                 .err = kNoMatch + "'none.pi'\n" + "orv: x.pi: not a Pi file\n" + kNoMatch + "'pics/z*.pi'\n", .status = 1},
         RunCase{.name = "ThePathAsGiven", .args = {"./pics/../x.pi"}, .out = Title("x.pi", kNotPi),
                 .err = "orv: ./pics/../x.pi: not a Pi file\n", .status = 1},
+        // A folder whose path Shift-JIS cannot write gets a drive of its own; a name that has no
+        // DOS form at all matches nothing, and nothing else is due then, not even the usage text.
+        RunCase{.name = "AFolderWithEAcute", .args = {"jos\xC3\xA9/pics"}, .out = Title("g.pi", "G")},
+        RunCase{.name = "APatternInAFolderWithEAcute", .args = {"/k", "jos\xC3\xA9/pics/*", "a"},
+                .out = Title("g.pi", "G")},
+        RunCase{.name = "ANameShiftJisCannotWrite", .args = {"/k", "\xED\x95\x9C.pi"}, .out = "",
+                .err = kNoMatch + "'\xED\x95\x9C.pi'\n", .status = 1},
+        RunCase{.name = "NeitherUtf8NorShiftJis", .args = {"\xFF", "a"}, .out = Title("a.pi", "A"),
+                .err = kNoMatch + "'?'\n", .status = 1},
         // An absolute path whose folder does not exist is a path, not options.
         RunCase{.name = "AbsolutePathWithoutItsFolder", .args = {"/nonexistent/dir/x.pi"}, .out = "",
                 .err = kNoMatch + "'/nonexistent/dir/x.pi'\n", .status = 1},

@@ -32,7 +32,9 @@ RunResult RunOrv(const std::vector<std::string>& args, const fs::path& cwd, int 
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
     std::vector<char*> argv;
-    std::string binary = ORV_BINARY;
+    // A run may point the suites at another build of the program, to see a test fail on it.
+    const char* other_binary = std::getenv("ORV_TEST_BINARY");
+    std::string binary = other_binary ? other_binary : ORV_BINARY;
     argv.push_back(binary.data());
     std::vector<std::string> copy = args;
     for (auto& a : copy) argv.push_back(a.data());
