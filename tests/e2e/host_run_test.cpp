@@ -38,6 +38,8 @@ class HostRun : public ::testing::Test {
     fs::create_directories(dir_ / "pics.2024");
     WritePi(dir_ / "pics.2024/f.pi", "F");
     WriteFile(dir_ / "x.pi", "PX not a picture");
+    WritePi(dir_ / "noext", "N");
+    WritePi(dir_ / "a*b.pi", "S");
     fs::create_directories(dir_ / "empty");
     fs::create_directories(dir_ / "jos\xC3\xA9/pics");  // josé: no Shift-JIS form
     WritePi(dir_ / "jos\xC3\xA9/pics/g.pi", "G");
@@ -115,6 +117,17 @@ INSTANTIATE_TEST_SUITE_P(
                 .err = kNoMatch + "'\xED\x95\x9C.pi'\n", .status = 1},
         RunCase{.name = "NeitherUtf8NorShiftJis", .args = {"\xFF", "a"}, .out = Title("a.pi", "A"),
                 .err = kNoMatch + "'?'\n", .status = 1},
+        // Exact names: a file as it is named, without the extension rule or wildcards.
+        RunCase{.name = "ExactNamesOpenAFileWithoutAnExtension", .args = {"--exact-names", "noext", "a.pi"},
+                .out = Title("noext", "N") + Title("a.pi", "A")},
+        RunCase{.name = "ExactNamesTakeAStarAsItIs", .args = {"--exact-names", "a*b.pi"}, .out = Title("a*b.pi", "S")},
+        RunCase{.name = "ExactNamesStillShowAFolder", .args = {"--exact-names", "pics"},
+                .out = Title("d.pi", "D") + Title("e.pi", "E")},
+        RunCase{.name = "ExactNamesOfAMissingFile", .args = {"--exact-names", "none"}, .out = Title("none", "\x83\x47\x83\x89\x81\x5B\x82\xAA\x94\xAD\x90\xB6\x82\xB5\x82\xDC\x82\xB5\x82\xBD" "2\r\n"),
+                .err = "orv: none: DOS error 2 (file not found)\n", .status = 1},
+        // The terminal mirror turned off leaves standard error as it is.
+        RunCase{.name = "ConsoleOffKeepsTheLines", .args = {"--console=off", "none", "x"}, .out = "",
+                .err = kNoMatch + "'none.pi'\n" + "orv: x.pi: not a Pi file\n", .status = 1},
         // An absolute path whose folder does not exist is a path, not options.
         RunCase{.name = "AbsolutePathWithoutItsFolder", .args = {"/nonexistent/dir/x.pi"}, .out = "",
                 .err = kNoMatch + "'/nonexistent/dir/x.pi'\n", .status = 1},
