@@ -85,6 +85,9 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{.name = "WildcardAndName", .args = {"?.pi", "a"},
                 .out = Title("a.pi", "A") + Title("b.pi", "B") + Title("c.pi", "C") + Title("x.pi", kNotPi) + Title("a.pi", "A"),
                 .err = "orv: x.pi: not a Pi file\n", .status = 1},
+        // 'B' at the second pattern's picture brings back the first's (its comment, then this one's).
+        RunCase{.name = "BRemembersAcrossPatterns", .args = {"--keys=xbx", "/k", "a", "b"},
+                .out = Title("a.pi", "A") + Title("b.pi", "B") + "A" + "B"},
         // Folders, tested before the extension rule.
         RunCase{.name = "FolderShowsItsPictures", .args = {"pics"}, .out = Title("d.pi", "D") + Title("e.pi", "E")},
         RunCase{.name = "FolderWithItsSlash", .args = {"pics/"}, .out = Title("d.pi", "D") + Title("e.pi", "E")},
