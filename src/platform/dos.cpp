@@ -10,15 +10,18 @@
 #include <ctime>
 #include <random>
 
+#include "platform/host_path.h"
 #include "platform/partial_copies.h"
 #include "platform/sjis.h"
 
 namespace orv::platform {
+
+using namespace host_path;
+
 namespace {
 
 using dos_error::HostCall;
 
-constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";  // what ToUtf8 gives for no character
 
 // Function 57h's packed forms. Date: bits 15-9 years since 1980, 8-5 month, 4-0 day. Time:
 // bits 15-11 hours, 10-5 minutes, 4-0 seconds / 2.
@@ -41,103 +44,7 @@ constexpr u16 kLatestDate = packed::Date(kDosLastYear - kDosEpochYear, 12, 31);
 constexpr u16 kLatestTime = packed::Time(23, 59, 59);
 constexpr long kNanosecondsPerSecond = 1'000'000'000;
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
-bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
 char FoldCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// A DOS path's drive letter ('A' to 'Z'), when it starts with one, and the rest.
-struct DriveSplit {
-  int drive = -1;  // index 0-25, or -1
-  std::string_view rest;
-};
-
-DriveSplit SplitDrive(std::string_view name) {
-  if (name.size() >= 2 && IsAsciiLetter(name[0]) && name[1] == ':') {
-    return {(name[0] | 0x20) - 'a', name.substr(2)};
-  }
-  return {-1, name};
-}
-
-bool IsLeadByte(u8 b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-bool IsDosSeparator(char c) { return c == '\\' || c == '/' || c == ':'; }
-
-// The parts of a Shift-JIS path between its separators ('\\', '/', and a ':' past the drive,
-// which no DOS name holds); a trail byte 5Ch belongs to its character. Empty parts are dropped.
-struct PathParts {
-  std::vector<std::string_view> parts;
-  bool absolute = false;
-  bool trailing_separator = false;
-};
-
-PathParts SplitParts(std::string_view rest) {
-  PathParts split;
-  split.absolute = !rest.empty() && IsDosSeparator(rest.front());
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < rest.size(); ++i) {
-    if (IsLeadByte(static_cast<u8>(rest[i])) && i + 1 < rest.size()) {
-      ++i;
-      continue;
-    }
-    if (!IsDosSeparator(rest[i])) continue;
-    if (i > start) split.parts.push_back(rest.substr(start, i - start));
-    start = i + 1;
-    split.trailing_separator = i + 1 == rest.size();
-  }
-  if (start < rest.size()) split.parts.push_back(rest.substr(start));
-  return split;
-}
-
-// The name in the host's encoding; nothing when it holds a byte sequence that is no character
-// or a NUL, which no host name can hold.
-std::optional<std::string> ToHostEncoding(std::string_view sjis_name) {
-  if (sjis_name.find('\0') != std::string_view::npos) return std::nullopt;
-  std::string utf8 = sjis::ToUtf8(sjis_name);
-  if (utf8.find(kReplacementCharacter) != std::string::npos) return std::nullopt;
-  return utf8;
-}
-
-std::string Join(const std::string& directory, std::string_view name) {
-  if (directory.empty()) return std::string(name);
-  if (directory.back() == '/') return directory + std::string(name);
-  return directory + "/" + std::string(name);
-}
-
-bool HasWildcard(std::string_view pattern) { return pattern.find_first_of("*?") != std::string_view::npos; }
-
-// Text for a line on the host's standard error, as the terminal mirror shows text: whole UTF-8
-// characters pass, controls and bytes that are no character become U+FFFD.
-std::string Printable(std::string_view text) {
-  std::string shown;
-  for (std::size_t i = 0; i < text.size();) {
-    std::size_t length = 1;
-    const u8 lead = static_cast<u8>(text[i]);
-    if (lead >= 0x80) {
-      length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-      if (i + length > text.size() || !IsValidUtf8(text.substr(i, length))) length = 0;
-    }
-    const bool c1 = length == 2 && lead == 0xC2 && static_cast<u8>(text[i + 1]) <= 0x9F;
-    if (length == 0 || c1 || (length == 1 && (lead < 0x20 || lead == 0x7F))) {
-      shown.append(kReplacementCharacter);
-      i += length == 0 ? 1 : length;
-      continue;
-    }
-    shown.append(text.substr(i, length));
-    i += length;
-  }
-  return shown;
-}
-
-bool Exists(const std::string& path) {
-  struct stat st;
-  return lstat(path.c_str(), &st) == 0;
-}
-
-bool IsDirectory(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 // ENOENT cannot tell a missing file from a missing directory on the way to it; DOS can.
 bool ParentIsDirectory(std::string path) {
@@ -340,150 +247,6 @@ const FolderNames& Dos::Folder(const std::string& host_folder) const {
 
 void Dos::FolderChanged() const { folder_cache_.reset(); }
 
-// The DOS name converted as it is, without looking anything up: what an exact name is.
-std::optional<std::string> Dos::ExactHostPath(std::string_view name) const {
-  if (name.size() > kPathMax) return std::nullopt;
-  const DriveSplit split = SplitDrive(name);
-  const std::string& folder = split.drive >= 0 ? drives_[static_cast<std::size_t>(split.drive)] : drives_[0];
-  const bool substituted = split.drive >= 0 && !folder.empty();
-  std::string_view rest = split.rest;
-  if (substituted) {
-    while (!rest.empty() && IsSeparator(rest.front())) rest.remove_prefix(1);
-  }
-  std::optional<std::string> utf8 = ToHostEncoding(rest);
-  if (!utf8) return std::nullopt;
-  for (char& c : *utf8) {
-    if (c == '\\' || c == ':') c = '/';  // in UTF-8 these bytes are always the characters
-  }
-  if (substituted) return utf8->empty() ? folder : Join(folder, *utf8);
-  return *utf8;
-}
-
-std::optional<std::string> Dos::Resolve(std::string_view name, Lookup lookup) const {
-  if (name.size() > kPathMax || name.find('\0') != std::string_view::npos) return std::nullopt;
-  const DriveSplit split = SplitDrive(name);
-  const std::string* folder = split.drive >= 0 ? &drives_[static_cast<std::size_t>(split.drive)] : nullptr;
-  const bool substituted = folder && !folder->empty();
-  const PathParts parts = SplitParts(split.rest);
-  std::string path = substituted ? *folder : (parts.absolute ? "/" : "");
-  bool walking = true;  // below a part that does not exist nothing is looked up
-  for (std::size_t i = 0; i < parts.parts.size(); ++i) {
-    const std::string_view part = parts.parts[i];
-    const std::optional<std::string> utf8 = ToHostEncoding(part);
-    if (part == "." || part == ".." || (walking && utf8 && Exists(Join(path, *utf8)))) {
-      path = Join(path, utf8 ? *utf8 : std::string(part));
-      continue;
-    }
-    if (walking) {
-      const FolderNames& names = Folder(path);
-      const bool last = i + 1 == parts.parts.size();
-      const FolderEntry* entry = (lookup == Lookup::kCreate && last) ? names.FindExact(part) : names.Find(part);
-      if (entry) {
-        path = Join(path, entry->host);
-        continue;
-      }
-    }
-    if (!utf8) return std::nullopt;  // no host name could be written for it
-    path = Join(path, *utf8);
-    walking = false;
-  }
-  if (parts.parts.empty()) return path.empty() ? (split.rest.empty() && split.drive < 0 ? "" : ".") : path;
-  if (parts.trailing_separator) path += '/';
-  return path;
-}
-
-std::optional<std::string> Dos::HostPath(std::string_view name) const { return Resolve(name, Lookup::kExisting); }
-
-const std::string& Dos::SubstitutedFolder(char drive) const {
-  static const std::string kNone;
-  if (!IsAsciiLetter(drive)) return kNone;
-  return drives_[static_cast<std::size_t>((drive | 0x20) - 'a')];
-}
-
-std::optional<char> Dos::SubstituteDrive(const std::string& host_folder) {
-  for (char letter = kFirstSubstituteDrive; letter <= kLastSubstituteDrive; ++letter) {
-    std::string& folder = drives_[static_cast<std::size_t>(letter - 'A')];
-    if (folder == host_folder) return letter;
-    if (folder.empty()) {
-      folder = host_folder;
-      return letter;
-    }
-  }
-  return std::nullopt;
-}
-
-// A host folder (empty, or ending in '/') in DOS form, part by part: each part's own DOS name,
-// or, when aliases are allowed, its alias in its parent folder. Nothing when a part has neither.
-std::optional<std::string> Dos::DosFolderPath(const std::string& host_folder, bool aliases) const {
-  std::string dos;
-  std::string host;
-  std::string_view rest = host_folder;
-  while (!rest.empty()) {
-    const std::size_t slash = rest.find('/');
-    const std::string_view part = rest.substr(0, slash);
-    rest.remove_prefix(slash == std::string_view::npos ? rest.size() : slash + 1);
-    std::optional<std::string> own = (part.empty() || part == "." || part == "..") ? std::string(part) : OwnDosName(part);
-    if (!own && aliases) {
-      const FolderEntry* entry = Folder(host).FindHost(part);
-      if (entry && !entry->dos.empty()) own = entry->dos;
-    }
-    if (!own) return std::nullopt;
-    dos += *own + "/";
-    host += std::string(part) + "/";
-  }
-  return dos;
-}
-
-std::optional<std::string> Dos::DosPath(std::string_view host_path) {
-  if (host_path.empty() || host_path.find('\0') != std::string_view::npos) return std::nullopt;
-  const std::size_t slash = host_path.rfind('/');
-  const std::string folder(slash == std::string_view::npos ? std::string_view() : host_path.substr(0, slash + 1));
-  const std::string_view last = slash == std::string_view::npos ? host_path : host_path.substr(slash + 1);
-
-  std::optional<std::string> dos_last = last.empty() ? std::string() : OwnDosName(last);
-  if (!dos_last && !HasWildcard(last)) {
-    const FolderEntry* entry = Folder(folder).FindHost(last);
-    if (entry && !entry->dos.empty()) dos_last = entry->dos;
-  }
-  if (!dos_last) return std::nullopt;
-
-  std::optional<std::string> dos_folder = DosFolderPath(folder, false);
-  if (!dos_folder) {
-    const std::string substituted = folder.size() > 1 ? folder.substr(0, folder.size() - 1) : folder;
-    if (const std::optional<char> drive = SubstituteDrive(substituted)) return std::string{*drive, ':'} + *dos_last;
-    dos_folder = DosFolderPath(folder, true);
-    if (!dos_folder) return std::nullopt;
-  }
-  std::string dos = *dos_folder + *dos_last;
-  if (dos.starts_with('/')) dos = "Z:" + dos;
-  if (dos.size() > kPathMax) return std::nullopt;
-  return dos;
-}
-
-std::string Dos::ShownPath(std::string_view dos_path) const {
-  const DriveSplit split = SplitDrive(dos_path);
-  const std::string* folder = split.drive >= 0 ? &drives_[static_cast<std::size_t>(split.drive)] : nullptr;
-  std::string shown;
-  std::string_view rest = split.rest;
-  if (folder && !folder->empty()) {
-    while (!rest.empty() && IsSeparator(rest.front())) rest.remove_prefix(1);
-    shown = *folder;
-    if (!rest.empty() && !shown.ends_with('/')) shown += '/';
-  } else if (split.drive >= 0 && !(rest.starts_with('/') || rest.starts_with('\\'))) {
-    shown = std::string(dos_path.substr(0, 2));  // "A:name" is a DOS spelling the user typed
-  }
-  // An alias stands for a name the user knows by its host spelling.
-  const PathParts parts = SplitParts(rest);
-  if (!parts.parts.empty() && !parts.trailing_separator) {
-    const std::string_view last = parts.parts.back();
-    const std::size_t last_start = static_cast<std::size_t>(last.data() - rest.data());
-    const std::optional<std::string> host_folder = Resolve(dos_path.substr(0, dos_path.size() - last.size()), Lookup::kExisting);
-    const FolderEntry* entry = host_folder ? Folder(*host_folder).FindExact(last) : nullptr;
-    if (entry && entry->alias) return Printable(shown + sjis::ToUtf8(rest.substr(0, last_start)) + entry->host);
-  }
-  return Printable(shown + sjis::ToUtf8(rest));
-}
-
 const InjectedFault* Dos::FaultFor(InjectedFault::Operation op, const std::string& host_path) const {
   for (const InjectedFault& fault : faults_) {
     if (fault.operation == op && host_path.ends_with(fault.name_suffix)) return &fault;
@@ -636,6 +399,7 @@ DosResult<u16> Dos::Read(u16 handle, u8* into, u16 count) {
     }
   }
   file->bytes_read += moved;
+  if (file_work_) file_work_();
   return {moved, dos_error::kNone};
 }
 
@@ -674,6 +438,7 @@ DosResult<u16> Dos::Write(u16 handle, const u8* from, u16 count) {
   }
   file->bytes_written += moved;
   if (fault_error != dos_error::kNone) return {0, fault_error};
+  if (file_work_) file_work_();
   return {moved, dos_error::kNone};
 }
 

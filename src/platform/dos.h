@@ -2,6 +2,7 @@
 // The DOS file services on the host's file system: handles, reads and writes, time stamps and
 // the directory search. Names arrive in Shift-JIS and are converted at this boundary.
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -53,7 +54,9 @@ struct SearchRecord {
   // The search in progress: the matches still to come, the next one last.
   std::vector<FolderEntry> pending;
   std::string host_directory;
-  std::string dos_directory;  // the pattern's directory part: a path is it and a found name
+  // The pattern's directory part. The file loop's path is it and a found name: the search passes
+  // over (with a line for the host's standard error) an entry whose path would not fit a path.
+  std::string dos_directory;
 };
 
 // A fault that tests inject into the file services.
@@ -84,6 +87,9 @@ class Dos {
 
   // Where the lines about entries the search passes over go.
   void SetReport(HostReport* report) { report_ = report; }
+  // Called after every read and write; it may end the program (by throwing), the file services
+  // being in order then.
+  void SetFileWorkHook(std::function<void()> hook) { file_work_ = std::move(hook); }
 
   // The DOS form of a path the user gave the host (a command-line argument: a file, a folder,
   // or a pattern with '*' or '?' in its last part), in the host's bytes. It is the path in
@@ -98,8 +104,8 @@ class Dos {
   // The host folder a drive letter stands for; empty when the letter is not mapped.
   const std::string& SubstitutedFolder(char drive) const;
   // A DOS path as the user would write it on the host, for lines on standard error: a mapped
-  // drive as its folder, the host's own name of an alias or of a name found without regard to
-  // case, and no control characters.
+  // drive as its folder, "Z:/..." as "/...", a last part that is an alias as the host's own name,
+  // the rest as written (in UTF-8), and no control characters.
   std::string ShownPath(std::string_view dos_path) const;
 
   DosResult<u16> Open(std::string_view name, u8 access_code);   // 3Dh
@@ -163,6 +169,7 @@ class Dos {
   u8 search_mask_ = 0;
   std::vector<InjectedFault> faults_;
   HostReport* report_ = nullptr;
+  std::function<void()> file_work_;
   std::array<std::string, 26> drives_;  // by letter: the host folder, or empty
   // The folder looked at last: a run looks up one folder's names many times in a row.
   mutable std::unique_ptr<CachedFolder> folder_cache_;

@@ -9,6 +9,9 @@ std::atomic<u32> next_machine_id{1};
 
 Machine::Machine(u16 work_paragraphs) : memory(work_paragraphs), console(vga), id_(next_machine_id++) {
   dos.SetReport(&report);
+  dos.SetFileWorkHook([this] {
+    if (host_) host_->FileWork(*this);
+  });
 }
 
 void Machine::SetVideoMode(u8 mode) {

@@ -385,6 +385,32 @@ INSTANTIATE_TEST_SUITE_P(
                       "out", platform::dos_error::kWriteFault, "Runtime error 029 at 0004:01B0.\r\n", true}),
     [](const auto& param_info) { return param_info.param.name; });
 
+// The host ends the run in the middle of the copy, as it does when a signal comes: the older copy
+// stays as it was and no temporary file is left.
+class HostEndingTheRun : public test::ScriptedHost {
+ public:
+  explicit HostEndingTheRun(int blocks) : blocks_left_(blocks) { TypeText("out\r"); }
+  void FileWork(Machine& pc) override {
+    if (--blocks_left_ == 0) pc.EndProgram(0);
+  }
+
+ private:
+  int blocks_left_;
+};
+
+TEST_F(CopyTest, ARunEndedDuringTheCopyLeavesTheOldCopy) {
+  test::WriteFile(dir_.path() / "out/PIC.PI", "older copy");
+  HostEndingTheRun host(5);
+  pc_.SetHost(&host);
+
+  EXPECT_EQ(Copy("src/PIC.PI"), 0);
+
+  EXPECT_EQ(test::ReadFile(dir_.path() / "out/PIC.PI"), "older copy");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path() / "out"), fs::directory_iterator()), 1);
+  EXPECT_EQ(pc_.dos.OpenHandles(), 1);  // the source, closed when the program's end closes them all
+  ExpectSourcesUnchanged();
+}
+
 TEST_F(CopyTest, ADocumentThatCannotBeCreatedEndsTheProgramAfterTheImage) {
   pc_.dos.Inject({Op::kCreate, "out/PIC.doc", 0, platform::dos_error::kAccessDenied});
   host_.TypeText("out\r");

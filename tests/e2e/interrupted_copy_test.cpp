@@ -94,8 +94,9 @@ TEST_F(InterruptedCopy, LeavesTheOldFileOrTheWholeNewOne) {
 // Where the destination is a link, the link is replaced by the copy; what it pointed to stays.
 struct LinkCase {
   const char* name;
-  std::string target;
+  std::string target;  // empty: a file elsewhere in the test's folder
 };
+void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.name; }
 
 class LinkedDestination : public testing::TestWithParam<LinkCase> {};
 
