@@ -2,7 +2,7 @@
 # Installs what the build and the tests need from Debian's packages, when it is missing.
 set -euo pipefail
 packages=(cmake g++ make pkg-config libpng-dev libsdl2-dev libgtest-dev libgmock-dev
-          libbenchmark-dev unifont xvfb x11-apps clang libclang-rt-14-dev pngcheck)
+          libbenchmark-dev unifont xvfb x11-apps xfonts-base clang libclang-rt-14-dev pngcheck)
 # The installed tree's and the Debian package's checks (tests/install, scripts/package*.sh).
 packages+=(mandoc man-db desktop-file-utils shared-mime-info libglib2.0-bin xdg-utils bubblewrap
            dpkg-dev file lintian)

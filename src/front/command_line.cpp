@@ -117,20 +117,34 @@ bool ScanOptionParameter(std::string_view parameter, Settings& settings) {
   return OptionScan(parameter, settings).Run();
 }
 
-std::optional<Settings> ReadCommandLine(std::span<const std::string_view> parameters) {
+namespace {
+
+// A folder comes first; an exact name is the parameter itself; a pattern gets its ".pi". One
+// too long for a path with its ".pi" keeps it beyond a path's length, so that it matches
+// nothing: cut, it would be another pattern.
+FilePattern PatternFor(std::string_view parameter, const PatternRules& rules) {
+  if (rules.is_folder && rules.is_folder(parameter)) {
+    if (const std::optional<PathString> folder = FolderPattern(parameter))
+      if (const std::optional<PathString> pattern = PatternWithExtension(*folder)) return {std::string(pattern->View())};
+  }
+  if (rules.exact_names) return {std::string(parameter), true};
+  if (const std::optional<PathString> pattern = PatternWithExtension(parameter)) return {std::string(pattern->View())};
+  return {std::string(parameter) + std::string(kImageExtension)};
+}
+
+}  // namespace
+
+std::optional<Settings> ReadCommandLine(std::span<const std::string_view> parameters, const PatternRules& rules) {
   if (parameters.empty()) return std::nullopt;
   Settings settings;
-  std::string_view pattern;
   for (std::string_view parameter : parameters) {
     if (!IsOptionParameter(parameter)) {
-      pattern = parameter;
+      settings.Patterns.push_back(PatternFor(parameter, rules));
     } else if (!ScanOptionParameter(parameter, settings)) {
       return std::nullopt;
     }
   }
-  if (pattern.empty()) return std::nullopt;
-  // A pattern too long to be a path with its ".pi" matches nothing: cut, it would be another.
-  settings.Pattern = PatternWithExtension(pattern).value_or(PathString());
+  if (settings.Patterns.empty()) return std::nullopt;
   return settings;
 }
 

@@ -16,6 +16,13 @@ inline constexpr std::string_view kDocumentExtension = ".doc";
 // cut, it would be another pattern.
 std::optional<PathString> PatternWithExtension(std::string_view pattern);
 
+// Whether a pattern holds '*' or '?'.
+bool HasWildcard(std::string_view pattern);
+
+// A folder's pattern for all its entries: the folder, a separator unless it ends in one, '*'.
+// Nothing when that does not fit a path.
+std::optional<PathString> FolderPattern(std::string_view folder);
+
 // The path with its extension made ".doc" (a name part without one gets ".doc" appended).
 // Nothing when that does not fit a path.
 std::optional<PathString> DocumentName(std::string_view path);

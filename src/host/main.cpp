@@ -3,9 +3,10 @@
 #include <string_view>
 #include <vector>
 
-#include "host/ending_signals.h"
+#include "host/exit_status.h"
 #include "host/host_options.h"
 #include "host/program_run.h"
+#include "host/run_signals.h"
 #include "host/terminal_sink.h"
 
 namespace {
@@ -28,12 +29,12 @@ int main(int argc, char** argv) {
   using orv::host::CommandLine;
   // A reader that goes away must not end the viewer; the mirror just stops writing.
   std::signal(SIGPIPE, SIG_IGN);
-  orv::host::RemovePartialCopiesOnEndingSignals();
+  orv::host::CatchEndingSignals();
   const std::vector<std::string_view> arguments(argv + 1, argv + argc);
   const orv::host::CommandLineResult parsed = orv::host::ParseCommandLine(arguments);
   if (!parsed.ok()) {
     orv::host::ReportProblem(parsed.error);
-    return orv::host::kBadOptionStatus;
+    orv::host::EndProcess({.bad_host_option = true});
   }
   switch (parsed.line.action) {
     case CommandLine::Action::kHelp:
@@ -45,5 +46,5 @@ int main(int argc, char** argv) {
     case CommandLine::Action::kRun:
       break;
   }
-  return orv::host::RunProgram(parsed.line);
+  orv::host::EndProcess(orv::host::RunProgram(parsed.line));
 }

@@ -101,6 +101,7 @@ class TypedLine {
 }  // namespace
 
 void ReadConsoleLine(Machine& pc, char* into, std::size_t max, std::size_t& length) {
+  const Machine::LineInput line_input(pc);
   const TypedLine typing(pc);
   length = 0;
   bool refusing_trail = false;  // a lead byte that did not fit takes its trail byte with it

@@ -40,10 +40,14 @@ void ForgetPartialCopy(int slot) {
   slots[slot].taken.store(false, std::memory_order_release);
 }
 
-void RemovePartialCopies() noexcept {
+bool RemovePartialCopies() noexcept {
+  bool any = false;
   for (Slot& slot : slots) {
-    if (slot.live.load(std::memory_order_acquire)) unlink(slot.path);
+    if (!slot.live.load(std::memory_order_acquire)) continue;
+    unlink(slot.path);
+    any = true;
   }
+  return any;
 }
 
 }  // namespace orv::platform

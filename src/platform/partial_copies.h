@@ -11,7 +11,8 @@ namespace orv::platform {
 int RememberPartialCopy(std::string_view host_path);
 void ForgetPartialCopy(int slot);
 
-// Unlinks every temporary file still registered. Safe in a signal handler.
-void RemovePartialCopies() noexcept;
+// Unlinks every temporary file still registered; whether there was one. Safe in a signal
+// handler.
+bool RemovePartialCopies() noexcept;
 
 }  // namespace orv::platform

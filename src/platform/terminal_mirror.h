@@ -22,6 +22,9 @@ class TerminalMirror {
   void Put(u8 byte);
   // Sends what is held back (an incomplete double-byte character stays held).
   void Flush();
+  // At the end of the run: a line end unless the terminal is at the start of a line already,
+  // then everything held back, so that the shell's prompt starts on a line of its own.
+  void FinishLine();
   // While a console line is typed, its rub-outs (BS, space, BS) reach the terminal as they are,
   // so that a corrected answer reads as the console shows it. Nothing else is written then but
   // the typed characters; at any other time a BS, like every control code, is dropped.
@@ -40,6 +43,7 @@ class TerminalMirror {
   std::string escape_;   // an escape sequence being recognised
   int lead_ = -1;        // a Shift-JIS lead byte waiting for its trail byte
   std::string pending_;  // output not yet handed to the sink
+  bool at_line_start_ = true;  // the last text emitted ended a line, or there was none
   std::size_t rub_out_ = 0;  // bytes of a rub-out seen so far
   bool line_input_ = false;
 };

@@ -124,7 +124,8 @@ const Row kLongPaths[] = {
      .args = {DeepFolder() + "/*"},
      .shown = {Title("s.pi", "near")},
      .not_shown = {"too far"},
-     .error_line = "skipped '" + DeepFolder() + "/" + std::string(76, 'n') + ".pi': the path is longer than 4,095 bytes"},
+     .error_line = "skipped '" + DeepFolder() + "/" + std::string(76, 'n') + ".pi': the path is longer than 4,095 bytes",
+     .exit_code = 1},
     // The answer and the name do not fit a path together: the copy's error, nothing written, not
     // even where a cut answer would lead.
     {.name = "ACopyDestinationThatDoesNotFitEndsTheCopy",
@@ -194,7 +195,9 @@ const Row kDevices[] = {
     {.name = "APictureThatIsADeviceIsRefused",
      .links = {{"zero.pi", "/dev/zero"}},
      .args = {"zero.pi"},
-     .shown = {Title("zero.pi", ""), LoadError(5)}},
+     .shown = {Title("zero.pi", ""), LoadError(5)},
+     .error_line = "orv: zero.pi: DOS error 5 (access denied)\n",
+     .exit_code = 1},
     // Skipped, the document takes no key: the next picture has the one the script types. (Read,
     // /dev/zero is one endless line.)
     {.name = "ADocumentThatIsADeviceIsSkipped",
