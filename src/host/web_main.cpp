@@ -1,0 +1,102 @@
+// orv on a web page: the functions that the page's script (web/orvale.js) calls. The page makes
+// one WebHost and runs the program through it, one run at a time.
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "front/settings.h"
+#include "host/host_options.h"
+#include "host/terminal_sink.h"
+#include "host/web_page.h"
+#include "host/web_session.h"
+
+namespace orv::host {
+namespace {
+
+constexpr const char* kCanvas = "#screen";
+
+class WebHost {
+ public:
+  WebHost() { emscripten_set_keydown_callback(kCanvas, this, true, &WebHost::OnKeyDown); }
+  ~WebHost() { emscripten_set_keydown_callback(kCanvas, nullptr, true, nullptr); }
+  WebHost(const WebHost&) = delete;
+  WebHost& operator=(const WebHost&) = delete;
+
+  int Run(const std::vector<std::string_view>& arguments);
+  void Stop() {
+    if (session_) session_->Stop();
+  }
+  void Type(std::string_view utf8) {
+    if (session_) session_->Type(utf8);
+  }
+
+ private:
+  static EM_BOOL OnKeyDown(int, const EmscriptenKeyboardEvent* event, void* host);
+
+  WebSession* session_ = nullptr;  // the run in progress
+};
+
+void ConnectPage(platform::Machine& pc, platform::MirrorEncoding encoding) {
+  pc.mirror.SetEncoding(encoding);
+  pc.mirror.SetSink([](std::string_view bytes) { page::ConsoleText(bytes); });
+  pc.report.SetSink([](std::string_view line) { page::ReportLine(line); });
+}
+
+int WebHost::Run(const std::vector<std::string_view>& arguments) {
+  const CommandLineResult parsed = ParseCommandLine(arguments);
+  if (!parsed.ok()) {
+    page::ReportLine(parsed.error);
+    return kBadOptionStatus;
+  }
+  const HostOptions& options = parsed.line.options;
+  WebSession session(options.LineRate(true));
+  platform::Machine pc(options.memory);
+  pc.SetParameters(parsed.line.dos_parameters);
+  ConnectPage(pc, options.console);
+  for (u16 code : options.type_ahead.Codes()) pc.keyboard.Push(code);
+  pc.SetHost(&session);
+  session_ = &session;
+  const int status = platform::RunUntilEnd([&pc] { front::ProgramEntry(pc); }).value_or(0);
+  session_ = nullptr;
+  pc.mirror.Flush();
+  if (status == 0 && pc.report.Any()) return 1;
+  return status;
+}
+
+EM_BOOL WebHost::OnKeyDown(int, const EmscriptenKeyboardEvent* e, void* data) {
+  auto* host = static_cast<WebHost*>(data);
+  const WebKey key{e->code, e->key, e->shiftKey != 0, e->ctrlKey != 0, e->altKey != 0, e->metaKey != 0};
+  const std::vector<u16> codes = BiosKeysFor(key);
+  if (codes.empty() || !host->session_) return EM_FALSE;  // the browser's own key
+  host->session_->Key(key);
+  return EM_TRUE;
+}
+
+}  // namespace
+}  // namespace orv::host
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE orv::host::WebHost* orv_web_host_new() { return new orv::host::WebHost(); }
+
+// Runs the program with these arguments (host options and DOS parameters, as on the command
+// line), given as `count` UTF-8 strings one after the other, each ended by a NUL; returns the
+// exit status. It returns to the page at every wait: the page awaits it as a promise.
+EMSCRIPTEN_KEEPALIVE int orv_web_run(orv::host::WebHost* host, const char* strings, int count) {
+  std::vector<std::string_view> arguments;
+  for (int i = 0; i < count; ++i) {
+    arguments.emplace_back(strings);
+    strings += arguments.back().size() + 1;
+  }
+  return host->Run(arguments);
+}
+
+EMSCRIPTEN_KEEPALIVE void orv_web_stop(orv::host::WebHost* host) { host->Stop(); }
+
+EMSCRIPTEN_KEEPALIVE void orv_web_type(orv::host::WebHost* host, const char* utf8) { host->Type(utf8); }
+
+}

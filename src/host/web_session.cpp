@@ -1,0 +1,165 @@
+#include "host/web_session.h"
+
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include "host/typed_text.h"
+#include "host/web_page.h"
+#include "host/window_title.h"
+#include "platform/keyboard.h"
+
+namespace orv::host {
+namespace {
+
+constexpr int kWidth = platform::kScreenWidth;
+constexpr int kHeight = platform::kScreenHeight;
+// While a paced load runs, the canvas gets a new picture at most this often.
+constexpr double kFrameInterval = 1000.0 / 60;
+// The text screen's cursor changes between on and off every 16 frames of a 60 Hz VGA.
+constexpr double kCursorBlink = 267;
+constexpr int kForever = -1;
+
+}  // namespace
+
+WebSession::WebSession(int line_rate)
+    : pacer_(line_rate), rgb_(kWidth * kHeight * 3), rgba_(kWidth * kHeight * 4, 0xFF) {}
+
+WebSession::~WebSession() {
+  if (frame_request_ == 0) return;
+  emscripten_cancel_animation_frame(frame_request_);
+  DrawFrame();
+}
+
+void WebSession::Wait(platform::Machine& pc) {
+  ++waits_;
+  wait_to_report_ = waits_;
+  Present(pc);
+  if (frame_drawn_) ReportWait();
+  TakeKeys(pc);
+  while (pc.keyboard.Empty()) {
+    page::Sleep(MillisecondsToBlink(pc));
+    TakeKeys(pc);
+    Blink(pc);
+  }
+}
+
+void WebSession::LinesDrawn(platform::Machine& pc, int lines) {
+  if (!pacer_.Paced()) return;
+  const auto pause = pacer_.Account(lines, LinePacer::Clock::now());
+  if (page::Now() - last_present_ >= kFrameInterval) Present(pc);
+  const auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(pause).count();
+  if (milliseconds <= 0) return;
+  page::Sleep(static_cast<int>(milliseconds));
+  TakeKeys(pc);
+}
+
+// The screen goes to the canvas with the browser's next frame, if it changed.
+void WebSession::Present(platform::Machine& pc) {
+  last_present_ = page::Now();
+  if (shown_once_ && pc.vga.Generation() == shown_generation_ && cursor_on_ == shown_cursor_on_) return;
+  if (pc.vga.Generation() != shown_generation_) {
+    // Something changed: the cursor shows at once, as it does on a PC after a key or output.
+    cursor_on_ = true;
+    next_blink_ = page::Now() + kCursorBlink;
+  }
+  if (cursor_on_ || pc.vga.Mode() != platform::mode::kText80x25) {
+    pc.vga.Render(rgb_.data());
+  } else {
+    // The adapter draws the cursor into every picture; the off phase is drawn with the cursor
+    // moved off the screen for that moment.
+    const int row = pc.vga.TextCursorRow(), column = pc.vga.TextCursorColumn();
+    pc.vga.SetTextCursor(-1, -1);
+    pc.vga.Render(rgb_.data());
+    pc.vga.SetTextCursor(row, column);
+  }
+  for (int i = 0, n = kWidth * kHeight; i < n; ++i) {
+    rgba_[4 * i] = rgb_[3 * i];
+    rgba_[4 * i + 1] = rgb_[3 * i + 1];
+    rgba_[4 * i + 2] = rgb_[3 * i + 2];
+  }
+  shown_once_ = true;
+  shown_generation_ = pc.vga.Generation();
+  shown_cursor_on_ = cursor_on_;
+  if (pc.console.Heading() != shown_heading_) {
+    shown_heading_ = std::string(pc.console.Heading());
+    page::SetTitle(WindowTitle(shown_heading_));
+  }
+  RequestFrame();
+}
+
+void WebSession::RequestFrame() {
+  frame_drawn_ = false;
+  if (frame_request_ == 0) frame_request_ = emscripten_request_animation_frame(&WebSession::OnFrame, this);
+}
+
+int WebSession::OnFrame(double, void* session) {
+  static_cast<WebSession*>(session)->DrawFrame();
+  return false;  // one frame only: the next change asks again
+}
+
+void WebSession::DrawFrame() {
+  frame_request_ = 0;
+  frame_drawn_ = true;
+  page::PutImage(rgba_.data(), kWidth, kHeight);
+  if (wait_to_report_ != 0) ReportWait();
+}
+
+void WebSession::ReportWait() {
+  page::WaitShown(wait_to_report_);
+  wait_to_report_ = 0;
+}
+
+void WebSession::TakeKeys(platform::Machine& pc) {
+  // A new run or a closed page takes the screen from this one, as closing the window does.
+  if (stop_) pc.EndProgram(0);
+  // Text typed into the page's field may be longer than the buffer: the rest waits its turn.
+  while (!pending_keys_.empty() && pc.keyboard.Count() < platform::Keyboard::kCapacity) {
+    pc.keyboard.Push(pending_keys_.front());
+    pending_keys_.pop_front();
+  }
+}
+
+int WebSession::MillisecondsToBlink(const platform::Machine& pc) const {
+  if (pc.vga.Mode() != platform::mode::kText80x25) return kForever;
+  return std::max(1, static_cast<int>(std::ceil(next_blink_ - page::Now())));
+}
+
+void WebSession::Blink(platform::Machine& pc) {
+  if (pc.vga.Mode() != platform::mode::kText80x25 || page::Now() < next_blink_) return;
+  cursor_on_ = !cursor_on_;
+  next_blink_ = page::Now() + kCursorBlink;
+  Present(pc);
+}
+
+void WebSession::Key(const WebKey& event) { Queue(BiosKeysFor(event)); }
+
+void WebSession::Type(std::string_view utf8) {
+  std::vector<u16> codes;
+  while (!utf8.empty()) {
+    const std::size_t length = Utf8SequenceLength(static_cast<u8>(utf8[0]));
+    if (length == 0 || length > utf8.size()) break;
+    if (length == 1) {
+      codes.push_back(platform::key::ForCharacter(static_cast<u8>(utf8[0])));
+    } else if (const auto keys = KeysForWideCharacter(utf8.substr(0, length))) {
+      codes.insert(codes.end(), keys->begin(), keys->end());
+    }
+    utf8.remove_prefix(length);
+  }
+  Queue(codes);
+}
+
+void WebSession::Queue(const std::vector<u16>& codes) {
+  if (codes.empty()) return;
+  pending_keys_.insert(pending_keys_.end(), codes.begin(), codes.end());
+  page::Wake();
+}
+
+void WebSession::Stop() {
+  stop_ = true;
+  page::Wake();
+}
+
+}  // namespace orv::host

@@ -1,0 +1,251 @@
+// The page in Debian's chromium, headless, driven by puppeteer-core: every sample loaded through
+// the file input shows on the canvas exactly what the native program's snapshot of the same run
+// shows, at its first wait and after the keys it is given; a bad file shows the program's own
+// message; the page's console stays free of errors.
+//
+//   node page_test.mjs [--figures] [--screenshots=DIR]
+//
+// Environment: ORV_SITE (the built site, default build-web/site), ORV_BINARY (the native orv,
+// default build/orv), ORV_CHROMIUM (default /usr/bin/chromium).
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import http from 'node:http';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import zlib from 'node:zlib';
+
+import puppeteer from 'puppeteer-core';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const root = path.resolve(here, '../..');
+const site = process.env.ORV_SITE || path.join(root, 'build-web/site');
+const orv = process.env.ORV_BINARY || path.join(root, 'build/orv');
+const chromium = process.env.ORV_CHROMIUM || '/usr/bin/chromium';
+const samples = path.join(root, 'samples');
+const options = process.argv.slice(2);
+const wantFigures = options.includes('--figures');
+const shotsDir = options.find((o) => o.startsWith('--screenshots='))?.slice('--screenshots='.length);
+
+const kWidth = 640;
+const kHeight = 480;
+const kStepTimeout = 30000;
+
+let failures = 0;
+function check(ok, what) {
+  console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}`);
+  if (!ok) ++failures;
+}
+
+// --- PNG reading: 8-bit RGB or palette, as the snapshots and pi2png write them ---
+
+function readPng(file) {
+  const bytes = fs.readFileSync(file);
+  let at = 8;
+  let header = null;
+  let palette = null;
+  const data = [];
+  while (at < bytes.length) {
+    const length = bytes.readUInt32BE(at);
+    const type = bytes.toString('latin1', at + 4, at + 8);
+    const body = bytes.subarray(at + 8, at + 8 + length);
+    if (type === 'IHDR') header = { width: body.readUInt32BE(0), height: body.readUInt32BE(4), depth: body[8], colour: body[9] };
+    if (type === 'PLTE') palette = body;
+    if (type === 'IDAT') data.push(body);
+    at += 12 + length;
+  }
+  if (!header || header.depth !== 8 || (header.colour !== 2 && header.colour !== 3)) throw new Error(`${file}: not an 8-bit RGB or palette PNG`);
+  const channels = header.colour === 2 ? 3 : 1;
+  const raw = zlib.inflateSync(Buffer.concat(data));
+  const stride = header.width * channels;
+  const pixels = Buffer.alloc(stride * header.height);
+  for (let y = 0; y < header.height; ++y) {
+    const filter = raw[y * (stride + 1)];
+    const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+    for (let x = 0; x < stride; ++x) {
+      const a = x >= channels ? pixels[y * stride + x - channels] : 0;
+      const b = y > 0 ? pixels[(y - 1) * stride + x] : 0;
+      const c = x >= channels && y > 0 ? pixels[(y - 1) * stride + x - channels] : 0;
+      let v = line[x];
+      if (filter === 1) v += a;
+      else if (filter === 2) v += b;
+      else if (filter === 3) v += (a + b) >> 1;
+      else if (filter === 4) {
+        const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
+        v += pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+      }
+      pixels[y * stride + x] = v & 0xFF;
+    }
+  }
+  const rgb = Buffer.alloc(header.width * header.height * 3);
+  for (let i = 0; i < header.width * header.height; ++i) {
+    if (channels === 3) pixels.copy(rgb, i * 3, i * 3, i * 3 + 3);
+    else palette.copy(rgb, i * 3, pixels[i] * 3, pixels[i] * 3 + 3);
+  }
+  return { ...header, rgb, indices: channels === 1 ? pixels : null, palette };
+}
+
+// --- The native program's view of the same run ---
+
+function nativeSnapshot(files, keys) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'orv-native-'));
+  for (const f of files) fs.copyFileSync(f.source, path.join(dir, f.name));
+  const snapshot = path.join(dir, 'snapshot.png');
+  const args = ['--headless', '--console=off', `--snapshot=${snapshot}`];
+  if (keys) args.push(`--keys=${keys}`);
+  args.push('/k', '*');
+  try {
+    execFileSync(orv, args, { cwd: dir, stdio: ['ignore', 'ignore', 'ignore'] });
+  } catch (e) {
+    // A run may end with a status of its own; the snapshot is what counts.
+  }
+  const png = readPng(snapshot);
+  fs.rmSync(dir, { recursive: true, force: true });
+  return png.rgb;
+}
+
+function differingPixels(rgb, rgbaBase64) {
+  const rgba = Buffer.from(rgbaBase64, 'base64');
+  let differing = 0;
+  for (let i = 0; i < kWidth * kHeight; ++i) {
+    if (rgb[3 * i] !== rgba[4 * i] || rgb[3 * i + 1] !== rgba[4 * i + 1] || rgb[3 * i + 2] !== rgba[4 * i + 2]) ++differing;
+  }
+  return differing;
+}
+
+// --- A static server on 127.0.0.1 ---
+
+const kTypes = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8', '.wasm': 'application/wasm' };
+
+function serve(folder) {
+  const server = http.createServer((request, response) => {
+    const name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
+    const file = path.join(folder, name === '/' ? 'index.html' : name);
+    if (!file.startsWith(folder) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+      response.writeHead(404).end();
+      return;
+    }
+    response.writeHead(200, { 'Content-Type': kTypes[path.extname(file)] || 'application/octet-stream' });
+    fs.createReadStream(file).pipe(response);
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
+// --- The page ---
+
+async function openPage(browser, url, errors) {
+  const page = await browser.newPage();
+  await page.setViewport({ width: 1280, height: 1000 });
+  page.on('console', (m) => { if (m.type() === 'error') errors.push(`console: ${m.text()}`); });
+  page.on('pageerror', (e) => errors.push(`page: ${e.message}`));
+  await page.goto(url);
+  await page.evaluate(() => window.orvalePage.ready);
+  // Every wait's screen is kept as the canvas showed it, for the comparisons.
+  await page.evaluate(() => { window.orvalePage.state.keepWaitScreens = true; });
+  return page;
+}
+
+async function waitForWait(page, wait) {
+  await page.waitForFunction((n) => window.orvalePage.state.waitsShown >= n, { timeout: kStepTimeout }, wait);
+  return page.evaluate((n) => window.orvalePage.state.waitScreens[n], wait);
+}
+
+async function waitForEnd(page, runs) {
+  await page.waitForFunction((n) => window.orvalePage.state.runsEnded >= n, { timeout: kStepTimeout }, runs);
+  return page.evaluate(() => window.orvalePage.state);
+}
+
+async function canvasNow(page) {
+  return page.evaluate(() => window.orvalePage.canvasBase64());
+}
+
+function sampleFiles(pi) {
+  const files = [{ name: pi, source: path.join(samples, pi) }];
+  const doc = pi.replace(/\.pi$/, '.doc');
+  if (fs.existsSync(path.join(samples, doc))) files.push({ name: doc, source: path.join(samples, doc) });
+  return files;
+}
+
+async function testSample(browser, url, pi) {
+  const errors = [];
+  const page = await openPage(browser, url, errors);
+  const files = sampleFiles(pi);
+  const input = await page.$('#files');
+  await input.uploadFile(...files.map((f) => f.source));
+  const first = await waitForWait(page, 1);
+  check(differingPixels(nativeSnapshot(files), first) === 0, `${pi}: the canvas at the first wait is the native snapshot`);
+  let wait = 1;
+  const afterRight = nativeSnapshot(files, '<Right>');
+  if (differingPixels(afterRight, first) !== 0) {
+    await page.keyboard.press('ArrowRight');
+    const shown = await waitForWait(page, ++wait);
+    check(differingPixels(afterRight, shown) === 0, `${pi}: after Right the canvas is the native snapshot`);
+    if (shotsDir) await page.screenshot({ path: path.join(shotsDir, 'web-picture.png') });
+  }
+  if (files.length > 1) {
+    await page.keyboard.press('d');
+    const shown = await waitForWait(page, ++wait);
+    const keys = wait === 3 ? '<Right>d' : 'd';
+    check(differingPixels(nativeSnapshot(files, keys), shown) === 0, `${pi}: after D the document page is the native snapshot`);
+    if (shotsDir && pi === 'aisatsu.pi') await page.screenshot({ path: path.join(shotsDir, 'web-document.png') });
+  }
+  await page.keyboard.press('q');
+  const ended = await waitForEnd(page, 1);
+  check(ended.lastStatus === 0, `${pi}: q ends the run with status 0 (${ended.lastStatus})`);
+  check(errors.length === 0, `${pi}: no error in the page's console${errors.length ? `: ${errors.join('; ')}` : ''}`);
+  await page.close();
+}
+
+// A PNG named .pi: the program's own message, as the native program shows it.
+async function testBadFile(browser, url) {
+  const errors = [];
+  const page = await openPage(browser, url, errors);
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'orv-bad-'));
+  const bad = path.join(dir, 'photo.pi');
+  execFileSync(orv, ['--headless', '--console=off', `--snapshot=${bad}`, '/k', path.join(samples, 'sakura.pi')]);
+  const input = await page.$('#files');
+  await input.uploadFile(bad);
+  const ended = await waitForEnd(page, 1);
+  const shown = await canvasNow(page);
+  check(differingPixels(nativeSnapshot([{ name: 'photo.pi', source: bad }]), shown) === 0, 'a PNG named .pi: the canvas is the native snapshot of its message');
+  check(ended.consoleText.includes('Piではありません'), `a PNG named .pi: the program says "Piではありません" (${JSON.stringify(ended.consoleText)})`);
+  check(errors.length === 0, `a bad file: no error in the page's console${errors.length ? `: ${errors.join('; ')}` : ''}`);
+  fs.rmSync(dir, { recursive: true, force: true });
+  await page.close();
+}
+
+async function main() {
+  for (const needed of [path.join(site, 'index.html'), path.join(site, 'orvale.wasm'), orv, chromium]) {
+    if (!fs.existsSync(needed)) {
+      console.log(`CANNOT RUN: ${needed} is missing`);
+      process.exit(2);
+    }
+  }
+  const server = await serve(site);
+  const url = `http://127.0.0.1:${server.address().port}/`;
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'orv-chromium-'));
+  const args = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+                '--disable-component-update', '--disable-sync'];
+  if (process.getuid?.() === 0) args.push('--no-sandbox');
+  const browser = await puppeteer.launch({ executablePath: chromium, headless: true, userDataDir: profile, args });
+  try {
+    for (const pi of fs.readdirSync(samples).filter((n) => n.endsWith('.pi')).sort()) await testSample(browser, url, pi);
+    await testBadFile(browser, url);
+  } finally {
+    await browser.close();
+    server.close();
+    fs.rmSync(profile, { recursive: true, force: true });
+  }
+  console.log(failures === 0 ? 'All page tests passed.' : `${failures} page test(s) failed.`);
+  process.exit(failures === 0 ? 0 : 1);
+}
+
+const timer = setTimeout(() => {
+  console.log('FAIL the page tests took longer than 4 minutes');
+  process.exit(1);
+}, 240000);
+timer.unref();
+main().catch((e) => {
+  console.log(`FAIL ${e.stack || e}`);
+  process.exit(1);
+});
