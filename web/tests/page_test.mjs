@@ -29,7 +29,7 @@ const shotsDir = options.find((o) => o.startsWith('--screenshots='))?.slice('--s
 
 const kWidth = 640;
 const kHeight = 480;
-const kStepTimeout = 30000;
+const kStepTimeout = 15000;
 
 let failures = 0;
 function check(ok, what) {
@@ -152,7 +152,10 @@ async function waitForWait(page, wait) {
 
 async function waitForEnd(page, runs) {
   await page.waitForFunction((n) => window.orvalePage.state.runsEnded >= n, { timeout: kStepTimeout }, runs);
-  return page.evaluate(() => window.orvalePage.state);
+  return page.evaluate(() => {
+    const { lastStatus, consoleText, firstFrameMs, firstWaitMs } = window.orvalePage.state;
+    return { lastStatus, consoleText, firstFrameMs, firstWaitMs };
+  });
 }
 
 async function canvasNow(page) {
@@ -174,20 +177,20 @@ async function testSample(browser, url, pi) {
   await input.uploadFile(...files.map((f) => f.source));
   const first = await waitForWait(page, 1);
   check(differingPixels(nativeSnapshot(files), first) === 0, `${pi}: the canvas at the first wait is the native snapshot`);
-  let wait = 1;
-  const afterRight = nativeSnapshot(files, '<Right>');
-  if (differingPixels(afterRight, first) !== 0) {
-    await page.keyboard.press('ArrowRight');
-    const shown = await waitForWait(page, ++wait);
-    check(differingPixels(afterRight, shown) === 0, `${pi}: after Right the canvas is the native snapshot`);
-    if (shotsDir) await page.screenshot({ path: path.join(shotsDir, 'web-picture.png') });
-  }
-  if (files.length > 1) {
-    await page.keyboard.press('d');
-    const shown = await waitForWait(page, ++wait);
-    const keys = wait === 3 ? '<Right>d' : 'd';
-    check(differingPixels(nativeSnapshot(files, keys), shown) === 0, `${pi}: after D the document page is the native snapshot`);
-    if (shotsDir && pi === 'aisatsu.pi') await page.screenshot({ path: path.join(shotsDir, 'web-document.png') });
+  // Each key as the native program's key script and as the page's keyboard has it. A wide
+  // picture starts at its right edge: Left, then Right; a tall one at its bottom: Up.
+  const keys = [];
+  if (differingPixels(nativeSnapshot(files, '<Left>'), first) !== 0) keys.push(['<Left>', 'ArrowLeft'], ['<Right>', 'ArrowRight']);
+  if (differingPixels(nativeSnapshot(files, '<Up>'), first) !== 0) keys.push(['<Up>', 'ArrowUp']);
+  if (files.length > 1) keys.push(['d', 'd']);
+  let script = '';
+  for (const [wait, [scripted, pressed]] of keys.entries()) {
+    script += scripted;
+    await page.keyboard.press(pressed);
+    const shown = await waitForWait(page, wait + 2);
+    check(differingPixels(nativeSnapshot(files, script), shown) === 0, `${pi}: after ${script} the canvas is the native snapshot`);
+    if (shotsDir && scripted === '<Right>') await page.screenshot({ path: path.join(shotsDir, 'web-picture.png') });
+    if (shotsDir && scripted === 'd' && pi === 'aisatsu.pi') await page.screenshot({ path: path.join(shotsDir, 'web-document.png') });
   }
   await page.keyboard.press('q');
   const ended = await waitForEnd(page, 1);
@@ -229,8 +232,16 @@ async function main() {
   if (process.getuid?.() === 0) args.push('--no-sandbox');
   const browser = await puppeteer.launch({ executablePath: chromium, headless: true, userDataDir: profile, args });
   try {
-    for (const pi of fs.readdirSync(samples).filter((n) => n.endsWith('.pi')).sort()) await testSample(browser, url, pi);
-    await testBadFile(browser, url);
+    const steps = fs.readdirSync(samples).filter((n) => n.endsWith('.pi')).sort()
+      .map((pi) => [pi, () => testSample(browser, url, pi)]);
+    steps.push(['a bad file', () => testBadFile(browser, url)]);
+    for (const [what, step] of steps) {
+      try {
+        await step();
+      } catch (e) {
+        check(false, `${what}: ${e.message}`);
+      }
+    }
   } finally {
     await browser.close();
     server.close();
