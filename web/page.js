@@ -69,8 +69,8 @@
 
   // --- The program's calls into the page (src/host/web_page.cpp) ---
 
-  function putImage(rgba, width, height) {
-    context.putImageData(new ImageData(rgba, width, height), 0, 0);
+  function putImage(rgba, width, height, x, y, w, h) {
+    context.putImageData(new ImageData(rgba, width, height), 0, 0, x, y, w, h);
     ++state.frames;
     if (state.firstFrameMs === null && state.intakeAt !== null) state.firstFrameMs = performance.now() - state.intakeAt;
   }
@@ -109,8 +109,16 @@
     return bytes;
   }
 
-  async function runOnce(args) {
+  // The page's address may set host options: ?line-rate=0 shows a picture at once instead of
+  // loading it at the window's pace.
+  function hostOptions() {
+    const rate = new URLSearchParams(location.search).get('line-rate');
+    return rate !== null && /^[0-9]+$/.test(rate) ? [`--line-rate=${rate}`] : [];
+  }
+
+  async function runOnce(programArgs) {
     const m = state.module;
+    const args = [...hostOptions(), ...programArgs];
     m.FS.chdir(kFolder);
     state.running = true;
     state.waitsShown = 0;
@@ -214,10 +222,14 @@
     })));
   }
 
-  async function takeIn(entries) {
+  // From the moment files are chosen or dropped, to their first picture and first wait.
+  function startClock() {
     state.intakeAt = performance.now();
     state.firstFrameMs = null;
     state.firstWaitMs = null;
+  }
+
+  async function takeIn(entries) {
     elements.messages.replaceChildren();
     elements.console.textContent = '';
     state.consoleText = '';
@@ -234,6 +246,7 @@
   }
 
   function fromInput(input) {
+    startClock();
     const entries = [...input.files].map((file) => ({ file, folder: folderOf(file.webkitRelativePath, file.name) }));
     input.value = '';
     if (entries.length) takeIn(entries);
@@ -255,6 +268,7 @@
   }
 
   async function fromDrop(dataTransfer) {
+    startClock();
     const roots = [...dataTransfer.items].filter((i) => i.kind === 'file').map((i) => i.webkitGetAsEntry());
     const entries = [];
     if (roots.every((r) => r)) {

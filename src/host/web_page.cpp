@@ -6,8 +6,8 @@
 
 // The JavaScript sides of the calls. `Module` is the page's instance of the program.
 // clang-format off
-EM_JS(void, orv_put_image, (const unsigned char* rgba, int width, int height), {
-  Module.orvPutImage(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4), width, height);
+EM_JS(void, orv_put_image, (const unsigned char* rgba, int width, int height, int x, int y, int w, int h), {
+  Module.orvPutImage(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4), width, height, x, y, w, h);
 });
 
 EM_JS(void, orv_sleep, (int milliseconds), {
@@ -51,7 +51,9 @@ EM_JS(void, orv_set_title, (const char* bytes, int length), {
 
 namespace orv::host::page {
 
-void PutImage(const u8* rgba, int width, int height) { orv_put_image(rgba, width, height); }
+void PutImage(const u8* rgba, int width, int height, Rect dirty) {
+  orv_put_image(rgba, width, height, dirty.x, dirty.y, dirty.width, dirty.height);
+}
 void Sleep(int milliseconds) { orv_sleep(milliseconds); }
 void Wake() { orv_wake(); }
 void WaitShown(int wait) { orv_wait_shown(wait); }

@@ -7,8 +7,11 @@
 
 namespace orv::host::page {
 
-// Puts a 640x480 RGBA picture on the page's canvas.
-void PutImage(const u8* rgba, int width, int height);
+struct Rect {
+  int x, y, width, height;
+};
+// Puts the part `dirty` of a 640x480 RGBA picture on the page's canvas.
+void PutImage(const u8* rgba, int width, int height, Rect dirty);
 // Yields to the browser until Wake is called or `milliseconds` have passed (never, when
 // negative). The program's stack is set aside meanwhile (ASYNCIFY) and resumes here.
 void Sleep(int milliseconds);

@@ -25,7 +25,7 @@ constexpr int kForever = -1;
 }  // namespace
 
 WebSession::WebSession(int line_rate)
-    : pacer_(line_rate), rgb_(kWidth * kHeight * 3), rgba_(kWidth * kHeight * 4, 0xFF) {}
+    : pacer_(line_rate), rgb_(kWidth * kHeight * 3), on_(kWidth * kHeight * 4, 0xFF), off_(on_) {}
 
 WebSession::~WebSession() {
   if (frame_request_ == 0) return;
@@ -40,9 +40,9 @@ void WebSession::Wait(platform::Machine& pc) {
   if (frame_drawn_) ReportWait();
   TakeKeys(pc);
   while (pc.keyboard.Empty()) {
-    page::Sleep(MillisecondsToBlink(pc));
+    page::Sleep(MillisecondsToBlink());
     TakeKeys(pc);
-    Blink(pc);
+    Blink();
   }
 }
 
@@ -59,35 +59,38 @@ void WebSession::LinesDrawn(platform::Machine& pc, int lines) {
 // The screen goes to the canvas with the browser's next frame, if it changed.
 void WebSession::Present(platform::Machine& pc) {
   last_present_ = page::Now();
-  if (shown_once_ && pc.vga.Generation() == shown_generation_ && cursor_on_ == shown_cursor_on_) return;
-  if (pc.vga.Generation() != shown_generation_) {
-    // Something changed: the cursor shows at once, as it does on a PC after a key or output.
-    cursor_on_ = true;
-    next_blink_ = page::Now() + kCursorBlink;
-  }
-  if (cursor_on_ || pc.vga.Mode() != platform::mode::kText80x25) {
-    pc.vga.Render(rgb_.data());
-  } else {
-    // The adapter draws the cursor into every picture; the off phase is drawn with the cursor
-    // moved off the screen for that moment.
-    const int row = pc.vga.TextCursorRow(), column = pc.vga.TextCursorColumn();
-    pc.vga.SetTextCursor(-1, -1);
-    pc.vga.Render(rgb_.data());
-    pc.vga.SetTextCursor(row, column);
-  }
-  for (int i = 0, n = kWidth * kHeight; i < n; ++i) {
-    rgba_[4 * i] = rgb_[3 * i];
-    rgba_[4 * i + 1] = rgb_[3 * i + 1];
-    rgba_[4 * i + 2] = rgb_[3 * i + 2];
-  }
+  if (shown_once_ && pc.vga.Generation() == shown_generation_) return;
   shown_once_ = true;
   shown_generation_ = pc.vga.Generation();
-  shown_cursor_on_ = cursor_on_;
+  Render(pc, on_);
+  text_mode_ = pc.vga.Mode() == platform::mode::kText80x25;
+  if (text_mode_) {
+    // The adapter draws the cursor into every picture; the off phase is the picture with the
+    // cursor moved off the screen, made once here so that a blink redraws just the cursor's cell.
+    cursor_row_ = pc.vga.TextCursorRow();
+    cursor_column_ = pc.vga.TextCursorColumn();
+    pc.vga.SetTextCursor(-1, -1);
+    Render(pc, off_);
+    pc.vga.SetTextCursor(cursor_row_, cursor_column_);
+  }
+  // Something changed: the cursor shows at once, as it does on a PC after a key or output.
+  cursor_on_ = true;
+  next_blink_ = page::Now() + kCursorBlink;
   if (pc.console.Heading() != shown_heading_) {
     shown_heading_ = std::string(pc.console.Heading());
     page::SetTitle(WindowTitle(shown_heading_));
   }
+  whole_screen_due_ = true;
   RequestFrame();
+}
+
+void WebSession::Render(platform::Machine& pc, std::vector<u8>& rgba) {
+  pc.vga.Render(rgb_.data());
+  for (int i = 0, n = kWidth * kHeight; i < n; ++i) {
+    rgba[4 * i] = rgb_[3 * i];
+    rgba[4 * i + 1] = rgb_[3 * i + 1];
+    rgba[4 * i + 2] = rgb_[3 * i + 2];
+  }
 }
 
 void WebSession::RequestFrame() {
@@ -97,14 +100,25 @@ void WebSession::RequestFrame() {
 
 int WebSession::OnFrame(double, void* session) {
   static_cast<WebSession*>(session)->DrawFrame();
-  return false;  // one frame only: the next change asks again
+  return 0;  // one frame only: the next change asks again
 }
 
 void WebSession::DrawFrame() {
   frame_request_ = 0;
   frame_drawn_ = true;
-  page::PutImage(rgba_.data(), kWidth, kHeight);
+  const std::vector<u8>& picture = text_mode_ && !cursor_on_ ? off_ : on_;
+  if (whole_screen_due_) {
+    page::PutImage(picture.data(), kWidth, kHeight, {0, 0, kWidth, kHeight});
+  } else {
+    page::PutImage(picture.data(), kWidth, kHeight, CursorCell());
+  }
+  whole_screen_due_ = false;
   if (wait_to_report_ != 0) ReportWait();
+}
+
+page::Rect WebSession::CursorCell() const {
+  constexpr int kCellWidth = kWidth / platform::kTextColumns;
+  return {cursor_column_ * kCellWidth, cursor_row_ * platform::kTextCellHeight, kCellWidth, platform::kTextCellHeight};
 }
 
 void WebSession::ReportWait() {
@@ -122,16 +136,21 @@ void WebSession::TakeKeys(platform::Machine& pc) {
   }
 }
 
-int WebSession::MillisecondsToBlink(const platform::Machine& pc) const {
-  if (pc.vga.Mode() != platform::mode::kText80x25) return kForever;
+int WebSession::MillisecondsToBlink() const {
+  if (!CursorShows()) return kForever;
   return std::max(1, static_cast<int>(std::ceil(next_blink_ - page::Now())));
 }
 
-void WebSession::Blink(platform::Machine& pc) {
-  if (pc.vga.Mode() != platform::mode::kText80x25 || page::Now() < next_blink_) return;
+bool WebSession::CursorShows() const {
+  return text_mode_ && cursor_row_ >= 0 && cursor_row_ < platform::kTextRows && cursor_column_ >= 0 &&
+         cursor_column_ < platform::kTextColumns;
+}
+
+void WebSession::Blink() {
+  if (!CursorShows() || page::Now() < next_blink_) return;
   cursor_on_ = !cursor_on_;
   next_blink_ = page::Now() + kCursorBlink;
-  Present(pc);
+  RequestFrame();
 }
 
 void WebSession::Key(const WebKey& event) { Queue(BiosKeysFor(event)); }

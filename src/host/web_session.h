@@ -2,11 +2,13 @@
 // One run of the program on the page: the canvas shows the emulated screen, keys come from the
 // page's keyboard events, and every wait for a key yields to the browser.
 #include <deque>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "host/line_pacer.h"
 #include "host/web_keys.h"
+#include "host/web_page.h"
 #include "platform/machine.h"
 
 namespace orv::host {
@@ -34,24 +36,31 @@ class WebSession final : public platform::HostPort {
 
  private:
   void Present(platform::Machine& pc);
+  void Render(platform::Machine& pc, std::vector<u8>& rgba);
   void RequestFrame();
   static int OnFrame(double time, void* session);  // an EM_BOOL
   void DrawFrame();
+  page::Rect CursorCell() const;
   void ReportWait();
   void TakeKeys(platform::Machine& pc);
-  int MillisecondsToBlink(const platform::Machine& pc) const;
-  void Blink(platform::Machine& pc);
+  bool CursorShows() const;
+  int MillisecondsToBlink() const;
+  void Blink();
   void Queue(const std::vector<u16>& codes);
 
   LinePacer pacer_;
   std::vector<u8> rgb_;
-  std::vector<u8> rgba_;
+  std::vector<u8> on_;   // the screen, RGBA
+  std::vector<u8> off_;  // on the text screen: the same with the cursor in its off phase
   bool shown_once_ = false;
   u32 shown_generation_ = 0;
-  bool shown_cursor_on_ = true;
+  bool text_mode_ = false;
+  int cursor_row_ = -1;
+  int cursor_column_ = -1;
   std::string shown_heading_;
   long frame_request_ = 0;  // the pending animation frame, 0 when none
   bool frame_drawn_ = true;
+  bool whole_screen_due_ = false;  // else only the cursor's cell changed
   double last_present_ = 0;
   int waits_ = 0;
   int wait_to_report_ = 0;  // a wait whose screen goes to the canvas with the next frame

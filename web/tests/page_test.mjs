@@ -217,6 +217,57 @@ async function testBadFile(browser, url) {
   await page.close();
 }
 
+// Drops files on the page as a user's drag and drop would: File objects in a DataTransfer.
+async function drop(page, files) {
+  const payload = files.map((f) => ({ name: f.name, data: fs.readFileSync(f.source).toString('base64') }));
+  await page.evaluate((items) => {
+    const transfer = new DataTransfer();
+    for (const { name, data } of items) transfer.items.add(new File([Uint8Array.from(atob(data), (c) => c.charCodeAt(0))], name));
+    document.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+  }, payload);
+}
+
+// Two files of one name dropped together: the later is left out, and the page says so.
+async function testDrop(browser, url) {
+  const errors = [];
+  const page = await openPage(browser, url, errors);
+  const files = sampleFiles('sakura.pi');
+  await drop(page, [...files, files[0]]);
+  const first = await waitForWait(page, 1);
+  check(differingPixels(nativeSnapshot(files), first) === 0, 'dropped files: the canvas at the first wait is the native snapshot');
+  const messages = await page.$eval('#messages', (e) => e.textContent);
+  check(messages.includes('sakura.pi is left out'), `dropped files: the second sakura.pi is left out and said so (${messages})`);
+  const pictures = await page.$$eval('#pictures li', (items) => items.map((i) => i.textContent));
+  check(JSON.stringify(pictures) === '["sakura.pi"]', `dropped files: the list holds the picture once (${pictures})`);
+  check(errors.length === 0, `dropped files: no error in the page's console${errors.length ? `: ${errors.join('; ')}` : ''}`);
+  await page.close();
+}
+
+// The figures for the closing note: from dropping a 640x400 picture to its first frame and to its
+// first wait, and the idle page's CPU at that wait (Chromium's TaskDuration over 10 seconds).
+async function figures(browser, url) {
+  for (const query of ['', '?line-rate=0']) {
+    const page = await openPage(browser, url + query, []);
+    await drop(page, sampleFiles('aurora.pi'));
+    await waitForWait(page, 1);
+    const [firstFrameMs, firstWaitMs] = await page.evaluate(() => [window.orvalePage.state.firstFrameMs, window.orvalePage.state.firstWaitMs]);
+    const before = await page.metrics();
+    await new Promise((resolve) => setTimeout(resolve, 10000));
+    const after = await page.metrics();
+    const cpu = (after.TaskDuration - before.TaskDuration) / (after.Timestamp - before.Timestamp);
+    console.log(`figure ${query || '(default pace)'}: drop to first frame ${firstFrameMs.toFixed(1)} ms, ` +
+                `to the first wait ${firstWaitMs.toFixed(1)} ms; idle CPU ${(100 * cpu).toFixed(3)} % of a core`);
+    await page.keyboard.press('d');
+    await waitForWait(page, 2);
+    const textBefore = await page.metrics();
+    await new Promise((resolve) => setTimeout(resolve, 10000));
+    const textAfter = await page.metrics();
+    const textCpu = (textAfter.TaskDuration - textBefore.TaskDuration) / (textAfter.Timestamp - textBefore.Timestamp);
+    console.log(`figure ${query || '(default pace)'}: idle CPU on a document page (cursor blinking) ${(100 * textCpu).toFixed(3)} % of a core`);
+    await page.close();
+  }
+}
+
 async function main() {
   for (const needed of [path.join(site, 'index.html'), path.join(site, 'orvale.wasm'), orv, chromium]) {
     if (!fs.existsSync(needed)) {
@@ -234,7 +285,8 @@ async function main() {
   try {
     const steps = fs.readdirSync(samples).filter((n) => n.endsWith('.pi')).sort()
       .map((pi) => [pi, () => testSample(browser, url, pi)]);
-    steps.push(['a bad file', () => testBadFile(browser, url)]);
+    steps.push(['a bad file', () => testBadFile(browser, url)], ['dropped files', () => testDrop(browser, url)]);
+    if (wantFigures) steps.push(['figures', () => figures(browser, url)]);
     for (const [what, step] of steps) {
       try {
         await step();
