@@ -82,6 +82,11 @@ TempDir::~TempDir() {
   fs::remove_all(path_, ec);
 }
 
+std::string AtRunEnd(std::string mirror) {
+  if (!mirror.empty() && mirror.back() != '\n') mirror += '\n';
+  return mirror;
+}
+
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream s;

@@ -31,6 +31,10 @@ class TempDir {
   std::filesystem::path path_;
 };
 
+// What the terminal holds after a run that wrote `mirror`: the run leaves it at the start of a
+// line, so a line end follows text that did not end one.
+std::string AtRunEnd(std::string mirror);
+
 std::string ReadFile(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, std::string_view bytes);
 
