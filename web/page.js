@@ -36,6 +36,7 @@
     frames: 0,          // pictures put on the canvas
     lastStatus: null,   // exit status of the last run that ended
     pictures: [],       // names of the pictures in the folder, in the program's order
+    showing: null,      // the name of the picture on the screen
     inputs: new Set(),  // paths of the files the page wrote
     intakeAt: null,     // performance.now() of the last intake
     firstFrameMs: null, // from the last intake to its first picture on the canvas
@@ -199,13 +200,24 @@
     showPictures();
   }
 
+  // A name the program's option scan would take for an option goes by its path instead.
+  function asParameter(name) { return /^[-/]/.test(name) ? `./${name}` : name; }
+
+  function showingPicture(name) {
+    state.showing = name;
+    for (const item of elements.pictures.children) {
+      if (item.textContent === name) item.setAttribute('aria-current', 'true');
+      else item.removeAttribute('aria-current');
+    }
+  }
+
   function showPictures() {
     elements.pictures.replaceChildren(...state.pictures.map((name, index) => {
       const item = document.createElement('li');
       const button = document.createElement('button');
       button.type = 'button';
       button.textContent = name;
-      button.addEventListener('click', () => startRun(['/k', ...state.pictures.slice(index)]));
+      button.addEventListener('click', () => startRun(['--exact-names', '/k', ...state.pictures.slice(index).map(asParameter)]));
       item.append(button);
       return item;
     }));
@@ -360,6 +372,7 @@
     orvWaitShown: waitShown,
     orvConsoleText: consoleText,
     orvReportLine: say,
+    orvShowingPicture: showingPicture,
     print: (text) => consoleText(utf8.encode(`${text}\n`)),
     printErr: say,
   }).then((m) => {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "front/settings.h"
+#include "host/exit_status.h"
 #include "host/host_options.h"
 #include "host/terminal_sink.h"
 #include "host/web_page.h"
@@ -40,31 +41,33 @@ class WebHost {
   WebSession* session_ = nullptr;  // the run in progress
 };
 
+// The terminal mirror's text and the report's lines go to the page, whose list of messages is
+// where this host's standard error shows.
 void ConnectPage(platform::Machine& pc, platform::MirrorEncoding encoding) {
   pc.mirror.SetEncoding(encoding);
   pc.mirror.SetSink([](std::string_view bytes) { page::ConsoleText(bytes); });
-  pc.report.SetSink([](std::string_view line) { page::ReportLine(line); });
+  pc.report.SetSink([](std::string_view line) { page::ReportLine(Printable(line)); });
 }
 
 int WebHost::Run(const std::vector<std::string_view>& arguments) {
   const CommandLineResult parsed = ParseCommandLine(arguments);
   if (!parsed.ok()) {
     page::ReportLine(parsed.error);
-    return kBadOptionStatus;
+    return ExitStatus({.bad_host_option = true});
   }
   const HostOptions& options = parsed.line.options;
-  WebSession session(options.LineRate(true));
+  WebSession session(options.LineRate(true), options.dos_keys);
   platform::Machine pc(options.memory);
   pc.SetParameters(parsed.line.dos_parameters);
+  pc.SetExactNames(options.exact_names);
   ConnectPage(pc, options.console);
   for (u16 code : options.type_ahead.Codes()) pc.keyboard.Push(code);
   pc.SetHost(&session);
   session_ = &session;
-  const int status = platform::RunUntilEnd([&pc] { front::ProgramEntry(pc); }).value_or(0);
+  const u8 code = platform::RunUntilEnd([&pc] { front::ProgramEntry(pc); }).value_or(0);
   session_ = nullptr;
-  pc.mirror.Flush();
-  if (status == 0 && pc.report.Any()) return 1;
-  return status;
+  pc.mirror.FinishLine();
+  return ExitStatus({.program_exit_code = code, .ending_signal = session.EndingSignal(), .reported = pc.report.Any()});
 }
 
 EM_BOOL WebHost::OnKeyDown(int, const EmscriptenKeyboardEvent* e, void* data) {

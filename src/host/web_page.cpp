@@ -47,6 +47,9 @@ EM_JS(void, orv_report_line, (const char* bytes, int length), {
 EM_JS(void, orv_set_title, (const char* bytes, int length), {
   document.title = UTF8ToString(bytes, length);
 });
+EM_JS(void, orv_showing_picture, (const char* bytes, int length), {
+  Module.orvShowingPicture(UTF8ToString(bytes, length));
+});
 // clang-format on
 
 namespace orv::host::page {
@@ -60,6 +63,7 @@ void WaitShown(int wait) { orv_wait_shown(wait); }
 void ConsoleText(std::string_view utf8) { orv_console_text(utf8.data(), static_cast<int>(utf8.size())); }
 void ReportLine(std::string_view line) { orv_report_line(line.data(), static_cast<int>(line.size())); }
 void SetTitle(std::string_view utf8) { orv_set_title(utf8.data(), static_cast<int>(utf8.size())); }
+void ShowingPicture(std::string_view utf8) { orv_showing_picture(utf8.data(), static_cast<int>(utf8.size())); }
 double Now() { return emscripten_get_now(); }
 
 }  // namespace orv::host::page

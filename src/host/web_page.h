@@ -23,6 +23,8 @@ void WaitShown(int wait);
 void ConsoleText(std::string_view utf8);
 void ReportLine(std::string_view line);
 void SetTitle(std::string_view utf8);
+// The name of the picture on the screen (UTF-8), for the page's list.
+void ShowingPicture(std::string_view utf8);
 // The page's clock, in milliseconds.
 double Now();
 

@@ -3,13 +3,16 @@
 #include <emscripten/html5.h>
 
 #include <algorithm>
+#include <csignal>
 #include <chrono>
 #include <cmath>
 
+#include "host/quit_keys.h"
 #include "host/typed_text.h"
 #include "host/web_page.h"
 #include "host/window_title.h"
 #include "platform/keyboard.h"
+#include "platform/sjis.h"
 
 namespace orv::host {
 namespace {
@@ -24,8 +27,8 @@ constexpr int kForever = -1;
 
 }  // namespace
 
-WebSession::WebSession(int line_rate)
-    : pacer_(line_rate), rgb_(kWidth * kHeight * 3), on_(kWidth * kHeight * 4, 0xFF), off_(on_) {}
+WebSession::WebSession(int line_rate, bool dos_keys)
+    : pacer_(line_rate), dos_keys_(dos_keys), rgb_(kWidth * kHeight * 3), on_(kWidth * kHeight * 4, 0xFF), off_(on_) {}
 
 WebSession::~WebSession() {
   if (frame_request_ == 0) return;
@@ -76,9 +79,11 @@ void WebSession::Present(platform::Machine& pc) {
   // Something changed: the cursor shows at once, as it does on a PC after a key or output.
   cursor_on_ = true;
   next_blink_ = page::Now() + kCursorBlink;
-  if (pc.console.Heading() != shown_heading_) {
-    shown_heading_ = std::string(pc.console.Heading());
-    page::SetTitle(WindowTitle(shown_heading_));
+  if (pc.ShownPicture() != shown_picture_) {
+    shown_picture_ = std::string(pc.ShownPicture());
+    const std::string name = PictureTitle(shown_picture_);
+    page::SetTitle(WindowTitle(name));
+    page::ShowingPicture(platform::sjis::ToUtf8(name));
   }
   whole_screen_due_ = true;
   RequestFrame();
@@ -128,12 +133,33 @@ void WebSession::ReportWait() {
 
 void WebSession::TakeKeys(platform::Machine& pc) {
   // A new run or a closed page takes the screen from this one, as closing the window does.
-  if (stop_) pc.EndProgram(0);
+  if (stop_) EndRun(pc, 0);
   // Text typed into the page's field may be longer than the buffer: the rest waits its turn.
   while (!pending_keys_.empty() && pc.keyboard.Count() < platform::Keyboard::kCapacity) {
-    pc.keyboard.Push(pending_keys_.front());
+    const u16 code = pending_keys_.front();
     pending_keys_.pop_front();
+    switch (ActionForTypedKey(code, pc.AtLineInput(), dos_keys_)) {
+      case TypedKeyAction::kDeliver:
+        pc.keyboard.Push(code);
+        break;
+      case TypedKeyAction::kQuit:
+        EndRun(pc, 0);
+      case TypedKeyAction::kInterrupt:
+        EndRun(pc, SIGINT);
+    }
   }
+}
+
+void WebSession::BeforeModeSet(platform::Machine& pc) {
+  if (!starting_mode_) starting_mode_ = pc.vga.Mode();
+  Present(pc);
+}
+
+// The run ends as the window's does: the video mode the program found is restored first.
+void WebSession::EndRun(platform::Machine& pc, int signal_number) {
+  ending_signal_ = signal_number;
+  if (starting_mode_ && pc.vga.Mode() != *starting_mode_) pc.SetVideoMode(*starting_mode_);
+  pc.EndProgram(0);
 }
 
 int WebSession::MillisecondsToBlink() const {

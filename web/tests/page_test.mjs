@@ -87,13 +87,13 @@ function readPng(file) {
 
 // --- The native program's view of the same run ---
 
-function nativeSnapshot(files, keys) {
+function nativeSnapshot(files, keys, parameters = ['/k', '*']) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'orv-native-'));
   for (const f of files) fs.copyFileSync(f.source, path.join(dir, f.name));
   const snapshot = path.join(dir, 'snapshot.png');
   const args = ['--headless', '--console=off', `--snapshot=${snapshot}`];
   if (keys) args.push(`--keys=${keys}`);
-  args.push('/k', '*');
+  args.push(...parameters);
   try {
     execFileSync(orv, args, { cwd: dir, stdio: ['ignore', 'ignore', 'ignore'] });
   } catch (e) {
@@ -243,6 +243,31 @@ async function testDrop(browser, url) {
   await page.close();
 }
 
+// A click on a picture of the list: a new run from it to the end of the list, as several exact
+// names; the list marks the picture shown; Escape ends the run.
+async function testList(browser, url) {
+  const errors = [];
+  const page = await openPage(browser, url, errors);
+  const files = ['aurora.pi', 'deepsea.pi', 'sakura.pi'].map((name) => ({ name, source: path.join(samples, name) }));
+  await (await page.$('#files')).uploadFile(...files.map((f) => f.source));
+  await waitForWait(page, 1);
+  await page.click('#pictures li:nth-child(2) button');
+  await page.waitForFunction(() => window.orvalePage.state.runs === 2, { timeout: kStepTimeout });
+  const shown = await waitForWait(page, 1);
+  const parameters = ['--exact-names', '/k', 'deepsea.pi', 'sakura.pi'];
+  check(differingPixels(nativeSnapshot(files, '', parameters), shown) === 0, 'a click on deepsea.pi in the list: its run shows what the native run does');
+  const marked = await page.$eval('#pictures li[aria-current]', (e) => e.textContent);
+  check(marked === 'deepsea.pi', `the list marks the picture shown (${marked})`);
+  await page.keyboard.press('Space');
+  const next = await waitForWait(page, 2);
+  check(differingPixels(nativeSnapshot(files, ' ', parameters), next) === 0, 'the run goes on to the next name of the list');
+  await page.keyboard.press('Escape');
+  const ended = await waitForEnd(page, 2);
+  check(ended.lastStatus === 0, `Escape ends the run with status 0 (${ended.lastStatus})`);
+  check(errors.length === 0, `the list: no error in the page's console${errors.length ? `: ${errors.join('; ')}` : ''}`);
+  await page.close();
+}
+
 // The figures for the closing note: from dropping a 640x400 picture to its first frame and to its
 // first wait, and the idle page's CPU at that wait (Chromium's TaskDuration over 10 seconds).
 async function figures(browser, url) {
@@ -285,7 +310,8 @@ async function main() {
   try {
     const steps = fs.readdirSync(samples).filter((n) => n.endsWith('.pi')).sort()
       .map((pi) => [pi, () => testSample(browser, url, pi)]);
-    steps.push(['a bad file', () => testBadFile(browser, url)], ['dropped files', () => testDrop(browser, url)]);
+    steps.push(['a bad file', () => testBadFile(browser, url)], ['dropped files', () => testDrop(browser, url)],
+               ['the list', () => testList(browser, url)]);
     if (wantFigures) steps.push(['figures', () => figures(browser, url)]);
     for (const [what, step] of steps) {
       try {
