@@ -333,6 +333,54 @@
     setTimeout(() => URL.revokeObjectURL(url), 10000);
   }
 
+  // --- Save PNG: the picture shown, as pi2png writes it ---
+
+  function withString(m, text, use) {
+    const size = m.lengthBytesUTF8(text) + 1;
+    const bytes = m._malloc(size);
+    m.stringToUTF8(text, bytes, size);
+    try {
+      return use(bytes);
+    } finally {
+      m._free(bytes);
+    }
+  }
+
+  async function deflate(bytes) {
+    const stream = new Blob([bytes]).stream().pipeThrough(new CompressionStream('deflate'));
+    return new Uint8Array(await new Response(stream).arrayBuffer());
+  }
+
+  // The PNG file's bytes, or null with a message on the page. The program may be asleep at a
+  // wait meanwhile: these calls decode on a machine of their own and never sleep.
+  async function pngOfShownPicture() {
+    const m = state.module;
+    if (!state.showing) {
+      say('Save PNG: no picture is shown yet.');
+      return null;
+    }
+    const path = `${kFolder}/${state.showing}`;
+    if (withString(m, path, (p) => m._orv_web_png_decode(state.host, p)) !== 0) {
+      say(`Save PNG: ${m.UTF8ToString(m._orv_web_png_message(state.host))}`);
+      return null;
+    }
+    const message = m.UTF8ToString(m._orv_web_png_message(state.host));
+    if (message) say(`Save PNG: ${message}`);
+    const rows = m.HEAPU8.slice(m._orv_web_png_rows(state.host), m._orv_web_png_rows(state.host) + m._orv_web_png_rows_size(state.host));
+    const compressed = await deflate(rows);
+    const at = m._malloc(compressed.length);
+    m.HEAPU8.set(compressed, at);
+    const file = m._orv_web_png_finish(state.host, at, compressed.length);
+    const png = m.HEAPU8.slice(file, file + m._orv_web_png_file_size(state.host));
+    m._free(at);
+    return png;
+  }
+
+  async function savePng() {
+    const png = await pngOfShownPicture();
+    if (png) download(png, `${state.showing.replace(/\.pi$/i, '')}.png`, 'image/png');
+  }
+
   // --- Wiring ---
 
   elements.files.addEventListener('change', () => fromInput(elements.files));
@@ -350,6 +398,7 @@
     fromDrop(event.dataTransfer);
   });
   canvas.addEventListener('mousedown', () => canvas.focus());
+  elements.savePng.addEventListener('click', () => { savePng(); canvas.focus(); });
   elements.typeForm.addEventListener('submit', (event) => {
     event.preventDefault();
     if (!state.running) return;
@@ -357,11 +406,7 @@
     elements.typeText.value = '';
     // Not through ccall: the program is asleep, and ccall would take this call for its wake-up.
     const m = state.module;
-    const size = m.lengthBytesUTF8(`${text}\r`) + 1;
-    const bytes = m._malloc(size);
-    m.stringToUTF8(`${text}\r`, bytes, size);
-    m._orv_web_type(state.host, bytes);
-    m._free(bytes);
+    withString(m, `${text}\r`, (bytes) => m._orv_web_type(state.host, bytes));
     canvas.focus();
   });
   window.addEventListener('resize', fitCanvas);
@@ -381,5 +426,5 @@
     setStatus('Choose or drop .pi files to view them.');
   });
 
-  window.orvalePage = { state, ready, startRun, canvasBase64 };
+  window.orvalePage = { state, ready, startRun, canvasBase64, pngOfShownPicture };
 })();

@@ -13,6 +13,7 @@
 #include "host/host_options.h"
 #include "host/terminal_sink.h"
 #include "host/web_page.h"
+#include "host/web_png.h"
 #include "host/web_session.h"
 
 namespace orv::host {
@@ -34,11 +35,13 @@ class WebHost {
   void Type(std::string_view utf8) {
     if (session_) session_->Type(utf8);
   }
+  WebPng& Png() { return png_; }
 
  private:
   static EM_BOOL OnKeyDown(int, const EmscriptenKeyboardEvent* event, void* host);
 
   WebSession* session_ = nullptr;  // the run in progress
+  WebPng png_;                     // the last "Save PNG"
 };
 
 // The terminal mirror's text and the report's lines go to the page, whose list of messages is
@@ -101,5 +104,22 @@ EMSCRIPTEN_KEEPALIVE int orv_web_run(orv::host::WebHost* host, const char* strin
 EMSCRIPTEN_KEEPALIVE void orv_web_stop(orv::host::WebHost* host) { host->Stop(); }
 
 EMSCRIPTEN_KEEPALIVE void orv_web_type(orv::host::WebHost* host, const char* utf8) { host->Type(utf8); }
+
+// "Save PNG", in two steps around the browser's compression: the picture at `host_path` decoded
+// (0, or 1 with orv_web_png_message saying why), its rows taken and compressed by the page, then
+// the file made around them.
+EMSCRIPTEN_KEEPALIVE int orv_web_png_decode(orv::host::WebHost* host, const char* host_path) {
+  return host->Png().Decode(host_path) ? 0 : 1;
+}
+EMSCRIPTEN_KEEPALIVE const unsigned char* orv_web_png_rows(orv::host::WebHost* host) { return host->Png().Rows().data(); }
+EMSCRIPTEN_KEEPALIVE int orv_web_png_rows_size(orv::host::WebHost* host) {
+  return static_cast<int>(host->Png().Rows().size());
+}
+EMSCRIPTEN_KEEPALIVE const char* orv_web_png_message(orv::host::WebHost* host) { return host->Png().Message().c_str(); }
+EMSCRIPTEN_KEEPALIVE const unsigned char* orv_web_png_finish(orv::host::WebHost* host, const unsigned char* compressed,
+                                                            int size) {
+  return host->Png().Finish(compressed, static_cast<std::size_t>(size)).data();
+}
+EMSCRIPTEN_KEEPALIVE int orv_web_png_file_size(orv::host::WebHost* host) { return static_cast<int>(host->Png().File().size()); }
 
 }

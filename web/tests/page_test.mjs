@@ -40,7 +40,21 @@ function check(ok, what) {
 // --- PNG reading: 8-bit RGB or palette, as the snapshots and pi2png write them ---
 
 function readPng(file) {
-  const bytes = fs.readFileSync(file);
+  return decodePng(fs.readFileSync(file), file);
+}
+
+// The chunks of a PNG file: [{ type, data }].
+function pngChunks(bytes) {
+  const chunks = [];
+  for (let at = 8; at < bytes.length;) {
+    const length = bytes.readUInt32BE(at);
+    chunks.push({ type: bytes.toString('latin1', at + 4, at + 8), data: bytes.subarray(at + 8, at + 8 + length) });
+    at += 12 + length;
+  }
+  return chunks;
+}
+
+function decodePng(bytes, file) {
   let at = 8;
   let header = null;
   let palette = null;
@@ -54,18 +68,21 @@ function readPng(file) {
     if (type === 'IDAT') data.push(body);
     at += 12 + length;
   }
-  if (!header || header.depth !== 8 || (header.colour !== 2 && header.colour !== 3)) throw new Error(`${file}: not an 8-bit RGB or palette PNG`);
+  const rgbDepth8 = header && header.colour === 2 && header.depth === 8;
+  const palette4or8 = header && header.colour === 3 && (header.depth === 4 || header.depth === 8);
+  if (!rgbDepth8 && !palette4or8) throw new Error(`${file}: not an 8-bit RGB or a 4- or 8-bit palette PNG`);
   const channels = header.colour === 2 ? 3 : 1;
   const raw = zlib.inflateSync(Buffer.concat(data));
-  const stride = header.width * channels;
+  const stride = header.depth === 4 ? Math.ceil(header.width / 2) : header.width * channels;
   const pixels = Buffer.alloc(stride * header.height);
+  const bpp = header.depth === 4 ? 1 : channels;
   for (let y = 0; y < header.height; ++y) {
     const filter = raw[y * (stride + 1)];
     const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
     for (let x = 0; x < stride; ++x) {
-      const a = x >= channels ? pixels[y * stride + x - channels] : 0;
+      const a = x >= bpp ? pixels[y * stride + x - bpp] : 0;
       const b = y > 0 ? pixels[(y - 1) * stride + x] : 0;
-      const c = x >= channels && y > 0 ? pixels[(y - 1) * stride + x - channels] : 0;
+      const c = x >= bpp && y > 0 ? pixels[(y - 1) * stride + x - bpp] : 0;
       let v = line[x];
       if (filter === 1) v += a;
       else if (filter === 2) v += b;
@@ -77,12 +94,23 @@ function readPng(file) {
       pixels[y * stride + x] = v & 0xFF;
     }
   }
-  const rgb = Buffer.alloc(header.width * header.height * 3);
-  for (let i = 0; i < header.width * header.height; ++i) {
-    if (channels === 3) pixels.copy(rgb, i * 3, i * 3, i * 3 + 3);
-    else palette.copy(rgb, i * 3, pixels[i] * 3, pixels[i] * 3 + 3);
+  const count = header.width * header.height;
+  let indices = null;
+  if (channels === 1) {
+    indices = Buffer.alloc(count);
+    for (let y = 0; y < header.height; ++y) {
+      for (let x = 0; x < header.width; ++x) {
+        const byte = pixels[y * stride + (header.depth === 4 ? x >> 1 : x)];
+        indices[y * header.width + x] = header.depth === 4 ? (x & 1 ? byte & 0x0F : byte >> 4) : byte;
+      }
+    }
   }
-  return { ...header, rgb, indices: channels === 1 ? pixels : null, palette };
+  const rgb = Buffer.alloc(count * 3);
+  for (let i = 0; i < count; ++i) {
+    if (channels === 3) pixels.copy(rgb, i * 3, i * 3, i * 3 + 3);
+    else palette.copy(rgb, i * 3, indices[i] * 3, indices[i] * 3 + 3);
+  }
+  return { ...header, rgb, indices, palette };
 }
 
 // --- The native program's view of the same run ---
@@ -102,6 +130,33 @@ function nativeSnapshot(files, keys, parameters = ['/k', '*']) {
   const png = readPng(snapshot);
   fs.rmSync(dir, { recursive: true, force: true });
   return png.rgb;
+}
+
+const pi2png = process.env.ORV_PI2PNG || path.join(path.dirname(orv), 'pi2png');
+
+// What pi2png makes of the picture: the PNG file's bytes.
+function pi2pngFile(source) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'orv-pi2png-'));
+  const out = path.join(dir, 'out.png');
+  execFileSync(pi2png, ['-q', '-o', out, source], { stdio: ['ignore', 'ignore', 'inherit'] });
+  const bytes = fs.readFileSync(out);
+  fs.rmSync(dir, { recursive: true, force: true });
+  return bytes;
+}
+
+// Saved PNG against pi2png's: the same chunks (the image data compressed by another deflate, so
+// compared decoded), the same palette and colour numbers.
+function samePng(saved, expected) {
+  const a = pngChunks(saved), b = pngChunks(expected);
+  const headOf = (chunks) => chunks.filter((c) => c.type !== 'IDAT').map((c) => `${c.type}:${c.data.toString('hex')}`);
+  const types = (chunks) => chunks.map((c) => c.type).join(' ');
+  const problems = [];
+  if (JSON.stringify(headOf(a)) !== JSON.stringify(headOf(b))) problems.push(`chunks ${types(a)} against ${types(b)}`);
+  const x = decodePng(saved, 'saved'), y = decodePng(expected, 'pi2png');
+  if (!x.palette.equals(y.palette)) problems.push('palettes differ');
+  if (!x.indices.equals(y.indices)) problems.push('colour numbers differ');
+  if (a.map((c) => c.type).join() !== b.map((c) => c.type).join()) problems.push(`chunk order ${types(a)} against ${types(b)}`);
+  return problems;
 }
 
 function differingPixels(rgb, rgbaBase64) {
@@ -177,6 +232,12 @@ async function testSample(browser, url, pi) {
   await input.uploadFile(...files.map((f) => f.source));
   const first = await waitForWait(page, 1);
   check(differingPixels(nativeSnapshot(files), first) === 0, `${pi}: the canvas at the first wait is the native snapshot`);
+  const saved = await page.evaluate(async () => {
+    const png = await window.orvalePage.pngOfShownPicture();
+    return png && btoa(String.fromCharCode(...png));
+  });
+  const problems = saved ? samePng(Buffer.from(saved, 'base64'), pi2pngFile(files[0].source)) : ['nothing saved'];
+  check(problems.length === 0, `${pi}: Save PNG writes what pi2png writes${problems.length ? `: ${problems.join('; ')}` : ''}`);
   // Each key as the native program's key script and as the page's keyboard has it. A wide
   // picture starts at its right edge: Left, then Right; a tall one at its bottom: Up.
   const keys = [];
@@ -213,6 +274,34 @@ async function testBadFile(browser, url) {
   check(differingPixels(nativeSnapshot([{ name: 'photo.pi', source: bad }]), shown) === 0, 'a PNG named .pi: the canvas is the native snapshot of its message');
   check(ended.consoleText.includes('Piではありません'), `a PNG named .pi: the program says "Piではありません" (${JSON.stringify(ended.consoleText)})`);
   check(errors.length === 0, `a bad file: no error in the page's console${errors.length ? `: ${errors.join('; ')}` : ''}`);
+  fs.rmSync(dir, { recursive: true, force: true });
+  await page.close();
+}
+
+// A picture with a Japanese name and comment and oblong pixels, made by our Pi writer: the title
+// line and the comment in Shift-JIS inside, the name in UTF-8 on the page, pHYs in its PNG.
+async function testJapanese(browser, url) {
+  const errors = [];
+  const page = await openPage(browser, url, errors);
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'orv-ja-'));
+  const source = path.join(dir, '桜の絵.pi');
+  const png = path.join(dir, 'in.png');
+  fs.writeFileSync(png, pi2pngFile(path.join(samples, 'sakura.pi')));
+  execFileSync(path.join(path.dirname(orv), 'pi-write'), ['--comment=夜桜の下で、ひとやすみ', '--aspect=2,1', png, source]);
+  const files = [{ name: '桜の絵.pi', source }];
+  await (await page.$('#files')).uploadFile(source);
+  const shown = await waitForWait(page, 1);
+  check(differingPixels(nativeSnapshot(files), shown) === 0, 'a Japanese name and comment: the canvas is the native snapshot');
+  const [title, listed, text] = await page.evaluate(() => [document.title, document.querySelector('#pictures li').textContent, window.orvalePage.state.consoleText]);
+  check(title === 'Orvale - 桜の絵.pi' && listed === '桜の絵.pi', `the page names the picture in UTF-8 (${title}; ${listed})`);
+  check(text.includes('夜桜の下で、ひとやすみ'), `the comment reaches the page's text (${JSON.stringify(text)})`);
+  const saved = await page.evaluate(async () => {
+    const bytes = await window.orvalePage.pngOfShownPicture();
+    return bytes && btoa(String.fromCharCode(...bytes));
+  });
+  const problems = saved ? samePng(Buffer.from(saved, 'base64'), pi2pngFile(source)) : ['nothing saved'];
+  check(problems.length === 0, `its Save PNG (iTXt, pHYs) is what pi2png writes${problems.length ? `: ${problems.join('; ')}` : ''}`);
+  check(errors.length === 0, `a Japanese name: no error in the page's console${errors.length ? `: ${errors.join('; ')}` : ''}`);
   fs.rmSync(dir, { recursive: true, force: true });
   await page.close();
 }
@@ -311,7 +400,7 @@ async function main() {
     const steps = fs.readdirSync(samples).filter((n) => n.endsWith('.pi')).sort()
       .map((pi) => [pi, () => testSample(browser, url, pi)]);
     steps.push(['a bad file', () => testBadFile(browser, url)], ['dropped files', () => testDrop(browser, url)],
-               ['the list', () => testList(browser, url)]);
+               ['the list', () => testList(browser, url)], ['a Japanese name', () => testJapanese(browser, url)]);
     if (wantFigures) steps.push(['figures', () => figures(browser, url)]);
     for (const [what, step] of steps) {
       try {
