@@ -232,6 +232,7 @@ async function testSample(browser, url, pi) {
   await input.uploadFile(...files.map((f) => f.source));
   const first = await waitForWait(page, 1);
   check(differingPixels(nativeSnapshot(files), first) === 0, `${pi}: the canvas at the first wait is the native snapshot`);
+  if (shotsDir && pi === 'aurora.pi') await page.screenshot({ path: path.join(shotsDir, 'web-picture.png') });
   const saved = await page.evaluate(async () => {
     const png = await window.orvalePage.pngOfShownPicture();
     return png && btoa(String.fromCharCode(...png));
@@ -250,7 +251,6 @@ async function testSample(browser, url, pi) {
     await page.keyboard.press(pressed);
     const shown = await waitForWait(page, wait + 2);
     check(differingPixels(nativeSnapshot(files, script), shown) === 0, `${pi}: after ${script} the canvas is the native snapshot`);
-    if (shotsDir && scripted === '<Right>') await page.screenshot({ path: path.join(shotsDir, 'web-picture.png') });
     if (shotsDir && scripted === 'd' && pi === 'aisatsu.pi') await page.screenshot({ path: path.join(shotsDir, 'web-document.png') });
   }
   await page.keyboard.press('q');
@@ -302,6 +302,43 @@ async function testJapanese(browser, url) {
   const problems = saved ? samePng(Buffer.from(saved, 'base64'), pi2pngFile(source)) : ['nothing saved'];
   check(problems.length === 0, `its Save PNG (iTXt, pHYs) is what pi2png writes${problems.length ? `: ${problems.join('; ')}` : ''}`);
   check(errors.length === 0, `a Japanese name: no error in the page's console${errors.length ? `: ${errors.join('; ')}` : ''}`);
+  fs.rmSync(dir, { recursive: true, force: true });
+  await page.close();
+}
+
+async function downloaded(dir, name) {
+  const file = path.join(dir, name);
+  for (let i = 0; i < 100 && !fs.existsSync(file); ++i) await new Promise((resolve) => setTimeout(resolve, 100));
+  return fs.existsSync(file) ? fs.readFileSync(file) : Buffer.alloc(0);
+}
+
+// C: the copy question answered in the page's field, the copies offered for download; the Save
+// PNG button downloads the picture.
+async function testCopy(browser, url) {
+  const errors = [];
+  const page = await openPage(browser, url, errors);
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'orv-downloads-'));
+  const cdp = await page.createCDPSession();
+  await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: dir });
+  const files = sampleFiles('sakura.pi');
+  await (await page.$('#files')).uploadFile(...files.map((f) => f.source));
+  await waitForWait(page, 1);
+  await page.keyboard.press('c');
+  const asked = await waitForWait(page, 2);
+  check(differingPixels(nativeSnapshot(files, 'c'), asked) === 0, 'C: the copy question is on the canvas as natively');
+  await page.type('#type-text', 'copies');
+  await page.click('#type-form button');
+  await waitForEnd(page, 1);
+  const links = await page.$$eval('#downloads a', (as) => as.map((a) => a.textContent));
+  check(JSON.stringify(links) === '["copies/sakura.doc","copies/sakura.pi"]', `the copies are listed for download (${links})`);
+  await page.click('#downloads li:nth-child(2) a');
+  const copy = await downloaded(dir, 'sakura.pi');
+  check(copy.equals(fs.readFileSync(files[0].source)), 'the copy downloads with the picture\'s bytes');
+  await page.click('#save-png');
+  const saved = await downloaded(dir, 'sakura.png');
+  const problems = saved.length ? samePng(saved, pi2pngFile(files[0].source)) : ['nothing downloaded'];
+  check(problems.length === 0, `the Save PNG button downloads what pi2png writes${problems.length ? `: ${problems.join('; ')}` : ''}`);
+  check(errors.length === 0, `copies: no error in the page's console${errors.length ? `: ${errors.join('; ')}` : ''}`);
   fs.rmSync(dir, { recursive: true, force: true });
   await page.close();
 }
@@ -400,7 +437,8 @@ async function main() {
     const steps = fs.readdirSync(samples).filter((n) => n.endsWith('.pi')).sort()
       .map((pi) => [pi, () => testSample(browser, url, pi)]);
     steps.push(['a bad file', () => testBadFile(browser, url)], ['dropped files', () => testDrop(browser, url)],
-               ['the list', () => testList(browser, url)], ['a Japanese name', () => testJapanese(browser, url)]);
+               ['the list', () => testList(browser, url)], ['a Japanese name', () => testJapanese(browser, url)],
+               ['copies', () => testCopy(browser, url)]);
     if (wantFigures) steps.push(['figures', () => figures(browser, url)]);
     for (const [what, step] of steps) {
       try {
