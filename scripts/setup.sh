@@ -5,7 +5,7 @@
 #   scripts/setup.sh web-test   also the page's browser test (chromium, node and npm)
 set -euo pipefail
 packages=(cmake g++ make pkg-config libpng-dev libsdl2-dev libgtest-dev libgmock-dev
-          libbenchmark-dev unifont xvfb x11-apps clang libclang-rt-14-dev pngcheck)
+          libbenchmark-dev unifont xvfb x11-apps xfonts-base clang libclang-rt-14-dev pngcheck)
 for group in "$@"; do
   case "$group" in
     web) packages+=(emscripten node-acorn python3) ;;

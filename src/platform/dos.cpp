@@ -472,16 +472,31 @@ u16 Dos::FindFirst(std::string_view pattern, u8 attribute_mask) {
   return FillRecord();
 }
 
+// The entries that a pattern without wildcards matches, in the same order as Matches gives them.
+std::vector<std::string> Dos::NamedMatches(const std::string& directory, std::string_view name, u8 mask) const {
+  std::vector<std::string> found;
+  auto admit = [&](std::string entry) {
+    struct stat st;
+    if (!sjis::FromUtf8(entry) || stat(Join(directory, entry).c_str(), &st) != 0) return;
+    if (Admitted(AttributeOf(entry, st), mask)) found.push_back(std::move(entry));
+  };
+  const bool special = name == "." || name == "..";
+  if (!name.empty() && !special && Exists(Join(directory, name))) {
+    admit(std::string(name));
+    return found;
+  }
+  for (std::string& entry : DirectoryEntries(directory))
+    if (EqualIgnoringAsciiCase(entry, name)) admit(std::move(entry));
+  std::sort(found.rbegin(), found.rend());
+  return found;
+}
+
 // The entries that match, sorted bytewise, kept last first so that each step takes the back.
 std::vector<std::string> Dos::Matches(const std::string& directory, std::string_view name_pattern, u8 mask) const {
-  // A name without wildcards that exists as written is that entry alone, found without listing
-  // the folder: a shell hands over thousands of such names for one folder.
-  if (name_pattern.find_first_of("*?") == std::string_view::npos && sjis::FromUtf8(name_pattern)) {
-    struct stat st;
-    const std::string name(name_pattern);
-    if (!name.empty() && name != "." && name != ".." && stat(Join(directory, name).c_str(), &st) == 0)
-      return Admitted(AttributeOf(name, st), mask) ? std::vector<std::string>{name} : std::vector<std::string>{};
-  }
+  // A name without wildcards is looked up by that name: as written first, without listing the
+  // folder (a shell hands over thousands of names in one folder), then by the case rule, which
+  // compares bytes before it converts anything.
+  if (name_pattern.find_first_of("*?") == std::string_view::npos) return NamedMatches(directory, name_pattern, mask);
   const std::u32string pattern = CodePoints(name_pattern);
   std::vector<std::string> found;
   for (std::string& name : DirectoryEntries(directory)) {

@@ -111,6 +111,7 @@ class Dos {
   DosResult<u16> OpenHost(const std::string& host_path, int flags, u8 access_code);
   u16 TruncateHere(OpenFile& file);
   std::vector<std::string> Matches(const std::string& directory, std::string_view name_pattern, u8 mask) const;
+  std::vector<std::string> NamedMatches(const std::string& directory, std::string_view name, u8 mask) const;
   u16 FillRecord();
 
   std::array<std::unique_ptr<OpenFile>, kMaxHandles> files_;

@@ -1,6 +1,8 @@
 #pragma once
 // Running the built program, as a user would, for the end-to-end suites.
+#include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -8,19 +10,27 @@ namespace orv::test {
 
 struct RunResult {
   int status = -1;      // exit status, or -1 when it did not exit normally
+  int signal = 0;       // the signal that ended the process, when one did
   std::string out;      // standard output
   std::string err;      // standard error
+};
+
+// A signal sent to the program this long after it started.
+struct SignalAfter {
+  int signal;
+  std::chrono::milliseconds delay;
 };
 
 // Runs build/orv with these arguments in a working directory; gives up (and fails) after
 // `timeout_seconds`.
 RunResult RunOrv(const std::vector<std::string>& args, const std::filesystem::path& cwd = {},
-                 int timeout_seconds = 60);
+                 int timeout_seconds = 60, std::optional<SignalAfter> send = std::nullopt);
 
 struct RunLimits {
   std::filesystem::path cwd;
   int timeout_seconds = 60;
   long file_size_limit = 0;  // bytes a file may grow to (0: no limit); beyond it writes fail
+  std::optional<SignalAfter> send;
 };
 
 // Any built program (build/pi2png, build/pi-write) the same way.
