@@ -61,18 +61,35 @@ std::string FolderOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+struct Entry {
+  std::string name;
+  unsigned char type;  // DT_REG, DT_DIR, ...; DT_UNKNOWN when the file system does not say
+  bool operator<(const Entry& other) const { return name < other.name; }
+};
+
 // The entries of a folder sorted bytewise, without the hidden ones (and so without "." and
 // ".."): the same order for every run.
-std::vector<std::string> Entries(const std::string& folder) {
-  std::vector<std::string> names;
+std::vector<Entry> Entries(const std::string& folder) {
+  std::vector<Entry> entries;
   DIR* dir = opendir(folder.c_str());
-  if (!dir) return names;
+  if (!dir) return entries;
   while (const dirent* entry = readdir(dir)) {
-    if (entry->d_name[0] != '.') names.emplace_back(entry->d_name);
+    if (entry->d_name[0] != '.') entries.push_back({entry->d_name, entry->d_type});
   }
   closedir(dir);
-  std::sort(names.begin(), names.end());
-  return names;
+  std::sort(entries.begin(), entries.end());
+  return entries;
+}
+
+// What an entry is, from the folder's listing when it says (no call per file), else from lstat.
+unsigned char TypeOf(const Entry& entry, const std::string& path) {
+  if (entry.type != DT_UNKNOWN) return entry.type;
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return DT_UNKNOWN;
+  if (S_ISDIR(st.st_mode)) return DT_DIR;
+  if (S_ISREG(st.st_mode)) return DT_REG;
+  if (S_ISLNK(st.st_mode)) return DT_LNK;
+  return DT_UNKNOWN;
 }
 
 struct Walk {
@@ -83,17 +100,18 @@ struct Walk {
 // The pictures of a folder: its .pi files, and with -r those of its folders (not through links,
 // which could lead round in a circle). `relative` is the folder's place under the INPUT.
 void WalkFolder(Walk& walk, const std::string& folder, const std::string& relative) {
-  for (const std::string& name : Entries(folder)) {
+  for (const Entry& entry : Entries(folder)) {
+    const std::string& name = entry.name;
     const std::string path = Join(folder, name);
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0) continue;
-    if (S_ISDIR(st.st_mode)) {
+    const unsigned char type = TypeOf(entry, path);
+    if (type == DT_DIR) {
       if (walk.request.recursive) WalkFolder(walk, path, Join(relative, name));
       continue;
     }
     if (!HasPiExtension(name)) continue;
-    if (S_ISLNK(st.st_mode) && (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))) continue;
-    if (!S_ISLNK(st.st_mode) && !S_ISREG(st.st_mode)) continue;
+    struct stat st;
+    if (type == DT_LNK && (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))) continue;
+    if (type != DT_LNK && type != DT_REG) continue;
     const std::string out_folder = walk.request.folder ? Join(*walk.request.folder, relative) : folder;
     walk.items.push_back({path, Join(out_folder, PngName(name)), ""});
   }

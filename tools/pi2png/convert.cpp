@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <optional>
+#include <thread>
 #include <utility>
 
 #include "pi2png/thumbnail.h"
@@ -61,7 +63,7 @@ std::optional<Input> OpenInput(const std::string& path, Outcome& outcome) {
     outcome = {Status::kFailed, directory ? "is a directory" : "not a regular file"};
     return std::nullopt;
   }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // O_NONBLOCK stays: it means nothing for a regular file.
   return Input{fd, st};
 }
 
@@ -104,37 +106,47 @@ std::string NameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// A temporary file that goes away unless it was renamed into place.
+// A temporary file that goes away unless it was renamed into place. Made with O_EXCL under a
+// name of this process and thread, with the permissions a new file gets.
 class TempFile {
  public:
-  TempFile(const std::string& output, TempSlot* slot)
-      : slot_(slot), path_(FolderOf(output) + "/." + NameOf(output) + ".XXXXXX"), fd_(mkstemp(path_.data())) {
-    if (fd_.Get() < 0) error_ = errno;
+  TempFile(const std::string& output, unsigned mode, TempSlot* slot) : slot_(slot) {
+    thread_local unsigned serial = 0;
+    const std::string stem = FolderOf(output) + "/." + NameOf(output) + "." + std::to_string(getpid()) + "-" +
+                             std::to_string(std::hash<std::thread::id>{}(std::this_thread::get_id()) % 100000) + "-";
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+      path_ = stem + std::to_string(serial++);
+      fd_ = open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
+      if (fd_ >= 0 || errno != EEXIST) break;
+    }
+    if (fd_ < 0) error_ = errno;
     else if (slot_) slot_->Set(&path_);
   }
   ~TempFile() {
-    fd_.Reset();
+    if (fd_ >= 0) close(fd_);
     if (!kept_ && error_ == 0) unlink(path_.c_str());
     if (slot_) slot_->Set(nullptr);
   }
   TempFile(const TempFile&) = delete;
   TempFile& operator=(const TempFile&) = delete;
 
-  int Descriptor() const { return fd_.Get(); }
+  int Descriptor() const { return fd_; }
   int Error() const { return error_; }
   // Into place: replacing an existing file only when `force`. 0, or the errno.
   int MoveTo(const std::string& output, bool force);
 
  private:
+  static constexpr int kAttempts = 100;
   TempSlot* slot_;
   std::string path_;
-  class Fd fd_;
+  int fd_ = -1;
   int error_ = 0;
   bool kept_ = false;
 };
 
 int TempFile::MoveTo(const std::string& output, bool force) {
-  if (close(fd_.Release()) != 0) return errno;
+  const int fd = std::exchange(fd_, -1);
+  if (close(fd) != 0) return errno;
   if (force) {
     if (rename(path_.c_str(), output.c_str()) != 0) return errno;
   } else if (renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, output.c_str(), RENAME_NOREPLACE) != 0) {
@@ -167,7 +179,7 @@ Outcome ConvertToPng(platform::Machine& pc, const PngJob& job, unsigned file_mod
   Fd input_fd(input->fd);
   if (!job.force && Exists(job.output)) return {Status::kFailed, job.output + " exists, use -f"};
 
-  TempFile temp(job.output, slot);
+  TempFile temp(job.output, file_mode, slot);
   const auto cannot_write = [&](int error) {
     return Outcome{Status::kFailed, "cannot write " + job.output + ": " + (error ? Errno(error) : "out of memory")};
   };
@@ -181,7 +193,7 @@ Outcome ConvertToPng(platform::Machine& pc, const PngJob& job, unsigned file_mod
   }
   if (!writer.Finish()) return cannot_write(writer.WriteError());
   const struct timespec times[2] = {{0, UTIME_OMIT}, input->st.st_mtim};
-  if (fchmod(temp.Descriptor(), file_mode) != 0 || futimens(temp.Descriptor(), times) != 0) return cannot_write(errno);
+  if (futimens(temp.Descriptor(), times) != 0) return cannot_write(errno);
   if (const int error = temp.MoveTo(job.output, job.force)) {
     if (error == EEXIST) return {Status::kFailed, job.output + " exists, use -f"};
     return cannot_write(error);

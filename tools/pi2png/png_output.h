@@ -13,10 +13,11 @@
 
 namespace orv::pi2png {
 
-// Measured on the samples and the third-party pictures (see bench/pi2png.cpp): level 6 writes
-// files within a few percent of level 9's at a fraction of its time, and clearly smaller than
-// level 1's.
-inline constexpr int kDefaultCompression = 6;
+// Chosen by measurement (bench/pi2png.cpp, BM_CompressionLevel and the dithered photographs):
+// the samples and third-party pictures take 130 KB in 27 ms at level 1, 93 KB in 47 ms at 6,
+// 86 KB in 164 ms at 9; a 640x400 dithered photograph 49 KB in 2 ms of deflate at level 1
+// against 40 KB in 10 ms at 6. zlib is most of a conversion's time, so the fastest level.
+inline constexpr int kDefaultCompression = 1;
 
 // Bytes to a descriptor through a buffer; the first failed write is kept (its errno) and
 // everything after it is dropped.
