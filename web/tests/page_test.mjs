@@ -155,7 +155,9 @@ function samePng(saved, expected) {
   const x = decodePng(saved, 'saved'), y = decodePng(expected, 'pi2png');
   if (!x.palette.equals(y.palette)) problems.push('palettes differ');
   if (!x.indices.equals(y.indices)) problems.push('colour numbers differ');
-  if (a.map((c) => c.type).join() !== b.map((c) => c.type).join()) problems.push(`chunk order ${types(a)} against ${types(b)}`);
+  // How many IDAT chunks hold the image data depends on its compressed size alone.
+  const order = (chunks) => types(chunks).replace(/(IDAT )+/g, 'IDAT ');
+  if (order(a) !== order(b)) problems.push(`chunk order ${types(a)} against ${types(b)}`);
   return problems;
 }
 
