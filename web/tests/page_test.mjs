@@ -421,6 +421,13 @@ async function figures(browser, url) {
   }
 }
 
+// The page's files as a static server sends them compressed: under 2 MB in all.
+function checkSize() {
+  const sizes = fs.readdirSync(site).map((name) => [name, zlib.gzipSync(fs.readFileSync(path.join(site, name))).length]);
+  const total = sizes.reduce((sum, [, size]) => sum + size, 0);
+  check(total < 2 * 1024 * 1024, `the page's files take ${total} bytes gzipped (${sizes.map(([n, s]) => `${n} ${s}`).join(', ')})`);
+}
+
 async function main() {
   for (const needed of [path.join(site, 'index.html'), path.join(site, 'orvale.wasm'), orv, chromium]) {
     if (!fs.existsSync(needed)) {
@@ -428,10 +435,11 @@ async function main() {
       process.exit(2);
     }
   }
+  checkSize();
   const server = await serve(site);
   const url = `http://127.0.0.1:${server.address().port}/`;
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'orv-chromium-'));
-  const args = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+  const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
                 '--disable-component-update', '--disable-sync'];
   if (process.getuid?.() === 0) args.push('--no-sandbox');
   const browser = await puppeteer.launch({ executablePath: chromium, headless: true, userDataDir: profile, args });
