@@ -275,6 +275,9 @@ async function testBadFile(browser, url) {
   const shown = await canvasNow(page);
   check(differingPixels(nativeSnapshot([{ name: 'photo.pi', source: bad }]), shown) === 0, 'a PNG named .pi: the canvas is the native snapshot of its message');
   check(ended.consoleText.includes('Piではありません'), `a PNG named .pi: the program says "Piではありません" (${JSON.stringify(ended.consoleText)})`);
+  const messages = await page.$eval('#messages', (e) => e.textContent);
+  check(messages.includes('photo.pi: not a Pi file') && ended.lastStatus === 1,
+        `a PNG named .pi: the page lists the host's line and the run's status is 1 (${messages}; ${ended.lastStatus})`);
   check(errors.length === 0, `a bad file: no error in the page's console${errors.length ? `: ${errors.join('; ')}` : ''}`);
   fs.rmSync(dir, { recursive: true, force: true });
   await page.close();
