@@ -181,6 +181,7 @@
     fs.mkdir(`${kFolder}/${kCopies}`);
     const taken = new Map();
     state.inputs = new Set();
+    state.showing = null;
     for (const f of files) {
       if (taken.has(f.name)) {
         say(`${f.folder}${f.name} is left out: ${taken.get(f.name)}${f.name} has the same name.`);
