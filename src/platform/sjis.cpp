@@ -1,63 +1,46 @@
 #include "platform/sjis.h"
 
-#include <iconv.h>
+#include <algorithm>
 
-#include <cerrno>
+#include "platform/cp932_data.h"
 
 namespace orv::platform::sjis {
 namespace {
 
+namespace data = cp932::data;
+
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
-constexpr const char* kDosCharset = "CP932";
-constexpr const char* kHostCharset = "UTF-8";
 
 bool IsLeadByte(u8 b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 bool IsTrailByte(u8 b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
 
-// One converter per direction and thread; opening one costs far more than a short conversion.
-class Converter {
- public:
-  Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
-  ~Converter() {
-    if (Usable()) iconv_close(cd_);
+void AppendUtf8(std::string& out, u32 c) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | c >> 6));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xE0 | c >> 12));
+    out.push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
   }
-  Converter(const Converter&) = delete;
-  Converter& operator=(const Converter&) = delete;
-
-  bool Usable() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
-
-  // Converts as much of `in` as it can, appending to `out`. Returns the errno that stopped it,
-  // or 0 when all of `in` was converted; `in` is left at the first byte not converted.
-  int Convert(std::string_view& in, std::string& out) {
-    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-    char buffer[1024];
-    while (!in.empty()) {
-      char* src = const_cast<char*>(in.data());
-      std::size_t src_left = in.size();
-      char* dst = buffer;
-      std::size_t dst_left = sizeof buffer;
-      const std::size_t rc = iconv(cd_, &src, &src_left, &dst, &dst_left);
-      const int error = rc == static_cast<std::size_t>(-1) ? errno : 0;
-      out.append(buffer, static_cast<std::size_t>(dst - buffer));
-      in.remove_prefix(in.size() - src_left);
-      if (error == E2BIG) continue;
-      if (error != 0) return error;
-    }
-    return 0;
-  }
-
- private:
-  iconv_t cd_;
-};
-
-Converter& ToHost() {
-  thread_local Converter converter(kHostCharset, kDosCharset);
-  return converter;
 }
 
-Converter& ToDos() {
-  thread_local Converter converter(kDosCharset, kHostCharset);
-  return converter;
+// The character at the start of `in` and the bytes it takes, as the build machine's iconv reads
+// CP932; nothing when no character starts there.
+struct Decoded {
+  u16 code_point;
+  std::size_t length;
+};
+std::optional<Decoded> DecodeOne(std::string_view in) {
+  const u8 first = static_cast<u8>(in[0]);
+  if (data::kSingle[first] != data::kNone) return Decoded{data::kSingle[first], 1};
+  const u8 row = data::kLeadRow[first];
+  if (row == data::kNoRow || in.size() < 2) return std::nullopt;
+  const u16 c = data::kRows[row][static_cast<u8>(in[1])];
+  if (c == data::kNone) return std::nullopt;
+  return Decoded{c, 2};
 }
 
 // The length of the byte sequence that failed to convert: a lead byte takes its trail byte
@@ -76,36 +59,74 @@ bool IsAscii(std::string_view text) {
   return true;
 }
 
+// One code point of well-formed UTF-8 (no overlong form, no surrogate, at most U+10FFFF) from
+// the start of `in`, which it leaves after it.
+std::optional<u32> NextCodePoint(std::string_view& in) {
+  const u8 lead = static_cast<u8>(in[0]);
+  std::size_t length = 0;
+  u32 c = 0, least = 0;
+  if (lead < 0x80) {
+    in.remove_prefix(1);
+    return lead;
+  } else if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2, c = lead & 0x1F, least = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3, c = lead & 0x0F, least = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4, c = lead & 0x07, least = 0x10000;
+  } else {
+    return std::nullopt;
+  }
+  if (in.size() < length) return std::nullopt;
+  for (std::size_t i = 1; i < length; ++i) {
+    const u8 b = static_cast<u8>(in[i]);
+    if ((b & 0xC0) != 0x80) return std::nullopt;
+    c = c << 6 | (b & 0x3F);
+  }
+  if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;
+  in.remove_prefix(length);
+  return c;
+}
+
+std::optional<u16> Encode(u32 code_point) {
+  const data::Encoding* end = data::kEncodings + data::kEncodingCount;
+  const data::Encoding* at = std::lower_bound(data::kEncodings, end, code_point,
+      [](const data::Encoding& e, u32 c) { return e.code_point < c; });
+  if (at == end || at->code_point != code_point) return std::nullopt;
+  return at->bytes;
+}
+
 }  // namespace
 
 std::string ToUtf8(std::string_view sjis) {
   if (IsAscii(sjis)) return std::string(sjis);
   std::string out;
   out.reserve(sjis.size() * 3 / 2);
-  Converter& converter = ToHost();
-  if (!converter.Usable()) {
-    for (const char c : sjis) {
-      if (static_cast<u8>(c) < 0x80) out.push_back(c); else out.append(kReplacement);
-    }
-    return out;
-  }
   while (!sjis.empty()) {
-    if (converter.Convert(sjis, out) == 0) break;
-    if (sjis.empty()) break;
-    out.append(kReplacement);
-    sjis.remove_prefix(BadSequenceLength(sjis));
+    if (const std::optional<Decoded> d = DecodeOne(sjis)) {
+      AppendUtf8(out, d->code_point);
+      sjis.remove_prefix(d->length);
+    } else {
+      out.append(kReplacement);
+      sjis.remove_prefix(BadSequenceLength(sjis));
+    }
   }
   return out;
 }
 
 std::optional<std::string> FromUtf8(std::string_view utf8) {
   if (IsAscii(utf8)) return std::string(utf8);
-  Converter& converter = ToDos();
-  if (!converter.Usable()) return std::nullopt;
   std::string out;
   out.reserve(utf8.size());
   std::string_view rest = utf8;
-  if (converter.Convert(rest, out) != 0) return std::nullopt;
+  while (!rest.empty()) {
+    const std::optional<u32> c = NextCodePoint(rest);
+    if (!c) return std::nullopt;
+    const std::optional<u16> bytes = Encode(*c);
+    if (!bytes) return std::nullopt;
+    if (*bytes > 0xFF) out.push_back(static_cast<char>(*bytes >> 8));
+    out.push_back(static_cast<char>(*bytes & 0xFF));
+  }
   // CP932 also takes a few characters it has no code of its own for (U+00A5 YEN SIGN becomes 5Ch,
   // U+203E OVERLINE 7Eh, ...). A host name holding one would reach the DOS side as another name,
   // and 5Ch even as a directory separator; only what comes back unchanged has a Shift-JIS form.

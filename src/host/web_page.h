@@ -1,0 +1,31 @@
+#pragma once
+// What the web host asks of its page's script (web/orvale.js): each call lands in a function of
+// the page's `Module` object, named in web_page.cpp.
+#include <string_view>
+
+#include "platform/types.h"
+
+namespace orv::host::page {
+
+struct Rect {
+  int x, y, width, height;
+};
+// Puts the part `dirty` of a 640x480 RGBA picture on the page's canvas.
+void PutImage(const u8* rgba, int width, int height, Rect dirty);
+// Yields to the browser until Wake is called or `milliseconds` have passed (never, when
+// negative). The program's stack is set aside meanwhile (ASYNCIFY) and resumes here.
+void Sleep(int milliseconds);
+// Ends a Sleep from a browser event, once the event's handler has returned.
+void Wake();
+// The program waits for a key: screen `wait` (1, 2, ...) is on the canvas.
+void WaitShown(int wait);
+// The terminal mirror's UTF-8 text, the host's lines for standard error, the page's title.
+void ConsoleText(std::string_view utf8);
+void ReportLine(std::string_view line);
+void SetTitle(std::string_view utf8);
+// The name of the picture on the screen (UTF-8), for the page's list.
+void ShowingPicture(std::string_view utf8);
+// The page's clock, in milliseconds.
+double Now();
+
+}  // namespace orv::host::page

@@ -1,0 +1,431 @@
+// The page around the program: files in, the canvas, the list of pictures, copies out.
+'use strict';
+
+(() => {
+  // The pictures and documents of one intake live in this folder of the program's file system;
+  // the program runs in it over '*', as on a desktop.
+  const kFolder = '/pictures';
+  // A folder ready for the copy question's answer ('copies').
+  const kCopies = 'copies';
+  const kWidth = 640;
+  const kHeight = 480;
+
+  const canvas = document.getElementById('screen');
+  const context = canvas.getContext('2d', { alpha: false });
+  const elements = {
+    files: document.getElementById('files'),
+    folder: document.getElementById('folder'),
+    pictures: document.getElementById('pictures'),
+    messages: document.getElementById('messages'),
+    downloads: document.getElementById('downloads'),
+    console: document.getElementById('console'),
+    status: document.getElementById('status'),
+    savePng: document.getElementById('save-png'),
+    typeForm: document.getElementById('type-form'),
+    typeText: document.getElementById('type-text'),
+  };
+
+  // What tests and the curious can read: window.orvalePage.state.
+  const state = {
+    module: null,
+    host: 0,
+    running: false,
+    runs: 0,            // runs started
+    runsEnded: 0,
+    waitsShown: 0,      // waits of the current run whose screen is on the canvas
+    frames: 0,          // pictures put on the canvas
+    lastStatus: null,   // exit status of the last run that ended
+    pictures: [],       // names of the pictures in the folder, in the program's order
+    showing: null,      // the name of the picture on the screen
+    inputs: new Set(),  // paths of the files the page wrote
+    intakeAt: null,     // performance.now() of the last intake
+    firstFrameMs: null, // from the last intake to its first picture on the canvas
+    firstWaitMs: null,  // from the last intake to its first wait on the canvas
+    consoleText: '',    // the terminal mirror's text since the last intake
+    keepWaitScreens: false,
+    waitScreens: [],    // with keepWaitScreens: the canvas at each wait, RGBA in base64
+    chain: Promise.resolve(),
+    ticket: 0,
+  };
+
+  const utf8 = new TextEncoder();
+  const consoleDecoder = new TextDecoder('utf-8');
+
+  function say(text) {
+    const item = document.createElement('li');
+    item.textContent = text;
+    elements.messages.append(item);
+  }
+
+  function setStatus(text) { elements.status.textContent = text; }
+
+  // The largest whole number of device pixels per screen pixel that fits beside the list.
+  function fitCanvas() {
+    const stage = document.getElementById('stage');
+    const ratio = window.devicePixelRatio || 1;
+    const scale = Math.max(1, Math.floor(Math.min(stage.clientWidth * ratio / kWidth, stage.clientHeight * ratio / kHeight)));
+    canvas.style.width = `${kWidth * scale / ratio}px`;
+    canvas.style.height = `${kHeight * scale / ratio}px`;
+  }
+
+  // --- The program's calls into the page (src/host/web_page.cpp) ---
+
+  function putImage(rgba, width, height, x, y, w, h) {
+    context.putImageData(new ImageData(rgba, width, height), 0, 0, x, y, w, h);
+    ++state.frames;
+    if (state.firstFrameMs === null && state.intakeAt !== null) state.firstFrameMs = performance.now() - state.intakeAt;
+  }
+
+  function canvasBase64() {
+    const rgba = context.getImageData(0, 0, kWidth, kHeight).data;
+    let text = '';
+    for (let i = 0; i < rgba.length; i += 0x8000) text += String.fromCharCode(...rgba.subarray(i, i + 0x8000));
+    return btoa(text);
+  }
+
+  function waitShown(wait) {
+    if (state.keepWaitScreens) state.waitScreens[wait] = canvasBase64();
+    state.waitsShown = wait;
+    if (state.firstWaitMs === null && state.intakeAt !== null) state.firstWaitMs = performance.now() - state.intakeAt;
+    listCopies();
+  }
+
+  function consoleText(bytes) {
+    const text = consoleDecoder.decode(bytes, { stream: true });
+    state.consoleText += text;
+    elements.console.textContent += text;
+    elements.console.scrollTop = elements.console.scrollHeight;
+  }
+
+  // --- Runs ---
+
+  function argumentBytes(args) {
+    const parts = args.map((a) => utf8.encode(a));
+    const bytes = new Uint8Array(parts.reduce((n, p) => n + p.length + 1, 0));
+    let at = 0;
+    for (const p of parts) {
+      bytes.set(p, at);
+      at += p.length + 1;
+    }
+    return bytes;
+  }
+
+  // The page's address may set host options: ?line-rate=0 shows a picture at once instead of
+  // loading it at the window's pace.
+  function hostOptions() {
+    const rate = new URLSearchParams(location.search).get('line-rate');
+    return rate !== null && /^[0-9]+$/.test(rate) ? [`--line-rate=${rate}`] : [];
+  }
+
+  async function runOnce(programArgs) {
+    const m = state.module;
+    const args = [...hostOptions(), ...programArgs];
+    m.FS.chdir(kFolder);
+    state.running = true;
+    state.waitsShown = 0;
+    state.waitScreens = [];
+    ++state.runs;
+    elements.savePng.disabled = false;
+    setStatus('');
+    canvas.focus();
+    const status = await m.ccall('orv_web_run', 'number', ['number', 'array', 'number'],
+                                 [state.host, argumentBytes(args), args.length], { async: true });
+    state.running = false;
+    state.lastStatus = status;
+    ++state.runsEnded;
+    setStatus(status === 0 ? 'The run has ended.' : `The run has ended (status ${status}).`);
+    listCopies();
+  }
+
+  // Starts a run once the one in progress has ended; a later request replaces one still waiting.
+  function startRun(args, prepare) {
+    if (state.running) state.module._orv_web_stop(state.host);
+    const ticket = ++state.ticket;
+    state.chain = state.chain.then(async () => {
+      if (ticket !== state.ticket) return;
+      if (prepare) prepare();
+      await runOnce(args);
+    }).catch((e) => { say(`The program stopped: ${e}`); state.running = false; });
+  }
+
+  // --- Files in ---
+
+  function isPicture(name) { return /\.pi$/i.test(name); }
+  function isWanted(name) { return /\.(pi|doc)$/i.test(name); }
+
+  function compareBytes(a, b) {
+    const x = utf8.encode(a), y = utf8.encode(b);
+    for (let i = 0; i < Math.min(x.length, y.length); ++i) if (x[i] !== y[i]) return x[i] - y[i];
+    return x.length - y.length;
+  }
+
+  function removeTree(fs, path) {
+    for (const name of fs.readdir(path)) {
+      if (name === '.' || name === '..') continue;
+      const child = `${path}/${name}`;
+      if (fs.isDir(fs.stat(child).mode)) {
+        removeTree(fs, child);
+        fs.rmdir(child);
+      } else {
+        fs.unlink(child);
+      }
+    }
+  }
+
+  // `files`: [{ name, folder, data, modified }] in the order they came. One folder takes them;
+  // of two files of one name the later is left out, and said so.
+  function fillFolder(files) {
+    const fs = state.module.FS;
+    if (fs.analyzePath(kFolder).exists) removeTree(fs, kFolder);
+    else fs.mkdir(kFolder);
+    fs.mkdir(`${kFolder}/${kCopies}`);
+    const taken = new Map();
+    state.inputs = new Set();
+    state.showing = null;
+    for (const f of files) {
+      if (taken.has(f.name)) {
+        say(`${f.folder}${f.name} is left out: ${taken.get(f.name)}${f.name} has the same name.`);
+        continue;
+      }
+      if (f.name === kCopies) {
+        say(`${f.folder}${f.name} is left out: the page keeps that name for copies.`);
+        continue;
+      }
+      taken.set(f.name, f.folder);
+      const path = `${kFolder}/${f.name}`;
+      fs.writeFile(path, f.data);
+      fs.utime(path, f.modified, f.modified);
+      state.inputs.add(path);
+    }
+    state.pictures = [...taken.keys()].filter(isPicture).sort(compareBytes);
+    showPictures();
+  }
+
+  // A name the program's option scan would take for an option goes by its path instead.
+  function asParameter(name) { return /^[-/]/.test(name) ? `./${name}` : name; }
+
+  function showingPicture(name) {
+    state.showing = name;
+    for (const item of elements.pictures.children) {
+      if (item.textContent === name) item.setAttribute('aria-current', 'true');
+      else item.removeAttribute('aria-current');
+    }
+  }
+
+  function showPictures() {
+    elements.pictures.replaceChildren(...state.pictures.map((name, index) => {
+      const item = document.createElement('li');
+      const button = document.createElement('button');
+      button.type = 'button';
+      button.textContent = name;
+      button.addEventListener('click', () => startRun(['--exact-names', '/k', ...state.pictures.slice(index).map(asParameter)]));
+      item.append(button);
+      return item;
+    }));
+  }
+
+  async function readAll(entries) {
+    const wanted = entries.filter((e) => isWanted(e.file.name));
+    for (const e of entries) if (!isWanted(e.file.name)) say(`${e.folder}${e.file.name} is left out: not a .pi or .doc file.`);
+    return Promise.all(wanted.map(async (e) => ({
+      name: e.file.name,
+      folder: e.folder,
+      data: new Uint8Array(await e.file.arrayBuffer()),
+      modified: e.file.lastModified,
+    })));
+  }
+
+  // From the moment files are chosen or dropped, to their first picture and first wait.
+  function startClock() {
+    state.intakeAt = performance.now();
+    state.firstFrameMs = null;
+    state.firstWaitMs = null;
+  }
+
+  async function takeIn(entries) {
+    elements.messages.replaceChildren();
+    elements.console.textContent = '';
+    state.consoleText = '';
+    const files = await readAll(entries);
+    if (files.length === 0) {
+      say('No .pi or .doc files among them.');
+      return;
+    }
+    startRun(['/k', '*'], () => fillFolder(files));
+  }
+
+  function folderOf(relativePath, name) {
+    return relativePath && relativePath.length > name.length ? relativePath.slice(0, relativePath.length - name.length) : '';
+  }
+
+  function fromInput(input) {
+    startClock();
+    const entries = [...input.files].map((file) => ({ file, folder: folderOf(file.webkitRelativePath, file.name) }));
+    input.value = '';
+    if (entries.length) takeIn(entries);
+  }
+
+  // Everything under a dropped folder, depth first in the order the browser lists it.
+  async function entriesOf(entry, folder, out) {
+    if (entry.isFile) {
+      out.push({ file: await new Promise((resolve, reject) => entry.file(resolve, reject)), folder });
+      return;
+    }
+    if (!entry.isDirectory) return;
+    const reader = entry.createReader();
+    for (;;) {
+      const batch = await new Promise((resolve, reject) => reader.readEntries(resolve, reject));
+      if (batch.length === 0) break;
+      for (const child of batch) await entriesOf(child, `${folder}${entry.name}/`, out);
+    }
+  }
+
+  async function fromDrop(dataTransfer) {
+    startClock();
+    const roots = [...dataTransfer.items].filter((i) => i.kind === 'file').map((i) => i.webkitGetAsEntry());
+    const entries = [];
+    if (roots.every((r) => r)) {
+      for (const root of roots) await entriesOf(root, '', entries);
+    } else {
+      for (const file of dataTransfer.files) entries.push({ file, folder: '' });
+    }
+    if (entries.length) takeIn(entries);
+  }
+
+  // --- Copies out ---
+
+  function filesUnder(fs, path, out) {
+    for (const name of fs.readdir(path)) {
+      if (name === '.' || name === '..') continue;
+      const child = path === '/' ? `/${name}` : `${path}/${name}`;
+      if (child === '/dev' || child === '/proc') continue;
+      const mode = fs.stat(child).mode;
+      if (fs.isDir(mode)) filesUnder(fs, child, out);
+      else if (fs.isFile(mode) && !state.inputs.has(child)) out.push(child);
+    }
+    return out;
+  }
+
+  function listCopies() {
+    const fs = state.module.FS;
+    const copies = filesUnder(fs, '/', []).sort(compareBytes);
+    elements.downloads.replaceChildren(...copies.map((path) => {
+      const item = document.createElement('li');
+      const link = document.createElement('a');
+      link.href = '#';
+      link.textContent = path.startsWith(`${kFolder}/`) ? path.slice(kFolder.length + 1) : path;
+      link.addEventListener('click', (event) => {
+        event.preventDefault();
+        download(fs.readFile(path), path.slice(path.lastIndexOf('/') + 1), 'application/octet-stream');
+      });
+      item.append(link);
+      return item;
+    }));
+  }
+
+  function download(bytes, name, type) {
+    const url = URL.createObjectURL(new Blob([bytes], { type }));
+    const link = document.createElement('a');
+    link.href = url;
+    link.download = name;
+    document.body.append(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(url), 10000);
+  }
+
+  // --- Save PNG: the picture shown, as pi2png writes it ---
+
+  function withString(m, text, use) {
+    const size = m.lengthBytesUTF8(text) + 1;
+    const bytes = m._malloc(size);
+    m.stringToUTF8(text, bytes, size);
+    try {
+      return use(bytes);
+    } finally {
+      m._free(bytes);
+    }
+  }
+
+  async function deflate(bytes) {
+    const stream = new Blob([bytes]).stream().pipeThrough(new CompressionStream('deflate'));
+    return new Uint8Array(await new Response(stream).arrayBuffer());
+  }
+
+  // The PNG file's bytes, or null with a message on the page. The program may be asleep at a
+  // wait meanwhile: these calls decode on a machine of their own and never sleep.
+  async function pngOfShownPicture() {
+    const m = state.module;
+    if (!state.showing) {
+      say('Save PNG: no picture is shown yet.');
+      return null;
+    }
+    const path = `${kFolder}/${state.showing}`;
+    if (withString(m, path, (p) => m._orv_web_png_decode(state.host, p)) !== 0) {
+      say(`Save PNG: ${m.UTF8ToString(m._orv_web_png_message(state.host))}`);
+      return null;
+    }
+    const message = m.UTF8ToString(m._orv_web_png_message(state.host));
+    if (message) say(`Save PNG: ${message}`);
+    const rows = m.HEAPU8.slice(m._orv_web_png_rows(state.host), m._orv_web_png_rows(state.host) + m._orv_web_png_rows_size(state.host));
+    const compressed = await deflate(rows);
+    const at = m._malloc(compressed.length);
+    m.HEAPU8.set(compressed, at);
+    const file = m._orv_web_png_finish(state.host, at, compressed.length);
+    const png = m.HEAPU8.slice(file, file + m._orv_web_png_file_size(state.host));
+    m._free(at);
+    return png;
+  }
+
+  async function savePng() {
+    const png = await pngOfShownPicture();
+    if (png) download(png, `${state.showing.replace(/\.pi$/i, '')}.png`, 'image/png');
+  }
+
+  // --- Wiring ---
+
+  elements.files.addEventListener('change', () => fromInput(elements.files));
+  elements.folder.addEventListener('change', () => fromInput(elements.folder));
+  document.addEventListener('dragover', (event) => {
+    event.preventDefault();
+    document.body.classList.add('dragging');
+  });
+  document.addEventListener('dragleave', (event) => {
+    if (event.relatedTarget === null) document.body.classList.remove('dragging');
+  });
+  document.addEventListener('drop', (event) => {
+    event.preventDefault();
+    document.body.classList.remove('dragging');
+    fromDrop(event.dataTransfer);
+  });
+  canvas.addEventListener('mousedown', () => canvas.focus());
+  elements.savePng.addEventListener('click', () => { savePng(); canvas.focus(); });
+  elements.typeForm.addEventListener('submit', (event) => {
+    event.preventDefault();
+    if (!state.running) return;
+    const text = elements.typeText.value;
+    elements.typeText.value = '';
+    // Not through ccall: the program is asleep, and ccall would take this call for its wake-up.
+    const m = state.module;
+    withString(m, `${text}\r`, (bytes) => m._orv_web_type(state.host, bytes));
+    canvas.focus();
+  });
+  window.addEventListener('resize', fitCanvas);
+  fitCanvas();
+
+  const ready = OrvaleModule({
+    orvPutImage: putImage,
+    orvWaitShown: waitShown,
+    orvConsoleText: consoleText,
+    orvReportLine: say,
+    orvShowingPicture: showingPicture,
+    print: (text) => consoleText(utf8.encode(`${text}\n`)),
+    printErr: say,
+  }).then((m) => {
+    state.module = m;
+    state.host = m._orv_web_host_new();
+    setStatus('Choose or drop .pi files to view them.');
+  });
+
+  window.orvalePage = { state, ready, startRun, canvasBase64, pngOfShownPicture };
+})();
