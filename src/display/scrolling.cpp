@@ -37,7 +37,7 @@ void RedrawByteColumns(Machine& pc, i32 first_byte, u16 row, u16 video_offset) {
   const i32 line_bytes = (i32{wa->Word(pi::param::kSpan)} + 7) / 8;
   const u32 height = wa->Word(pi::param::kImageHeight);
   const u32 lines = height < kMaxRedrawLines ? height : kMaxRedrawLines;
-  const u8* copy = pc.memory.At(pi::Loaded.PlaneCopyBase, 0);
+  const u8* copy = pc.memory.At(pi::DecoderOf(pc).PlaneCopyBase, 0);
   const u32 line_length = kGroupBytes * static_cast<u32>(line_bytes);
   for (unsigned p = 0; p < 4; ++p) {
     pc.Out16(platform::port::kSequencerIndex, MapMaskWord(1u << p));

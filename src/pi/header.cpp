@@ -7,6 +7,7 @@
 #include "display/scrolling.h"
 #include "pi/colour_tables.h"
 #include "pi/input_buffer.h"
+#include "pi/line_sink.h"
 #include "pi/pixel_decoder.h"
 
 namespace orv::pi {
@@ -61,12 +62,12 @@ struct Position {
 
 // Set-up: the caller's values, the module state, InputEnd and InputSize. Returns the paragraphs
 // free for a PlaneCopy.
-u32 SetUp(const WorkArea& wa, i16 x, i16 y, u16 brightness, u16 flags) {
+u32 SetUp(const WorkArea& wa, u16 plane_copy_base, i16 x, i16 y, u16 brightness, u16 flags) {
   wa.SetWord(param::kImageX, static_cast<u16>(x));
   wa.SetWord(param::kImageY, static_cast<u16>(y));
   wa.SetWord(param::kLoadFlags, flags);
   wa.SetByte(param::kPaletteBrightness, static_cast<u8>(brightness));
-  wa.SetWord(param::kPlaneSegment, Loaded.PlaneCopyBase);
+  wa.SetWord(param::kPlaneSegment, plane_copy_base);
   wa.SetByte(param::kLoadStatus, 0);
   wa.SetWord(param::kScrollLine, 0);
   const u32 paragraphs = wa.Paragraphs();
@@ -78,7 +79,7 @@ u32 SetUp(const WorkArea& wa, i16 x, i16 y, u16 brightness, u16 flags) {
 
 // The tagged records; the last position record counts. Any tag but 1 and 2 ends the reading,
 // and the read position goes to the area's end however the reading ended.
-bool ReadExtensionArea(HeaderReader& h, Position& position) {
+bool ReadExtensionArea(HeaderReader& h, Position& position, HeaderFacts& facts) {
   if (!h.Has(2)) return false;
   const u16 length = h.BigEndian();
   if (!h.Has(length)) return false;
@@ -90,6 +91,7 @@ bool ReadExtensionArea(HeaderReader& h, Position& position) {
     if (tag == header::kTagPosition) {
       position.x = static_cast<i16>(h.BigEndian());
       position.y = static_cast<i16>(h.BigEndian());
+      facts.has_position = true;
     } else {
       h.Seek(h.Position() + header::kRecordBytes);
     }
@@ -123,7 +125,8 @@ using Refusal = std::optional<i16>;
 
 class HeaderSteps {
  public:
-  HeaderSteps(Machine& pc, const WorkArea& wa, HeaderReader& h, u16 flags) : pc_(pc), wa_(wa), h_(h), flags_(flags) {}
+  HeaderSteps(Machine& pc, const WorkArea& wa, HeaderReader& h, u16 flags, HeaderFacts& facts)
+      : pc_(pc), wa_(wa), h_(h), flags_(flags), facts_(facts) {}
 
   // The signature, the comment (written only when its end lies within the first fill) and the
   // filler.
@@ -132,6 +135,8 @@ class HeaderSteps {
     if (flags_ & load_flag::kShowComment) {
       const u32 start = h_.Position();
       if (!h_.SkipPast(header::kCommentEnd)) return result::kOutsideLimits;
+      facts_.comment_start = start;
+      facts_.comment_end = h_.Position() - 1;
       for (u32 i = start; i + 1 < h_.Position(); ++i) pc_.CharOut(wa_.Byte(static_cast<u16>(i)));
     }
     if (!h_.SkipPast(header::kFillerEnd)) return result::kOutsideLimits;
@@ -143,7 +148,10 @@ class HeaderSteps {
     if (!h_.Has(4)) return result::kOutsideLimits;
     mode_ = h_.Byte();
     const u8 aspect_low = h_.Byte();
-    const u16 aspect = static_cast<u16>(h_.Byte() << 8 | aspect_low);
+    const u8 aspect_high = h_.Byte();
+    const u16 aspect = static_cast<u16>(aspect_high << 8 | aspect_low);
+    facts_ = {.mode = mode_, .aspect_first = aspect_low, .aspect_second = aspect_high,
+              .comment_start = facts_.comment_start, .comment_end = facts_.comment_end};
     if (h_.Byte() != header::kSixteenColourPlanes) return result::kNot16Colours;
     if (flags_ & load_flag::kResetDisplayStart) display::ResetDisplayStart(pc_, aspect);
     if (!h_.Has(header::kMachineBytes)) return result::kOutsideLimits;
@@ -154,7 +162,9 @@ class HeaderSteps {
   // The extension records, and the caller's position or the file's, x and y decided apart.
   Refusal Placement(i16 x, i16 y) {
     Position position;
-    if (!ReadExtensionArea(h_, position)) return result::kOutsideLimits;
+    if (!ReadExtensionArea(h_, position, facts_)) return result::kOutsideLimits;
+    facts_.position_x = position.x;
+    facts_.position_y = position.y;
     if (x < 0) wa_.SetWord(param::kImageX, static_cast<u16>(position.x));
     if (y < 0) wa_.SetWord(param::kImageY, static_cast<u16>(position.y));
     const u16 image_x = wa_.Word(param::kImageX);
@@ -196,20 +206,14 @@ class HeaderSteps {
   const WorkArea& wa_;
   HeaderReader& h_;
   u16 flags_;
+  HeaderFacts& facts_;
   u8 mode_ = 0;
 };
 
-}  // namespace
 
-i16 ReadHeaderAndDecode(Machine& pc, const WorkArea& wa, i16 x, i16 y, u16 brightness, u16 flags) {
-  const u32 free_paragraphs = SetUp(wa, x, y, brightness, flags);
-
-  const char* name = reinterpret_cast<const char*>(wa.At(layout::kFileName));
-  const void* name_end = std::memchr(name, 0, layout::kFileNameMax + 1);
-  const std::size_t name_length = name_end ? static_cast<std::size_t>(static_cast<const char*>(name_end) - name) : 0;
-  const auto opened = pc.dos.Open(std::string_view(name, name_length), platform::access::kReadOnly);
-  if (!opened.ok()) return static_cast<i16>(opened.error);
-  wa.SetWord(param::kFileHandle, opened.value);
+// From the open file to the pixel decoder.
+i16 DecodeFrom(Machine& pc, const WorkArea& wa, u16 handle, u32 free_paragraphs, i16 x, i16 y, u16 flags) {
+  wa.SetWord(param::kFileHandle, handle);
 
   WorkArea area = wa;
   InputBuffer in;
@@ -219,8 +223,9 @@ i16 ReadHeaderAndDecode(Machine& pc, const WorkArea& wa, i16 x, i16 y, u16 brigh
   in.end = layout::kInputBuffer + wa.Word(param::kInputSize);
   FillInput(in);  // a failed read abandons the load: LoadImage catches it
 
+  DecoderState& state = DecoderOf(pc);
   HeaderReader h(wa.Bytes(), layout::kInputBuffer, in.data_end);
-  HeaderSteps steps(pc, wa, h, flags);
+  HeaderSteps steps(pc, wa, h, flags, state.header);
   Refusal refusal = steps.SignatureAndComment();
   if (!refusal) refusal = steps.ModeAndPlanes();
   if (!refusal) refusal = steps.Placement(x, y);
@@ -233,7 +238,25 @@ i16 ReadHeaderAndDecode(Machine& pc, const WorkArea& wa, i16 x, i16 y, u16 brigh
 
   InitColourTables(wa);
   in.pos = h.Position();
+  if (state.sink) state.sink->Start(pc, wa, in);
   DecodePixels(pc, wa, in);
+}
+
+}  // namespace
+
+i16 ReadHeaderAndDecode(Machine& pc, const WorkArea& wa, i16 x, i16 y, u16 brightness, u16 flags) {
+  const char* name = reinterpret_cast<const char*>(wa.At(layout::kFileName));
+  const void* name_end = std::memchr(name, 0, layout::kFileNameMax + 1);
+  const std::size_t name_length = name_end ? static_cast<std::size_t>(static_cast<const char*>(name_end) - name) : 0;
+  const u32 free_paragraphs = SetUp(wa, DecoderOf(pc).PlaneCopyBase, x, y, brightness, flags);
+  const auto opened = pc.dos.Open(std::string_view(name, name_length), platform::access::kReadOnly);
+  if (!opened.ok()) return static_cast<i16>(opened.error);
+  return DecodeFrom(pc, wa, opened.value, free_paragraphs, x, y, flags);
+}
+
+i16 DecodeOpenFile(Machine& pc, const WorkArea& wa, u16 handle, i16 x, i16 y, u16 brightness, u16 flags) {
+  const u32 free_paragraphs = SetUp(wa, DecoderOf(pc).PlaneCopyBase, x, y, brightness, flags);
+  return DecodeFrom(pc, wa, handle, free_paragraphs, x, y, flags);
 }
 
 }  // namespace orv::pi

@@ -2,17 +2,46 @@
 #include <cstring>
 
 #include "pi/header.h"
+#include "pi/line_sink.h"
 #include "pi/load_end.h"
 #include "pi/work_area.h"
 
 namespace orv::pi {
+namespace {
+
+// The module state at the start of a load; a refused WorkArea is remembered too, so that the
+// display finds nothing of an earlier load.
+void Remember(Machine& pc, u16 work_area, u16 work_paragraphs, LineSink* sink) {
+  DecoderState& state = DecoderOf(pc);
+  state.set = true;
+  state.LoadedWorkArea = work_area;
+  state.LoadedWorkParagraphs = work_paragraphs;
+  state.PlaneCopyBase = static_cast<u16>(work_area + layout::kPlaneCopyParagraphs);
+  state.sink = sink;
+  state.header = {};
+}
+
+bool TooSmall(u16 work_paragraphs) { return u32{work_paragraphs} * 16 <= layout::kInputBuffer; }
+
+// The sink serves one load: whatever ends it, the next load goes to the screen again.
+class SinkForOneLoad {
+ public:
+  explicit SinkForOneLoad(Machine& pc) : pc_(pc) {}
+  ~SinkForOneLoad() { DecoderOf(pc_).sink = nullptr; }
+  SinkForOneLoad(const SinkForOneLoad&) = delete;
+  SinkForOneLoad& operator=(const SinkForOneLoad&) = delete;
+
+ private:
+  Machine& pc_;
+};
+
+}  // namespace
 
 i16 LoadImage(Machine& pc, std::string_view file_name, u16 work_area, u16 work_paragraphs, i16 x, i16 y,
               u16 brightness, u16 flags) {
-  Loaded = {true, pc.Id(), work_area, work_paragraphs,
-            static_cast<u16>(work_area + layout::kPlaneCopyParagraphs)};
+  Remember(pc, work_area, work_paragraphs, nullptr);
   // Too small for its InputBuffer: refused before a byte of it is written.
-  if (u32{work_paragraphs} * 16 <= layout::kInputBuffer) return result::kOutsideLimits;
+  if (TooSmall(work_paragraphs)) return result::kOutsideLimits;
 
   const WorkArea wa(pc, work_area, work_paragraphs);
   const std::size_t length = std::min<std::size_t>(file_name.size(), layout::kFileNameMax);
@@ -20,6 +49,22 @@ i16 LoadImage(Machine& pc, std::string_view file_name, u16 work_area, u16 work_p
   wa.SetByte(static_cast<u16>(layout::kFileName + length), 0);
   try {
     return ReadHeaderAndDecode(pc, wa, x, y, brightness, flags);
+  } catch (const LoadAbandoned& end) {
+    return end.result;
+  }
+}
+
+i16 LoadImageInto(Machine& pc, LineSink& sink, u16 handle, u16 work_area, u16 work_paragraphs, u16 flags) {
+  const SinkForOneLoad one_load(pc);
+  Remember(pc, work_area, work_paragraphs, &sink);
+  if (TooSmall(work_paragraphs)) {
+    pc.dos.Close(handle);
+    return result::kOutsideLimits;
+  }
+  const WorkArea wa(pc, work_area, work_paragraphs);
+  wa.SetByte(layout::kFileName, 0);
+  try {
+    return DecodeOpenFile(pc, wa, handle, 0, 0, kFullBrightness, flags);
   } catch (const LoadAbandoned& end) {
     return end.result;
   }

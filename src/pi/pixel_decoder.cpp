@@ -5,10 +5,10 @@
 #include <bit>
 #include <cstring>
 
-#include "display/line_output.h"
 #include "pi/bit_reader.h"
 #include "pi/colour_tables.h"
 #include "pi/fuzz_bounds.h"
+#include "pi/line_sink.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -103,6 +103,7 @@ constexpr std::array<CodesAhead, 1 << kAheadBits> kAhead = [] {
 struct Ring {
   Machine& pc;
   const WorkArea& wa;
+  FlushFunction flush;  // the screen's line output or a sink's, for the whole load
   u8* restart;
   u8* end;
   u32 step;  // RingStep
@@ -242,7 +243,7 @@ ORV_ALWAYS_INLINE u8* Copy(Ring& ring, BitReader& bits, u8* out, const u8* src, 
     length -= units;
     if (out == ring.end) {
       bits.Park();
-      display::FlushLines(ring.pc, ring.wa);
+      ring.flush(ring.pc, ring.wa);
       bits.Resume();
       out = ring.restart;
       src -= ring.step;
@@ -266,7 +267,7 @@ ORV_ALWAYS_INLINE u8* LiteralRun(Ring& ring, BitReader& bits, u8* tables, u8* ou
     left = pair.second;
     if (out == ring.end) [[unlikely]] {
       bits.Park();
-      display::FlushLines(ring.pc, ring.wa);
+      ring.flush(ring.pc, ring.wa);
       bits.Resume();
       out = ring.restart;
       four = last_four::Load(out);
@@ -351,7 +352,7 @@ template <bool kWide>
 
 void DecodePixels(Machine& pc, const WorkArea& wa, InputBuffer& in) {
   const int width = wa.Word(param::kImageWidth);
-  Ring ring{pc, wa, wa.At(wa.Word(param::kRingRestart)), wa.At(wa.Word(param::kRingEnd)), wa.Word(param::kRingStep),
+  Ring ring{pc, wa, LineOutputOf(pc), wa.At(wa.Word(param::kRingRestart)), wa.At(wa.Word(param::kRingEnd)), wa.Word(param::kRingStep),
             {kPositionZeroKey, -width, -2 * width, -width + 1, -width - 1},
             {-2 * width, -width, -2 * width, -width + 1, -width - 1}};
   u8* tables = wa.At(layout::kColourTables);

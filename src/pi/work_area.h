@@ -108,16 +108,35 @@ class WorkArea {
   u16 paragraphs_;
 };
 
-// The decoder's module state: the WorkArea of the most recent LoadImage and the paragraph
-// address of its PlaneCopy, set at the start of every load. Unset before the first load.
-struct LoadedImageState {
+class LineSink;
+
+// What the header step read besides the ParamBlock, for a caller that takes the picture
+// somewhere other than the screen. Offsets are from the WorkArea's start, into the first fill.
+struct HeaderFacts {
+  u8 mode = 0;
+  u8 aspect_first = 0;  // the aspect bytes as they stand in the file
+  u8 aspect_second = 0;
+  bool has_position = false;  // a position record (tag 1); the last one counts
+  i16 position_x = 0;
+  i16 position_y = 0;
+  u32 comment_start = 0;  // the comment's bytes, up to its end byte 1Ah (none when equal)
+  u32 comment_end = 0;
+};
+
+// The decoder's module state on one machine: the WorkArea of the most recent LoadImage and the
+// paragraph address of its PlaneCopy, set at the start of every load (unset before the first),
+// and where the lines of the load in progress go.
+struct DecoderState final : platform::ModuleState {
   bool set = false;
-  u32 machine_id = 0;
   u16 LoadedWorkArea = 0;        // paragraph address
   u16 LoadedWorkParagraphs = 0;  // its size, so that nothing outside it is read
   u16 PlaneCopyBase = 0;         // paragraph address
+  LineSink* sink = nullptr;      // null: the screen's line output
+  HeaderFacts header;
 };
-extern LoadedImageState Loaded;
+
+// The machine's decoder state, made at the first call.
+DecoderState& DecoderOf(Machine& pc);
 
 // The WorkArea of the last load on this machine, if there was one.
 std::optional<WorkArea> LoadedWorkAreaOf(Machine& pc);
@@ -125,5 +144,8 @@ std::optional<WorkArea> LoadedWorkAreaOf(Machine& pc);
 // Loads and shows one Pi file. Returns 0, -31, -32, -33 or a DOS error code.
 i16 LoadImage(Machine& pc, std::string_view file_name, u16 work_area, u16 work_paragraphs, i16 x, i16 y,
               u16 brightness, u16 flags);
+
+// Loads the file open under `handle` into `sink` instead of the screen; closes it. Same results.
+i16 LoadImageInto(Machine& pc, LineSink& sink, u16 handle, u16 work_area, u16 work_paragraphs, u16 flags);
 
 }  // namespace orv::pi

@@ -1,13 +1,8 @@
 #include "platform/machine.h"
 
-#include <atomic>
-
 namespace orv::platform {
-namespace {
-std::atomic<u32> next_machine_id{1};
-}
 
-Machine::Machine(u16 work_paragraphs) : memory(work_paragraphs), console(vga), id_(next_machine_id++) {}
+Machine::Machine(u16 work_paragraphs) : memory(work_paragraphs), console(vga) {}
 
 void Machine::SetVideoMode(u8 mode) {
   Activity();

@@ -1,6 +1,7 @@
 #pragma once
 // The emulated PC as the program sees it: memory, the VGA, the keyboard, the DOS/V console and
 // the DOS and BIOS services. The host it runs on plugs in through HostPort.
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,6 +31,14 @@ class HostPort {
   virtual void LinesDrawn(Machine&, int) {}
 };
 
+// State that a module of the system keeps between calls on one machine (the decoder keeps its
+// last load). The machine holds it without knowing what it is, so that machines in several
+// threads never share it.
+class ModuleState {
+ public:
+  virtual ~ModuleState() = default;
+};
+
 // Thrown by EndProgram: the DOS program has ended with this exit code.
 struct ProgramExit {
   u8 code;
@@ -57,11 +66,9 @@ class Machine {
   TerminalMirror mirror;
   Dos dos;
   HostReport report;  // lines for the host's standard error
+  std::unique_ptr<ModuleState> module_state;  // the Pi decoder's, made at its first load
 
   void SetHost(HostPort* host) { host_ = host; }
-  // A serial number of this machine, so that module state can tell machines apart.
-  u32 Id() const { return id_; }
-
   // The DOS command line: one Shift-JIS parameter each.
   void SetParameters(std::vector<std::string> parameters) { parameters_ = std::move(parameters); }
   const std::vector<std::string>& Parameters() const { return parameters_; }
@@ -102,7 +109,6 @@ class Machine {
  private:
   void WaitForKey();
 
-  u32 id_;
   HostPort* host_ = nullptr;
   std::vector<std::string> parameters_;
   bool interrupts_ = true;

@@ -86,6 +86,22 @@ TEST_F(PaletteTest, DefaultPaletteColours) {
   EXPECT_EQ(pc().vga.Dac(1), (std::array<u8, 3>{0, 0, 14}));
 }
 
+// Each machine remembers its own last load: another machine's load in between changes nothing
+// of what this one's brightness finds.
+TEST_F(PaletteTest, AnotherMachinesLoadLeavesThisOnesImage) {
+  LoadWithColour({0xF0, 0x70, 0xFF}, 100);
+  platform::Machine other;
+  other.SetVideoMode(platform::mode::kGraphics640x480);
+  PiHeader h = HeaderFor(8, 4);
+  h.palette.reset();
+  ASSERT_EQ(pi::LoadImage(other, Put("other.pi", h.Bytes() + std::string(4, '\0')), 0, other.memory.Paragraphs(),
+                          0, 0, 100, pi::load_flag::kDefault),
+            0);
+  display::SetBrightness(pc(), 50);
+  EXPECT_EQ(pc().vga.Dac(1), (std::array<u8, 3>{30, 14, 32}));
+  EXPECT_EQ(other.vga.Dac(1), (std::array<u8, 3>{0, 0, 28}));
+}
+
 TEST(PaletteBeforeAnyLoad, DoesNothing) {
   platform::Machine pc;
   pc.SetVideoMode(platform::mode::kGraphics640x480);
