@@ -226,7 +226,7 @@ void BM_Floor(benchmark::State& state, const std::string& path) {
     wa.SetWord(param::kLinesLeft, 0x7FFF);
     wa.SetWord(param::kScrollLine, 0);
     wa.SetByte(param::kLoadStatus, status);
-    wa.SetWord(param::kPlaneSegment, pi::Loaded.PlaneCopyBase);
+    wa.SetWord(param::kPlaneSegment, pi::DecoderOf(pc).PlaneCopyBase);
     for (int group = 0; group < groups; ++group) display::FlushLines(pc, wa);
     benchmark::DoNotOptimize(pc.vga.Plane(0)[0]);
   }
