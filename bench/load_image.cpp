@@ -97,6 +97,19 @@ void BM_LoadNoise(benchmark::State& state) {
   static const std::string path = Cached("noise", tools::EncodePi(Noise()));
   Load(state, path);
 }
+// A load's fixed cost: the open, the header, the palette, one flush and the end of the load.
+void BM_LoadTiny(benchmark::State& state) {
+  tools::PiPicture p = tools::FlatPicture(5, 5);
+  for (int i = 0; i < 25; ++i) p.pixels[static_cast<std::size_t>(i)] = static_cast<u8>(i % 16);
+  p.palette = std::array<u8, tools::kPiPaletteBytes>{};
+  static const std::string path = Cached("tiny", tools::EncodePi(p));
+  platform::Machine pc;
+  pc.SetVideoMode(platform::mode::kGraphics640x480);
+  for (auto _ : state) {
+    const i16 result = pi::LoadImage(pc, path, 0, pc.memory.Paragraphs(), 0, 0, 100, pi::load_flag::kDefault);
+    if (result != 0) state.SkipWithError("the load failed");
+  }
+}
 void BM_LoadThirdPartyFlatArt(benchmark::State& state) {
   Load(state, std::string(ORV_FIXTURES_DIR) + "/future_640x400_nd.pi");
 }
@@ -239,6 +252,7 @@ BENCHMARK(BM_LoadDithered);
 BENCHMARK(BM_LoadFlatArt);
 BENCHMARK(BM_LoadNoise);
 BENCHMARK(BM_LoadThirdPartyFlatArt);
+BENCHMARK(BM_LoadTiny);
 BENCHMARK(BM_LineOutput);
 BENCHMARK(BM_LineOutputThroughPlaneCopy);
 
