@@ -34,9 +34,4 @@ struct WindowOptions {
 // Whether the host has a display a window could open on.
 bool DisplayAvailable();
 
-#ifdef ORV_HAVE_WINDOW
-// The SDL2 window; it opens when Open is called.
-std::unique_ptr<Display> MakeSdlWindow(const WindowOptions& options);
-#endif
-
 }  // namespace orv::host

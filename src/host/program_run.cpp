@@ -3,13 +3,14 @@
 #include "front/settings.h"
 #include "host/host_session.h"
 #include "host/terminal_sink.h"
+#include "host/window_module.h"
 
 namespace orv::host {
 namespace {
 
 std::unique_ptr<Display> ChooseWindow([[maybe_unused]] const HostOptions& options) {
 #ifdef ORV_HAVE_WINDOW
-  if (!options.headless && DisplayAvailable()) return MakeSdlWindow({options.scale, options.fullscreen});
+  if (!options.headless && DisplayAvailable()) return MakeWindow({options.scale, options.fullscreen});
 #endif
   return nullptr;
 }
