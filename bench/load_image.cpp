@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "bench_pictures.h"
 #include "code_walk.h"
 #include "display/line_output.h"
 #include "pi/colour_tables.h"
@@ -23,49 +24,11 @@ namespace {
 
 using namespace orv;
 
-constexpr int kWidth = 640, kHeight = 400;
-
-// A smooth picture, error-diffused to 16 levels: what a dithered photograph looks like.
-tools::PiPicture Dithered() {
-  tools::PiPicture p = tools::FlatPicture(kWidth, kHeight);
-  std::vector<float> error(kWidth + 2, 0.0f), next(kWidth + 2, 0.0f);
-  for (int y = 0; y < kHeight; ++y) {
-    for (int x = 0; x < kWidth; ++x) {
-      const float value = 7.5f + 6.0f * std::sin(x * 0.021f) * std::cos(y * 0.017f) + 1.5f * std::sin((x + y) * 0.05f);
-      const float wanted = value + error[x + 1];
-      const int level = std::clamp(static_cast<int>(wanted + 0.5f), 0, 15);
-      const float e = wanted - level;
-      error[x + 2] += e * 7 / 16;
-      next[x] += e * 3 / 16;
-      next[x + 1] += e * 5 / 16;
-      next[x + 2] += e / 16;
-      p.At(x, y) = static_cast<u8>(level);
-    }
-    error.swap(next);
-    std::fill(next.begin(), next.end(), 0.0f);
-  }
-  return p;
-}
-
-tools::PiPicture Noise() {
-  tools::PiPicture p = tools::FlatPicture(kWidth, kHeight);
-  std::mt19937 random(1);
-  for (u8& c : p.pixels) c = static_cast<u8>(random() % 16);
-  return p;
-}
-
-// Large areas of one colour: bands, boxes and a disc.
-tools::PiPicture Flat() {
-  tools::PiPicture p = tools::FlatPicture(kWidth, kHeight);
-  for (int y = 0; y < kHeight; ++y)
-    for (int x = 0; x < kWidth; ++x) {
-      u8 c = static_cast<u8>(y / 50);
-      if (x > 100 && x < 300 && y > 60 && y < 200) c = 12;
-      if ((x - 450) * (x - 450) + (y - 250) * (y - 250) < 90 * 90) c = 9;
-      p.At(x, y) = c;
-    }
-  return p;
-}
+using bench::kWidth;
+using bench::kHeight;
+using bench::Dithered;
+using bench::Flat;
+using bench::Noise;
 
 std::string Cached(const std::string& name, const std::string& bytes) {
   const auto path = std::filesystem::temp_directory_path() / ("orv_bench_" + name + ".pi");

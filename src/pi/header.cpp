@@ -150,9 +150,10 @@ class HeaderSteps {
     const u8 aspect_low = h_.Byte();
     const u8 aspect_high = h_.Byte();
     const u16 aspect = static_cast<u16>(aspect_high << 8 | aspect_low);
-    facts_ = {.mode = mode_, .aspect_first = aspect_low, .aspect_second = aspect_high,
+    const u8 planes = h_.Byte();
+    facts_ = {.mode = mode_, .planes = planes, .aspect_first = aspect_low, .aspect_second = aspect_high,
               .comment_start = facts_.comment_start, .comment_end = facts_.comment_end};
-    if (h_.Byte() != header::kSixteenColourPlanes) return result::kNot16Colours;
+    if (planes != header::kSixteenColourPlanes) return result::kNot16Colours;
     if (flags_ & load_flag::kResetDisplayStart) display::ResetDisplayStart(pc_, aspect);
     if (!h_.Has(header::kMachineBytes)) return result::kOutsideLimits;
     h_.Seek(h_.Position() + header::kMachineBytes);

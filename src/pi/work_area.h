@@ -115,6 +115,7 @@ struct LoadStart;
 // somewhere other than the screen. Offsets are from the WorkArea's start, into the first fill.
 struct HeaderFacts {
   u8 mode = 0;
+  u8 planes = 0;
   u8 aspect_first = 0;  // the aspect bytes as they stand in the file
   u8 aspect_second = 0;
   bool has_position = false;  // a position record (tag 1); the last one counts

@@ -319,6 +319,20 @@ DosResult<u16> Dos::OpenHost(const std::string& host_path, int flags, u8 access_
   return {static_cast<u16>(handle), dos_error::kNone};
 }
 
+DosResult<u16> Dos::AdoptReadOnly(int fd, std::string host_path) {
+  const int handle = FreeHandle();
+  if (handle < 0) {
+    close(fd);
+    return {0, dos_error::kTooManyOpenFiles};
+  }
+  auto file = std::make_unique<OpenFile>();
+  file->fd = fd;
+  file->host_path = std::move(host_path);
+  file->access = access::kReadOnly;
+  files_[handle] = std::move(file);
+  return {static_cast<u16>(handle), dos_error::kNone};
+}
+
 DosResult<u16> Dos::Open(std::string_view name, u8 access_code) {
   static constexpr int kFlags[] = {O_RDONLY, O_WRONLY, O_RDWR};
   if (access_code > access::kReadWrite) return {0, dos_error::kInvalidAccessCode};

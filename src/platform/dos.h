@@ -79,6 +79,9 @@ class Dos {
   DosResult<u16> Read(u16 handle, u8* into, u16 count);         // 3Fh
   DosResult<u16> Write(u16 handle, const u8* from, u16 count);  // 40h
   u16 Close(u16 handle);                                        // 3Eh
+  // A file that the host opened itself, as a read-only handle that owns the descriptor from now
+  // on (closed with the handle, or at once when no handle is free).
+  DosResult<u16> AdoptReadOnly(int fd, std::string host_path);
   u16 Delete(std::string_view name);                            // 41h
   DosResult<FileStamp> GetFileTime(u16 handle);                 // 5700h
   u16 SetFileTime(u16 handle, const FileStamp& stamp);          // 5701h: kept on the file after close

@@ -1,28 +1,9 @@
 // Files from an encoder we did not write decode to the pictures beside them.
-#include <fstream>
-#include <sstream>
-
 #include "load_fixture.h"
+#include "support/pgm.h"
 
 namespace orv::test {
 namespace {
-
-struct Pgm {
-  int width = 0, height = 0;
-  std::vector<u8> pixels;
-};
-
-Pgm ReadPgm(const std::string& path) {
-  std::istringstream in(ReadFile(path));
-  std::string magic;
-  int maxval;
-  Pgm p;
-  in >> magic >> p.width >> p.height >> maxval;
-  in.get();
-  p.pixels.resize(static_cast<std::size_t>(p.width) * p.height);
-  in.read(reinterpret_cast<char*>(p.pixels.data()), static_cast<std::streamsize>(p.pixels.size()));
-  return p;
-}
 
 class ThirdParty : public LoadFixture, public testing::WithParamInterface<const char*> {};
 

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +17,12 @@ namespace orv::test {
 namespace fs = std::filesystem;
 
 RunResult RunOrv(const std::vector<std::string>& args, const fs::path& cwd, int timeout_seconds) {
+  return RunProgram(ORV_BINARY, args, {.cwd = cwd, .timeout_seconds = timeout_seconds});
+}
+
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& args, const RunLimits& limits) {
+  const fs::path& cwd = limits.cwd;
+  const int timeout_seconds = limits.timeout_seconds;
   int out_pipe[2], err_pipe[2];
   if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) return {};
   const pid_t pid = fork();
@@ -29,8 +36,15 @@ RunResult RunOrv(const std::vector<std::string>& args, const fs::path& cwd, int 
     dup2(devnull, 0);
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
+    if (limits.file_size_limit > 0) {
+      // Writes past the limit fail with EFBIG, as on a full disk, instead of ending the program.
+      signal(SIGXFSZ, SIG_IGN);
+      const auto bytes = static_cast<rlim_t>(limits.file_size_limit);
+      const rlimit limit{bytes, bytes};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
     std::vector<char*> argv;
-    std::string binary = ORV_BINARY;
+    std::string binary = program;
     argv.push_back(binary.data());
     std::vector<std::string> copy = args;
     for (auto& a : copy) argv.push_back(a.data());

@@ -17,6 +17,15 @@ struct RunResult {
 RunResult RunOrv(const std::vector<std::string>& args, const std::filesystem::path& cwd = {},
                  int timeout_seconds = 60);
 
+struct RunLimits {
+  std::filesystem::path cwd;
+  int timeout_seconds = 60;
+  long file_size_limit = 0;  // bytes a file may grow to (0: no limit); beyond it writes fail
+};
+
+// Any built program (build/pi2png, build/pi-write) the same way.
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& args, const RunLimits& limits = {});
+
 // A fresh directory under the system's temporary folder, removed with its contents at the end.
 class TempDir {
  public:

@@ -1,0 +1,390 @@
+// build/pi2png as a user runs it: pictures to PNG files beside them or under a folder, what
+// goes wrong said once per file with nothing half-written left behind, and thumbnails.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <png.h>
+
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <set>
+
+#include "pi_writer/pi_writer.h"
+#include "support/pgm.h"
+#include "support/png_chunks.h"
+#include "support/png_read.h"
+#include "support/run_pi2png.h"
+
+namespace orv::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kFixtures[] = {"future_640x400_nd", "storm_320x200_fs", "aqua_333x217_fs"};
+const char* const kSamples[] = {"aisatsu", "aurora", "deepsea", "sakura", "seigaiha", "valley"};
+
+std::string Fixture(const std::string& name) { return std::string(ORV_FIXTURES_DIR) + "/" + name + ".pi"; }
+std::string Sample(const std::string& name) { return std::string(ORV_SOURCE_DIR) + "/samples/" + name + ".pi"; }
+
+// The names in a folder, so that a test sees anything left behind, temporary files included.
+std::set<std::string> Names(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+tools::PiPicture Checkerboard(int width, int height, std::array<u8, 2> aspect = {0, 0}) {
+  tools::PiPicture p = tools::FlatPicture(width, height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) p.At(x, y) = static_cast<u8>((x + y) % 2);
+  std::array<u8, 48> palette{};
+  std::fill(palette.begin() + 3, palette.begin() + 6, 0xFF);  // colour 1 white, colour 0 black
+  p.palette = palette;
+  p.aspect[0] = aspect[0];
+  p.aspect[1] = aspect[1];
+  return p;
+}
+
+class Pi2png : public testing::Test {
+ protected:
+  fs::path Copy(const std::string& from, const std::string& name) {
+    fs::create_directories((dir_ / name).parent_path());
+    fs::copy_file(from, dir_ / name, fs::copy_options::overwrite_existing);
+    return dir_ / name;
+  }
+  fs::path Write(const std::string& name, const std::string& bytes) {
+    fs::create_directories((dir_ / name).parent_path());
+    WriteFile(dir_ / name, bytes);
+    return dir_ / name;
+  }
+  RunResult Run(const std::vector<std::string>& args, long file_size_limit = 0) {
+    return RunPi2png(args, dir_.path(), file_size_limit);
+  }
+  TempDir dir_;
+};
+
+class Fixtures : public Pi2png, public testing::WithParamInterface<const char*> {};
+
+// Pictures from an encoder we did not write: the PNG holds the colour numbers of the picture
+// beside them, and its palette (a 4-bit one widened).
+TEST_P(Fixtures, ConvertToTheirPicturesAndPalettes) {
+  Copy(Fixture(GetParam()), "f.pi");
+  const RunResult run = Run({"f.pi"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto png = ReadPngChunks(dir_ / "f.png");
+  ASSERT_TRUE(png);
+  const Pgm expected = ReadPgm(std::string(ORV_FIXTURES_DIR) + "/" + GetParam() + ".pgm");
+  EXPECT_EQ(png->width, expected.width);
+  EXPECT_EQ(png->height, expected.height);
+  EXPECT_EQ(png->pixels, expected.pixels);
+  std::string pal = ReadFile(std::string(ORV_FIXTURES_DIR) + "/" + GetParam() + ".pal");
+  const bool four_bit = std::all_of(pal.begin(), pal.end(), [](char b) { return (b & 0x0F) == 0; });
+  ASSERT_EQ(png->palette.size(), 16u);
+  for (std::size_t i = 0; i < 48; ++i) {
+    const u8 stored = static_cast<u8>(pal[i]);
+    EXPECT_EQ(png->palette[i / 3][i % 3], four_bit ? stored | stored >> 4 : stored) << i;
+  }
+  EXPECT_TRUE(PngcheckAccepts(dir_ / "f.png"));
+}
+
+INSTANTIATE_TEST_SUITE_P(ThirdParty, Fixtures, testing::ValuesIn(kFixtures));
+
+class Samples : public Pi2png, public testing::WithParamInterface<const char*> {};
+
+// The PNG with the screen's colours is the viewer's snapshot at /l0,0, for the pictures that fit
+// the screen (a bigger one scrolls while it loads; the row sink's tests compare those with the
+// PlaneCopy).
+TEST_P(Samples, AreWhatTheViewerShows) {
+  Copy(Sample(GetParam()), "s.pi");
+  const RunResult run = Run({"--palette=screen", "s.pi"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const RunResult shown = RunOrv({"--headless", "--snapshot=shot.png", "/l0,0", "s"}, dir_.path());
+  ASSERT_EQ(shown.status, 0) << shown.err;
+  const auto png = ReadPngChunks(dir_ / "s.png");
+  const auto shot = ReadPng(dir_ / "shot.png");
+  ASSERT_TRUE(png && shot);
+  EXPECT_TRUE(PngcheckAccepts(dir_ / "s.png"));
+  if (png->width > 640 || png->height > 480) return;
+  for (int y = 0; y < png->height; ++y)
+    for (int x = 0; x < png->width; ++x)
+      ASSERT_EQ(png->palette[png->At(x, y)], shot->At(x, y)) << GetParam() << " at " << x << "," << y;
+}
+
+INSTANTIATE_TEST_SUITE_P(Bundled, Samples, testing::ValuesIn(kSamples));
+
+// Cut anywhere in its header, a file gets its message, status 1 and no file written.
+TEST_F(Pi2png, AFileCutInItsHeaderIsRefusedAndNothingIsWritten) {
+  tools::PiPicture picture = Checkerboard(8, 4);
+  picture.comment = "cut";
+  const std::string header = tools::EncodePiHeader(picture);
+  for (std::size_t cut = 0; cut <= header.size(); ++cut) {
+    Write("h.pi", header.substr(0, cut));
+    const RunResult run = Run({"h.pi"});
+    EXPECT_EQ(run.status, 1) << cut;
+    const std::string why = cut < 2 ? "not a Pi file" : "damaged header, or a size outside 2..1280 x 1..65535";
+    EXPECT_EQ(run.err, "pi2png: h.pi: " + why + "\n") << cut;
+    EXPECT_EQ(Names(dir_.path()), std::set<std::string>{"h.pi"}) << cut;
+  }
+}
+
+struct Damage {
+  const char* name;
+  std::function<std::string(Pi2png&)> make;  // the input's name, made in the test's folder
+  std::vector<std::string> options;
+  std::string message;  // after "pi2png: INPUT: "
+  long file_size_limit = 0;
+};
+
+// Noise: a PNG of it is much bigger than the file-size limit of the full-disk case.
+tools::PiPicture Big() {
+  tools::PiPicture p = tools::FlatPicture(200, 100);
+  std::mt19937 random(7);
+  for (u8& c : p.pixels) c = static_cast<u8>(random() % 16);
+  return p;
+}
+
+const Damage kDamages[] = {
+    {.name = "NotPi", .make = [](Pi2png&) { return std::string("n.pi"); }, .message = "not a Pi file"},
+    {.name = "TwoHundredFiftySixColours",
+     .make = [](Pi2png&) { return std::string("c.pi"); }, .message = "256-colour Pi is not supported"},
+    {.name = "ADirectory", .make = [](Pi2png&) { return std::string("folder.pi"); }, .options = {"-o", "out.png"},
+     .message = "is a directory"},
+    {.name = "Unreadable",
+     .make = [](Pi2png&) { return geteuid() == 0 ? std::string() : std::string("locked.pi"); },
+     .message = "cannot open: Permission denied"},
+    {.name = "ReadOnlyFolder",
+     .make = [](Pi2png&) { return std::string("ok.pi"); },
+     .options = {"-d", geteuid() == 0 ? "/sys/kernel" : "readonly"},
+     .message = std::string("cannot write ") + (geteuid() == 0 ? "/sys/kernel" : "readonly") + "/ok.png: Permission denied"},
+    {.name = "FullDisk", .make = [](Pi2png&) { return std::string("big.pi"); },
+     .message = "cannot write big.png: File too large", .file_size_limit = 4096},
+};
+
+class DamagedFiles : public Pi2png, public testing::WithParamInterface<Damage> {
+ protected:
+  void SetUp() override {
+    Write("n.pi", "PNG is not Pi");
+    tools::PiPicture c = Checkerboard(8, 4);
+    c.planes = 8;
+    Write("c.pi", tools::EncodePi(c));
+    fs::create_directory(dir_ / "folder.pi");
+    Write("locked.pi", tools::EncodePi(Checkerboard(8, 4)));
+    chmod((dir_ / "locked.pi").c_str(), 0);
+    Write("ok.pi", tools::EncodePi(Checkerboard(8, 4)));
+    fs::create_directory(dir_ / "readonly");
+    chmod((dir_ / "readonly").c_str(), 0555);
+    Write("big.pi", tools::EncodePi(Big()));
+  }
+};
+
+TEST_P(DamagedFiles, GetTheirMessageAndLeaveNoPartialFile) {
+  const Damage& d = GetParam();
+  const std::string input = d.make(*this);
+  if (input.empty()) GTEST_SKIP() << "root reads what a user may not";
+  std::vector<std::string> args = d.options;
+  args.push_back(input);
+  const std::set<std::string> before = Names(dir_.path());
+  const RunResult run = Run(args, d.file_size_limit);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "pi2png: " + input + ": " + d.message + "\n");
+  EXPECT_EQ(Names(dir_.path()), before);
+  EXPECT_TRUE(Names(dir_ / "readonly").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DamagedFiles, testing::ValuesIn(kDamages),
+                         [](const auto& test_case) { return std::string(test_case.param.name); });
+
+// A file that ends before its last line: the PNG has the full height, the whole lines are the
+// picture's, and the message says how many there are.
+TEST_F(Pi2png, ATruncatedFileIsWrittenAtFullHeightAndCountsAsFailed) {
+  const std::string whole = ReadFile(Fixture("storm_320x200_fs"));
+  Write("t.pi", whole.substr(0, whole.size() - 120));
+  const RunResult run = Run({"t.pi"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "pi2png: t.pi: truncated: 198 of 200 lines were whole\n");
+  const auto png = ReadPngChunks(dir_ / "t.png");
+  ASSERT_TRUE(png);
+  EXPECT_EQ(png->height, 200);
+  const Pgm picture = ReadPgm(std::string(ORV_FIXTURES_DIR) + "/storm_320x200_fs.pgm");
+  EXPECT_TRUE(std::equal(picture.pixels.begin(), picture.pixels.begin() + 198 * 320, png->pixels.begin()));
+  EXPECT_TRUE(PngcheckAccepts(dir_ / "t.png"));
+}
+
+// However many files are converted at a time, the files and the lines are the same.
+TEST_F(Pi2png, ManyAtATimeGiveTheSameBytes) {
+  for (const char* name : kFixtures) Copy(Fixture(name), std::string("one/") + name + ".pi");
+  for (const char* name : kSamples) Copy(Sample(name), std::string("one/") + name + ".pi");
+  Write("one/bad.pi", "not a picture");
+  fs::copy(dir_ / "one", dir_ / "eight");
+  const RunResult one = Run({"-j", "1", "one"});
+  const RunResult eight = Run({"-j8", "eight"});
+  EXPECT_EQ(one.status, 1);
+  EXPECT_EQ(eight.status, 1);
+  EXPECT_EQ(one.err, "pi2png: one/bad.pi: not a Pi file\n");
+  EXPECT_EQ(eight.err, "pi2png: eight/bad.pi: not a Pi file\n");
+  std::size_t compared = 0;
+  for (const auto& entry : fs::directory_iterator(dir_ / "one")) {
+    if (entry.path().extension() != ".png") continue;
+    EXPECT_EQ(ReadFile(entry.path()), ReadFile(dir_ / "eight" / entry.path().filename())) << entry.path();
+    EXPECT_TRUE(PngcheckAccepts(entry.path()));
+    ++compared;
+  }
+  EXPECT_EQ(compared, std::size(kFixtures) + std::size(kSamples));
+}
+
+TEST_F(Pi2png, AnExistingOutputIsKeptUnlessForced) {
+  Copy(Sample("sakura"), "s.pi");
+  Write("s.png", "mine");
+  const RunResult kept = Run({"s.pi"});
+  EXPECT_EQ(kept.status, 1);
+  EXPECT_EQ(kept.err, "pi2png: s.pi: s.png exists, use -f\n");
+  EXPECT_EQ(ReadFile(dir_ / "s.png"), "mine");
+  const RunResult forced = Run({"-f", "-o", "s.png", "s.pi"});
+  EXPECT_EQ(forced.status, 0) << forced.err;
+  EXPECT_TRUE(ReadPngChunks(dir_ / "s.png"));
+  EXPECT_EQ(Names(dir_.path()), (std::set<std::string>{"s.pi", "s.png"}));
+}
+
+// Two pictures that would write one file both fail, each naming the other, and the rest convert.
+TEST_F(Pi2png, PicturesThatWouldWriteOneFileBothFail) {
+  Copy(Sample("sakura"), "a/x.pi");
+  Copy(Sample("aurora"), "b/x.pi");
+  Copy(Sample("valley"), "b/y.pi");
+  const RunResult run = Run({"-d", "out", "a", "b"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err,
+            "pi2png: a/x.pi: out/x.png would also be written for b/x.pi\n"
+            "pi2png: b/x.pi: out/x.png would also be written for a/x.pi\n");
+  EXPECT_EQ(Names(dir_ / "out"), std::set<std::string>{"y.png"});
+
+  Copy(Sample("sakura"), "c/p.pi");
+  Copy(Sample("aurora"), "c/P.PI");
+  const RunResult beside = Run({"c"});
+  EXPECT_EQ(beside.err,
+            "pi2png: c/P.PI: c/P.png would also be written for c/p.pi\n"
+            "pi2png: c/p.pi: c/p.png would also be written for c/P.PI\n");
+  EXPECT_EQ(Names(dir_ / "c"), (std::set<std::string>{"P.PI", "p.pi"}));
+}
+
+// -r goes into folders, and -d repeats their tree; a picture is found by its name in a folder
+// and by its content when named; its modification time goes to the PNG.
+TEST_F(Pi2png, FoldersTreesNamesAndTimes) {
+  Copy(Sample("sakura"), "in/top.PI");
+  Copy(Sample("aurora"), "in/sub/deep.pi");
+  Write("in/notes.txt", "not a picture");
+  Copy(Sample("valley"), "by-content");
+  const timespec times[2] = {{1000000000, 5}, {1000000000, 123456789}};
+  utimensat(AT_FDCWD, (dir_ / "by-content").c_str(), times, 0);
+
+  EXPECT_EQ(Run({"-d", "flat", "in"}).status, 0);
+  EXPECT_EQ(Names(dir_ / "flat"), std::set<std::string>{"top.png"});
+  EXPECT_EQ(Run({"-r", "-d", "tree", "in", "by-content"}).status, 0);
+  EXPECT_EQ(Names(dir_ / "tree"), (std::set<std::string>{"by-content.png", "sub", "top.png"}));
+  EXPECT_EQ(Names(dir_ / "tree" / "sub"), std::set<std::string>{"deep.png"});
+  struct stat st;
+  ASSERT_EQ(stat((dir_ / "tree" / "by-content.png").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mtim.tv_sec, 1000000000);
+  EXPECT_EQ(st.st_mtim.tv_nsec, 123456789);
+}
+
+TEST_F(Pi2png, CommandLine) {
+  const RunResult none = Run({});
+  EXPECT_EQ(none.status, 2);
+  EXPECT_NE(none.err.find("Usage: pi2png"), std::string::npos);
+  EXPECT_EQ(Run({"-x", "a.pi"}).status, 2);
+  EXPECT_EQ(Run({"-o", "a.png", "a.pi", "b.pi"}).status, 2);
+  EXPECT_EQ(Run({"--thumbnail=2000", "a.pi", "a.png"}).status, 2);
+  const RunResult help = Run({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("Usage: pi2png", 0), 0u);
+  const RunResult version = Run({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, std::string("pi2png (Orvale) ") + ORV_VERSION + "\n");
+}
+
+// A name's control bytes never reach the terminal.
+TEST_F(Pi2png, NamesAreSanitisedOnStandardError) {
+  Write("bad\x1b[2J\x07name.pi", "not Pi");
+  const RunResult run = Run({"bad\x1b[2J\x07name.pi"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "pi2png: bad\uFFFD[2J\uFFFDname.pi: not a Pi file\n");
+}
+
+struct ThumbnailCase {
+  const char* name;
+  int size;
+  int width, height;  // of the thumbnail
+};
+
+class Thumbnails : public Pi2png, public testing::WithParamInterface<ThumbnailCase> {};
+
+// A 640x400 picture in each freedesktop size: scaled down to fit, never enlarged.
+TEST_P(Thumbnails, FitTheSizeAsked) {
+  const ThumbnailCase& c = GetParam();
+  Copy(Fixture("future_640x400_nd"), "picture.jpg");  // read by content, whatever the name
+  const RunResult run = Run({"--thumbnail=" + std::to_string(c.size), "picture.jpg", "thumb.png"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto png = ReadPngChunks(dir_ / "thumb.png");
+  ASSERT_TRUE(png);
+  EXPECT_EQ(png->colour_type, PNG_COLOR_TYPE_RGB);
+  EXPECT_EQ(png->width, c.width);
+  EXPECT_EQ(png->height, c.height);
+  EXPECT_TRUE(PngcheckAccepts(dir_ / "thumb.png"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, Thumbnails,
+                         testing::Values(ThumbnailCase{"Normal", 128, 128, 80}, ThumbnailCase{"Large", 256, 256, 160},
+                                         ThumbnailCase{"XLarge", 512, 512, 320},
+                                         ThumbnailCase{"XXLargeNotEnlarged", 1024, 640, 400}),
+                         [](const auto& test_case) { return std::string(test_case.param.name); });
+
+// A dithered picture keeps its tone: black and white pixels average to grey, and pixels twice
+// as tall as wide make a square picture of twice the height first.
+TEST_F(Pi2png, ThumbnailsAverageSquarePixels) {
+  Write("c.pi", tools::EncodePi(Checkerboard(256, 64, {2, 1})));
+  ASSERT_EQ(Run({"--thumbnail=128", "c.pi", "c.png"}).status, 0);
+  const auto png = ReadPng(dir_ / "c.png");
+  ASSERT_TRUE(png);
+  EXPECT_EQ(png->width, 128);
+  EXPECT_EQ(png->height, 64);
+  for (int y = 0; y < png->height; ++y)
+    for (int x = 0; x < png->width; ++x) {
+      const auto rgb = png->At(x, y);
+      ASSERT_GE(rgb[0], 127) << x << "," << y;
+      ASSERT_LE(rgb[0], 128) << x << "," << y;
+    }
+}
+
+// The output is written in place: the file a file manager made and holds stays the same file.
+TEST_F(Pi2png, ThumbnailsAreWrittenInPlace) {
+  Copy(Sample("aurora"), "a.pi");
+  Write("thumb.png", std::string(100000, 'x'));
+  struct stat before, after;
+  ASSERT_EQ(stat((dir_ / "thumb.png").c_str(), &before), 0);
+  ASSERT_EQ(Run({"--thumbnail=256", "a.pi", "thumb.png"}).status, 0);
+  ASSERT_EQ(stat((dir_ / "thumb.png").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_TRUE(ReadPngChunks(dir_ / "thumb.png"));
+  EXPECT_EQ(Names(dir_.path()), (std::set<std::string>{"a.pi", "thumb.png"}));
+}
+
+// A damaged or truncated picture gets no thumbnail: status 1, the output absent or emptied.
+TEST_F(Pi2png, DamagedPicturesGetNoThumbnail) {
+  const std::string whole = ReadFile(Fixture("storm_320x200_fs"));
+  Write("t.pi", whole.substr(0, whole.size() - 120));
+  Write("n.pi", "not Pi");
+  for (const char* input : {"t.pi", "n.pi"}) {
+    const RunResult absent = Run({"--thumbnail=128", input, std::string(input) + ".png"});
+    EXPECT_EQ(absent.status, 1) << input;
+    EXPECT_FALSE(fs::exists(dir_ / (std::string(input) + ".png"))) << input;
+    Write("held.png", "an old thumbnail");
+    EXPECT_EQ(Run({"--thumbnail=128", input, "held.png"}).status, 1) << input;
+    EXPECT_EQ(fs::file_size(dir_ / "held.png"), 0u) << input;
+  }
+}
+
+}  // namespace
+}  // namespace orv::test

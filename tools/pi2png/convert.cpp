@@ -1,0 +1,231 @@
+#include "pi2png/convert.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <thread>
+#include <utility>
+
+#include "pi2png/thumbnail.h"
+#include "pi/work_area.h"
+
+namespace orv::pi2png {
+namespace {
+
+constexpr u8 kTwoHundredFiftySixColourPlanes = 8;
+// The header step as the viewer runs it (the comment's end must lie in the first fill), with
+// nothing for the screen: no palette set, no display start moved.
+constexpr u16 kLoadFlags = pi::load_flag::kShowComment;
+
+std::string Errno(int error) { return std::strerror(error); }
+
+// Closes a descriptor when it goes.
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  ~Fd() { Reset(); }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int Get() const { return fd_; }
+  int Release() { return std::exchange(fd_, -1); }
+  void Reset() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_;
+};
+
+struct Input {
+  int fd;
+  struct stat st;
+};
+
+// Opens a picture for reading: a regular file (after links), never a device or a pipe that
+// could hold the run up.
+std::optional<Input> OpenInput(const std::string& path, Outcome& outcome) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
+    outcome = {Status::kFailed, "cannot open: " + Errno(errno)};
+    return std::nullopt;
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const bool directory = S_ISDIR(st.st_mode);
+    close(fd);
+    outcome = {Status::kFailed, directory ? "is a directory" : "not a regular file"};
+    return std::nullopt;
+  }
+  // O_NONBLOCK stays: it means nothing for a regular file.
+  return Input{fd, st};
+}
+
+std::string LoadMessage(platform::Machine& pc, i16 result) {
+  switch (result) {
+    case pi::result::kNotPi:
+      return "not a Pi file";
+    case pi::result::kNot16Colours:
+      if (pi::DecoderOf(pc).header.planes == kTwoHundredFiftySixColourPlanes) return "256-colour Pi is not supported";
+      return "not a 16-colour Pi file";
+    case pi::result::kOutsideLimits:
+      return "damaged header, or a size outside 2..1280 x 1..65535";
+    default:
+      return "cannot read (DOS error " + std::to_string(result) + ")";
+  }
+}
+
+// The decode of an open input into `consumer`; the descriptor goes to the machine's file
+// services, which close it. The outcome of the picture, before anything is written.
+Outcome Decode(platform::Machine& pc, int fd, const std::string& path, RowSink& sink) {
+  const auto handle = pc.dos.AdoptReadOnly(fd, path);
+  if (!handle.ok()) return {Status::kFailed, "cannot open: too many open files"};
+  const i16 result = pi::LoadImageInto(pc, sink, handle.value, 0, pc.memory.Paragraphs(), kLoadFlags);
+  if (result != pi::result::kOk) return {Status::kFailed, LoadMessage(pc, result)};
+  if (sink.Truncated())
+    return {Status::kTruncated, "truncated: " + std::to_string(sink.WholeRows()) + " of " +
+                                    std::to_string(sink.Height()) + " lines were whole"};
+  return {};
+}
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A temporary file that goes away unless it was renamed into place. Made with O_EXCL under a
+// name of this process and thread, with the permissions a new file gets.
+class TempFile {
+ public:
+  TempFile(const std::string& output, unsigned mode, TempSlot* slot) : slot_(slot) {
+    thread_local unsigned serial = 0;
+    const std::string stem = FolderOf(output) + "/." + NameOf(output) + "." + std::to_string(getpid()) + "-" +
+                             std::to_string(std::hash<std::thread::id>{}(std::this_thread::get_id()) % 100000) + "-";
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+      path_ = stem + std::to_string(serial++);
+      fd_ = open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
+      if (fd_ >= 0 || errno != EEXIST) break;
+    }
+    if (fd_ < 0) error_ = errno;
+    else if (slot_) slot_->Set(&path_);
+  }
+  ~TempFile() {
+    if (fd_ >= 0) close(fd_);
+    if (!kept_ && error_ == 0) unlink(path_.c_str());
+    if (slot_) slot_->Set(nullptr);
+  }
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+
+  int Descriptor() const { return fd_; }
+  int Error() const { return error_; }
+  // Into place: replacing an existing file only when `force`. 0, or the errno.
+  int MoveTo(const std::string& output, bool force);
+
+ private:
+  static constexpr int kAttempts = 100;
+  TempSlot* slot_;
+  std::string path_;
+  int fd_ = -1;
+  int error_ = 0;
+  bool kept_ = false;
+};
+
+int TempFile::MoveTo(const std::string& output, bool force) {
+  const int fd = std::exchange(fd_, -1);
+  if (close(fd) != 0) return errno;
+  if (force) {
+    if (rename(path_.c_str(), output.c_str()) != 0) return errno;
+  } else if (renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, output.c_str(), RENAME_NOREPLACE) != 0) {
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    // A file system without the no-replace rename: a link cannot replace either.
+    if (link(path_.c_str(), output.c_str()) != 0) return errno;
+    unlink(path_.c_str());
+  }
+  kept_ = true;
+  return 0;
+}
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+std::unique_ptr<platform::Machine> ConversionMachine() {
+  auto pc = std::make_unique<platform::Machine>();
+  pc->mirror.SetEncoding(platform::MirrorEncoding::kOff);
+  return pc;
+}
+
+Outcome ConvertToPng(platform::Machine& pc, const PngJob& job, unsigned file_mode, TempSlot* slot) {
+  Outcome outcome;
+  const auto input = OpenInput(job.input, outcome);
+  if (!input) return outcome;
+  Fd input_fd(input->fd);
+  if (!job.force && Exists(job.output)) return {Status::kFailed, job.output + " exists, use -f"};
+
+  TempFile temp(job.output, file_mode, slot);
+  const auto cannot_write = [&](int error) {
+    return Outcome{Status::kFailed, "cannot write " + job.output + ": " + (error ? Errno(error) : "out of memory")};
+  };
+  if (temp.Error()) return cannot_write(temp.Error());
+  IndexedPngWriter writer(temp.Descriptor(), job.png);
+  RowSink sink(writer);
+  outcome = Decode(pc, input_fd.Release(), job.input, sink);
+  if (outcome.status == Status::kFailed) {
+    if (writer.Failed()) return cannot_write(writer.WriteError());
+    return outcome;
+  }
+  if (!writer.Finish()) return cannot_write(writer.WriteError());
+  const struct timespec times[2] = {{0, UTIME_OMIT}, input->st.st_mtim};
+  if (futimens(temp.Descriptor(), times) != 0) return cannot_write(errno);
+  if (const int error = temp.MoveTo(job.output, job.force)) {
+    if (error == EEXIST) return {Status::kFailed, job.output + " exists, use -f"};
+    return cannot_write(error);
+  }
+  return outcome;
+}
+
+Outcome MakeThumbnail(platform::Machine& pc, const std::string& input_path, const std::string& output, int size) {
+  Outcome outcome;
+  Thumbnail thumbnail(size);
+  if (const auto input = OpenInput(input_path, outcome)) {
+    RowSink sink(thumbnail);
+    outcome = Decode(pc, input->fd, input_path, sink);
+  }
+  if (outcome.status != Status::kConverted) {
+    // No thumbnail: whatever the output holds goes, so that no earlier picture stands for it.
+    Fd emptied(open(output.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY));
+    if (outcome.status == Status::kTruncated) outcome.status = Status::kFailed;
+    return outcome;
+  }
+  Fd out(open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666));
+  if (out.Get() < 0) return {Status::kFailed, "cannot write " + output + ": " + Errno(errno)};
+  const Size shape = thumbnail.OutputSize();
+  const std::vector<u8> rgb = thumbnail.Rgb();
+  int error = 0;
+  if (!WriteRgbPng(out.Get(), rgb.data(), shape.width, shape.height, kDefaultCompression, &error) ||
+      close(out.Release()) != 0) {
+    if (error == 0) error = errno;
+    if (truncate(output.c_str(), 0) != 0) error = error ? error : errno;
+    return {Status::kFailed, "cannot write " + output + ": " + (error ? Errno(error) : "out of memory")};
+  }
+  return outcome;
+}
+
+}  // namespace orv::pi2png

@@ -1,0 +1,62 @@
+#pragma once
+// The decoder's rows, one at a time, handed on as colour numbers, with the count of rows that
+// were whole: decoded before the read position went more than 4 bytes past the file's end.
+#include <array>
+#include <vector>
+
+#include "pi/line_sink.h"
+
+namespace orv::pi2png {
+
+// Whoever takes the rows: a PNG file, a thumbnail.
+class RowConsumer {
+ public:
+  virtual ~RowConsumer() = default;
+  // The header has been read: size, palette and HeaderFacts are in the WorkArea and the decoder
+  // state, and the comment still lies in the first fill.
+  virtual void Begin(platform::Machine& pc, const pi::WorkArea& wa) = 0;
+  // One row, from the top: `width` colour numbers 0 to 15.
+  virtual void Row(const u8* colours) = 0;
+  // The consumer cannot go on (its output failed): the load ends at once.
+  virtual bool Failed() const = 0;
+};
+
+// Bytes of zeros that a complete file may need past its end: its writer may leave out up to 32
+// zero bits.
+inline constexpr u32 kAllowedZeroBytes = 4;
+
+// The pixels a flush takes, for a picture of this size. A ring of one line (even widths), or of
+// one unit (odd widths, up to a budget of work), ends every row at a flush, where the read
+// position is known; at width 2 a copy takes the byte that it overwrites, four lines back in
+// the screen's ring, so that ring stays.
+int FlushSpan(int width, int height);
+
+class RowSink final : public pi::LineSink {
+ public:
+  explicit RowSink(RowConsumer& consumer) : consumer_(consumer) {}
+
+  void Start(platform::Machine& pc, const pi::WorkArea& wa, const pi::InputBuffer& in) override;
+  void Flush(platform::Machine& pc, const pi::WorkArea& wa) override;
+
+  int Height() const { return height_; }
+  // Rows decoded before the read position went too far past the end (a row that ends inside a
+  // flush in which it went too far counts as whole: only the rows known to be cut are not).
+  int WholeRows() const { return whole_rows_; }
+  bool Truncated() const { return whole_rows_ < height_; }
+
+ private:
+  [[noreturn]] void EndLoad(platform::Machine& pc, const pi::WorkArea& wa);
+
+  RowConsumer& consumer_;
+  const pi::InputBuffer* in_ = nullptr;
+  int width_ = 0;
+  int height_ = 0;
+  int span_ = 0;
+  int filled_ = 0;  // colours of the current row so far
+  int rows_ = 0;    // rows handed on
+  int whole_rows_ = 0;
+  bool beyond_ = false;  // the read position has gone too far past the end
+  std::array<u8, pi::layout::kMaxWidth> row_{};
+};
+
+}  // namespace orv::pi2png
