@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <png.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <random>
@@ -146,6 +150,20 @@ tools::PiPicture Big() {
   return p;
 }
 
+// Root writes into a folder of mode 555; sysfs refuses even root (read-only, or not permitted).
+std::string ReadOnlyFolder() { return geteuid() == 0 ? "/sys/kernel" : "readonly"; }
+
+// What creating a file there says, in strerror's words.
+std::string WhyNotWritable(const std::string& folder) {
+  if (folder == "readonly") return std::strerror(EACCES);
+  const std::string probe = folder + "/.pi2png-probe";
+  const int fd = open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+  if (fd < 0) return std::strerror(errno);
+  close(fd);
+  unlink(probe.c_str());
+  return "writable";
+}
+
 const Damage kDamages[] = {
     {.name = "NotPi", .make = [](Pi2png&) { return std::string("n.pi"); }, .message = "not a Pi file"},
     {.name = "TwoHundredFiftySixColours",
@@ -157,8 +175,8 @@ const Damage kDamages[] = {
      .message = "cannot open: Permission denied"},
     {.name = "ReadOnlyFolder",
      .make = [](Pi2png&) { return std::string("ok.pi"); },
-     .options = {"-d", geteuid() == 0 ? "/sys/kernel" : "readonly"},
-     .message = std::string("cannot write ") + (geteuid() == 0 ? "/sys/kernel" : "readonly") + "/ok.png: Permission denied"},
+     .options = {"-d", ReadOnlyFolder()},
+     .message = "cannot write " + ReadOnlyFolder() + "/ok.png: " + WhyNotWritable(ReadOnlyFolder())},
     {.name = "FullDisk", .make = [](Pi2png&) { return std::string("big.pi"); },
      .message = "cannot write big.png: File too large", .file_size_limit = 4096},
 };
@@ -384,6 +402,55 @@ TEST_F(Pi2png, DamagedPicturesGetNoThumbnail) {
     EXPECT_EQ(Run({"--thumbnail=128", input, "held.png"}).status, 1) << input;
     EXPECT_EQ(fs::file_size(dir_ / "held.png"), 0u) << input;
   }
+}
+
+}  // namespace
+}  // namespace orv::test
+
+namespace orv::test {
+namespace {
+
+// On a terminal, a line of progress is drawn over itself and cleared at the end; -q keeps it off.
+TEST_F(Pi2png, ShowsProgressOnATerminal) {
+  if (RunProgram("/bin/sh", {"-c", "command -v script"}).status != 0) GTEST_SKIP() << "no script(1) for a terminal";
+  Copy(Sample("sakura"), "in/a.pi");
+  Copy(Sample("aurora"), "in/b.pi");
+  const auto on_terminal = [&](const std::string& options) {
+    return RunProgram("/bin/sh", {"-c", "script -qec \"$0 " + options + " -f in\" /dev/null", ORV_PI2PNG}, {.cwd = dir_.path()});
+  };
+  const RunResult shown = on_terminal("-j1");
+  EXPECT_EQ(shown.status, 0);
+  EXPECT_NE(shown.out.find("\r\033[K2/2 files"), std::string::npos) << shown.out;
+  EXPECT_EQ(shown.out.substr(shown.out.size() - 4), "\r\033[K");
+  const RunResult quiet = on_terminal("-q");
+  EXPECT_EQ(quiet.status, 0);
+  EXPECT_EQ(quiet.out, "");
+}
+
+// A signal that ends the run takes the temporary file with it: no PNG, whole or partial.
+TEST_F(Pi2png, ASignalLeavesNothingBehind) {
+  tools::PiPicture noise = tools::FlatPicture(1280, 6000);
+  std::mt19937 random(3);
+  for (u8& c : noise.pixels) c = static_cast<u8>(random() % 16);
+  Write("big.pi", tools::EncodePi(noise));
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir_.path().c_str()) != 0) _exit(127);
+    execl(ORV_PI2PNG, ORV_PI2PNG, "-q", "big.pi", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // Until the temporary file is there, or the run has ended.
+  bool writing = false;
+  for (int i = 0; i < 20000 && !writing; ++i) {
+    for (const std::string& name : Names(dir_.path())) writing = writing || name.rfind(".big.png.", 0) == 0;
+    if (!writing) usleep(100);
+  }
+  kill(pid, SIGTERM);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(writing) << "the conversion ended before it could be interrupted";
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+  EXPECT_EQ(Names(dir_.path()), std::set<std::string>{"big.pi"});
 }
 
 }  // namespace

@@ -232,10 +232,13 @@ int RunBatch(const BatchRequest& request, std::FILE* errors) {
   Report report(errors, items.size(), request.progress && !request.quiet && items.size() > 1);
   bool failed = false;
   if (request.folder) {
+    std::map<std::string, int> made;  // each folder once: its errno, 0 when it is there
     for (BatchItem& item : items) {
       if (!item.problem.empty()) continue;
-      if (const int error = MakeFolders(FolderOf(item.output)))
-        item.problem = "cannot write " + item.output + ": " + std::strerror(error);
+      const std::string folder = FolderOf(item.output);
+      const auto known = made.find(folder);
+      const int error = known != made.end() ? known->second : made[folder] = MakeFolders(folder);
+      if (error) item.problem = "cannot write " + item.output + ": " + std::strerror(error);
     }
   }
 

@@ -112,15 +112,19 @@ class TempFile {
  public:
   TempFile(const std::string& output, unsigned mode, TempSlot* slot) : slot_(slot) {
     thread_local unsigned serial = 0;
-    const std::string stem = FolderOf(output) + "/." + NameOf(output) + "." + std::to_string(getpid()) + "-" +
-                             std::to_string(std::hash<std::thread::id>{}(std::this_thread::get_id()) % 100000) + "-";
+    thread_local const std::string owner =
+        std::to_string(getpid()) + "-" + std::to_string(std::hash<std::thread::id>{}(std::this_thread::get_id()) % 100000) + "-";
+    const std::string stem = FolderOf(output) + "/." + NameOf(output) + "." + owner;
+    // The slot knows the name before the file exists, so that no signal finds it unnamed; the
+    // names hold this process's number, so removing one that is not there yet harms nobody.
+    path_.reserve(stem.size() + 16);
+    if (slot_) slot_->Set(&path_);
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
-      path_ = stem + std::to_string(serial++);
+      path_.assign(stem).append(std::to_string(serial++));  // in place: the slot holds its characters
       fd_ = open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
       if (fd_ >= 0 || errno != EEXIST) break;
     }
     if (fd_ < 0) error_ = errno;
-    else if (slot_) slot_->Set(&path_);
   }
   ~TempFile() {
     if (fd_ >= 0) close(fd_);

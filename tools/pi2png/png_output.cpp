@@ -83,14 +83,16 @@ void IndexedPngWriter::Begin(platform::Machine& pc, const pi::WorkArea& wa) {
     failed_ = true;
     return;
   }
+  // Everything that owns memory is made here, before libpng may jump back past it.
+  const std::string comment = CommentText(info.comment);
   if (setjmp(png_jmpbuf(stream_->png()))) {
     failed_ = true;
     return;
   }
-  WriteHeader(info);
+  WriteHeader(info, comment);
 }
 
-void IndexedPngWriter::WriteHeader(const PictureInfo& info) {
+void IndexedPngWriter::WriteHeader(const PictureInfo& info, const std::string& comment) {
   png_structp png = stream_->png();
   png_infop pinfo = stream_->info();
   png_set_IHDR(png, pinfo, static_cast<png_uint_32>(size_.width), static_cast<png_uint_32>(size_.height), kBitDepth,
@@ -100,7 +102,6 @@ void IndexedPngWriter::WriteHeader(const PictureInfo& info) {
   for (int i = 0; i < kColours; ++i) palette[i] = {values[3 * i], values[3 * i + 1], values[3 * i + 2]};
   png_set_PLTE(png, pinfo, palette, kColours);
 
-  const std::string comment = CommentText(info.comment);
   png_text text{};
   if (!info.comment.empty()) {
     text.compression = PNG_ITXT_COMPRESSION_NONE;

@@ -73,7 +73,8 @@ class IndexedPngWriter final : public RowConsumer {
   int WriteError() const { return out_.Error(); }
 
  private:
-  void WriteHeader(const PictureInfo& info);
+  // Only plain values live here: libpng may jump out of it.
+  void WriteHeader(const PictureInfo& info, const std::string& comment);
 
   FdWriter out_;
   PngSettings settings_;
