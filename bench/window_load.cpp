@@ -16,6 +16,7 @@
 #include "front/settings.h"
 #include "host/display.h"
 #include "host/host_session.h"
+#include "host/window_module.h"
 #include "pi_writer/pi_writer.h"
 #include "platform/machine.h"
 
@@ -116,7 +117,7 @@ void BM_TallPictureInAWindow(benchmark::State& state) {
     return;
   }
 #ifdef ORV_HAVE_WINDOW
-  const std::unique_ptr<host::Display> window = host::MakeSdlWindow({1, false});
+  const std::unique_ptr<host::Display> window = host::MakeWindow({1, false});
   if (!window->Open()) {
     state.SkipWithError("the window did not open");
     return;

@@ -103,7 +103,7 @@ void PutThroughPlaneCopy(Machine& pc, const PlaneRows& rows, int line_bytes, u8*
 [[noreturn]] void EndLoad(Machine& pc, const pi::WorkArea& wa, int lines_output) {
   pc.LinesDrawn(lines_output);
   pi::CloseImageFile(pc, wa);
-  pi::AbandonLoad(pi::result::kOk);
+  pi::AbandonLoad(pc, pi::result::kOk);
 }
 
 }  // namespace

@@ -23,6 +23,15 @@ u8 DacValue(u8 palette_byte, u8 brightness) {
 // the few writes of one register.
 void SetColour(Machine& pc, const pi::WorkArea& wa, u8 i, u8 brightness) {
   const u8* rgb = wa.At(pi::layout::kPalette + 3u * i);
+  if (!pc.vga.Tracing()) {
+    // The same registers in one call: through the port emulation the palette was a third of a
+    // small picture's load.
+    pc.Cli();
+    pc.Activity();
+    pc.vga.LoadColour(i, {DacValue(rgb[0], brightness), DacValue(rgb[1], brightness), DacValue(rgb[2], brightness)});
+    pc.Sti();
+    return;
+  }
   pc.Cli();
   pc.In8(port::kInputStatus1);
   pc.Out8(port::kAttribute, i);

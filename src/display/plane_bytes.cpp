@@ -60,4 +60,29 @@ void ToPlanes(const u8* pixels, int width, int lead, int line_bytes, PlaneRows& 
   for (int x = 0, column = 0; x < grid_pixels; x += kStep, column += 2) Step(grid + x, out, column);
 }
 
+void FromPlaneGroups(const u8* groups, std::size_t count, u8* const rows[4]) {
+  std::size_t g = 0;
+#if defined(__SSE2__)
+  // Sixteen columns at a time: plane p is byte p of every 32-bit group, taken down to 16 bits
+  // and then to 8 by the saturating packs, which keep values of 0 to 255 as they are.
+  constexpr std::size_t kColumns = 16;
+  const __m128i low_byte = _mm_set1_epi32(0xFF);
+  for (; g + kColumns <= count; g += kColumns) {
+    const __m128i* in = reinterpret_cast<const __m128i*>(groups + 4 * g);
+    const __m128i v0 = _mm_loadu_si128(in), v1 = _mm_loadu_si128(in + 1);
+    const __m128i v2 = _mm_loadu_si128(in + 2), v3 = _mm_loadu_si128(in + 3);
+    const auto plane = [&](int shift) {
+      const auto take = [&](__m128i v) { return _mm_and_si128(_mm_srli_epi32(v, shift), low_byte); };
+      return _mm_packus_epi16(_mm_packs_epi32(take(v0), take(v1)), _mm_packs_epi32(take(v2), take(v3)));
+    };
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(rows[0] + g), plane(0));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(rows[1] + g), plane(8));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(rows[2] + g), plane(16));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(rows[3] + g), plane(24));
+  }
+#endif
+  for (; g < count; ++g)
+    for (int p = 0; p < 4; ++p) rows[p][g] = groups[4 * g + p];
+}
+
 }  // namespace orv::display

@@ -8,6 +8,7 @@ namespace {
 using platform::kBytesPerLine;
 
 constexpr int kColumnBytes = 2;
+constexpr i16 kLastScreenColumn = 39;  // the screen shows display columns column to column + 39
 
 // The video byte at which the image's byte grid begins within its video-memory lines.
 int GridStartByte(const ScrollWindow& w) { return static_cast<u16>(w.ImageX) >> 3; }
@@ -59,6 +60,18 @@ void RefreshColumn(platform::Machine& pc, const ScrollWindow& window, i16 k, i16
   } else {
     display::RedrawByteColumns(pc, source.first_byte, static_cast<u16>(source.first_line), source.offset);
   }
+}
+
+// The steps bring columns 40 to ScrollLimitX + 39 into view, each drawn from its own source,
+// all from the same first line, at offsets and from byte columns that go up by two a column:
+// one span of byte columns. Whether the grid starts on an odd byte does not matter here: both
+// ways a byte left of the grid is drawn as 0.
+void PassToRightEdge(platform::Machine& pc, const ScrollWindow& window, i16 row) {
+  if (!window.sideways || window.ScrollLimitX <= 0) return;
+  display::SetDisplayStart(pc, window.ScrollLimitX, row);
+  const ColumnSource first = SourceOf(window, static_cast<i16>(1 + kLastScreenColumn), row);
+  display::RedrawByteColumnSpan(pc, first.first_byte, static_cast<u32>(window.ScrollLimitX),
+                                static_cast<u16>(first.first_line), first.offset);
 }
 
 }  // namespace orv::front

@@ -9,4 +9,10 @@ namespace orv::front {
 // screen shows from display row `row` on.
 void RefreshColumn(platform::Machine& pc, const ScrollWindow& window, i16 k, i16 row);
 
+// The view's first pass over a wide image at display row `row`: the display start moved one
+// column at a time from column 1 to ScrollLimitX, each step drawing the column that comes into
+// view. Video memory, the display start and the registers end as those steps leave them, but
+// no column is drawn that a later step would draw over, and the display start is written once.
+void PassToRightEdge(platform::Machine& pc, const ScrollWindow& window, i16 row);
+
 }  // namespace orv::front

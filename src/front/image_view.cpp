@@ -94,10 +94,7 @@ class ImageView {
     row_ = window_.ScrollLimitY;
     column_ = 0;
     if (!Sideways()) return;
-    for (i16 c = 1; c <= window_.ScrollLimitX; ++c) {
-      display::SetDisplayStart(pc_, c, row_);
-      RefreshColumn(pc_, window_, static_cast<i16>(c + kLastScreenColumn), row_);
-    }
+    PassToRightEdge(pc_, window_, row_);
     column_ = window_.ScrollLimitX;
   }
 

@@ -53,6 +53,7 @@ class Display {
   void Check(platform::Machine& pc) {
     if (events_) events_->Check(pc);
   }
+  Events* ServedEvents() const { return events_; }
 
  private:
   Events* events_ = nullptr;
@@ -65,10 +66,5 @@ struct WindowOptions {
 
 // Whether the host has a display a window could open on.
 bool DisplayAvailable();
-
-#ifdef ORV_HAVE_WINDOW
-// The SDL2 window; it opens when Open is called.
-std::unique_ptr<Display> MakeSdlWindow(const WindowOptions& options);
-#endif
 
 }  // namespace orv::host

@@ -7,6 +7,7 @@
 #include "host/host_session.h"
 #include "host/run_signals.h"
 #include "host/terminal_sink.h"
+#include "host/window_module.h"
 
 namespace orv::host {
 namespace {
@@ -16,7 +17,7 @@ constexpr std::size_t kMessageLines = 10;
 
 std::unique_ptr<Display> ChooseWindow([[maybe_unused]] const HostOptions& options) {
 #ifdef ORV_HAVE_WINDOW
-  if (!options.headless && DisplayAvailable()) return MakeSdlWindow({options.scale, options.fullscreen});
+  if (!options.headless && DisplayAvailable()) return MakeWindow({options.scale, options.fullscreen});
 #endif
   return nullptr;
 }

@@ -12,6 +12,7 @@
 #include "host/sdl_keys.h"
 #include "host/terminal_sink.h"
 #include "host/typed_text.h"
+#include "host/window_module.h"
 #include "host/window_title.h"
 
 namespace orv::host {
@@ -321,6 +322,9 @@ void SdlWindow::Destroy() {
 
 }  // namespace
 
-std::unique_ptr<Display> MakeSdlWindow(const WindowOptions& options) { return std::make_unique<SdlWindow>(options); }
-
 }  // namespace orv::host
+
+// The module's one entry point (see window_module.h).
+extern "C" [[gnu::visibility("default")]] orv::host::Display* orv_make_window(const orv::host::WindowOptions* options) {
+  return new orv::host::SdlWindow(*options);
+}

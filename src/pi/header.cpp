@@ -222,7 +222,7 @@ i16 DecodeFrom(Machine& pc, const WorkArea& wa, u16 handle, u32 free_paragraphs,
   in.wa = &area;
   in.base = wa.Bytes();
   in.end = layout::kInputBuffer + wa.Word(param::kInputSize);
-  FillInput(in);  // a failed read abandons the load: LoadImage catches it
+  FillInput(in);  // a failed read abandons the load, which then returns its result
 
   DecoderState& state = DecoderOf(pc);
   HeaderReader h(wa.Bytes(), layout::kInputBuffer, in.data_end);

@@ -10,7 +10,7 @@ void FillInput(InputBuffer& in) {
                                     wa.Word(param::kInputSize));
   if (!read.ok()) {
     CloseImageFile(*in.pc, wa);
-    AbandonLoad(static_cast<i16>(read.error));
+    AbandonLoad(*in.pc, static_cast<i16>(read.error));
   }
   in.pos = layout::kInputBuffer;
   in.data_end = layout::kInputBuffer + read.value;

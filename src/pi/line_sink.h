@@ -17,7 +17,8 @@ class LineSink {
   virtual void Start(Machine& pc, const WorkArea& wa, const InputBuffer& in) = 0;
   // The ring is full from RingRestart to RingEnd. As FlushLines: returns with the two lines of
   // history copied back, or, after the picture's last line, closes the file and abandons the
-  // load with result 0.
+  // load with result 0 (AbandonLoad jumps back past this frame: nothing in it may need a
+  // destructor then, see load_end.h).
   virtual void Flush(Machine& pc, const WorkArea& wa) = 0;
 };
 

@@ -35,7 +35,32 @@ class SinkForOneLoad {
   Machine& pc_;
 };
 
+// The load in progress on this machine for as long as it runs, however it ends.
+class RunningLoad {
+ public:
+  RunningLoad(Machine& pc, LoadStart& start) : state_(DecoderOf(pc)), outer_(state_.running) { state_.running = &start; }
+  ~RunningLoad() { state_.running = outer_; }
+  RunningLoad(const RunningLoad&) = delete;
+  RunningLoad& operator=(const RunningLoad&) = delete;
+
+ private:
+  DecoderState& state_;
+  LoadStart* outer_;
+};
+
+// Runs one load: what `decode` returns, or the result that AbandonLoad jumps back with. Nothing
+// here changes after the setjmp, so nothing is lost by the jump.
+template <class Decode>
+i16 RunLoad(Machine& pc, Decode decode) {
+  LoadStart start;
+  const RunningLoad running(pc, start);
+  if (const int ended = setjmp(start.at); ended != 0) return static_cast<i16>(ended - kLoadEndOffset);
+  return decode();
+}
+
 }  // namespace
+
+void AbandonLoad(Machine& pc, i16 result) { std::longjmp(DecoderOf(pc).running->at, kLoadEndOffset + result); }
 
 i16 LoadImage(Machine& pc, std::string_view file_name, u16 work_area, u16 work_paragraphs, i16 x, i16 y,
               u16 brightness, u16 flags) {
@@ -49,11 +74,7 @@ i16 LoadImage(Machine& pc, std::string_view file_name, u16 work_area, u16 work_p
   const std::size_t length = std::min<std::size_t>(file_name.size(), layout::kFileNameMax);
   std::memcpy(wa.At(layout::kFileName), file_name.data(), length);
   wa.SetByte(static_cast<u16>(layout::kFileName + length), 0);
-  try {
-    return ReadHeaderAndDecode(pc, wa, file_name, x, y, brightness, flags);
-  } catch (const LoadAbandoned& end) {
-    return end.result;
-  }
+  return RunLoad(pc, [&] { return ReadHeaderAndDecode(pc, wa, file_name, x, y, brightness, flags); });
 }
 
 i16 LoadImageInto(Machine& pc, LineSink& sink, u16 handle, u16 work_area, u16 work_paragraphs, u16 flags) {
@@ -65,11 +86,7 @@ i16 LoadImageInto(Machine& pc, LineSink& sink, u16 handle, u16 work_area, u16 wo
   }
   const WorkArea wa(pc, work_area, work_paragraphs);
   wa.SetByte(layout::kFileName, 0);
-  try {
-    return DecodeOpenFile(pc, wa, handle, 0, 0, kFullBrightness, flags);
-  } catch (const LoadAbandoned& end) {
-    return end.result;
-  }
+  return RunLoad(pc, [&] { return DecodeOpenFile(pc, wa, handle, 0, 0, kFullBrightness, flags); });
 }
 
 }  // namespace orv::pi

@@ -256,9 +256,11 @@ ORV_ALWAYS_INLINE u8* Copy(Ring& ring, BitReader& bits, u8* out, const u8* src, 
 // before that bit is read.
 ORV_ALWAYS_INLINE u8* LiteralRun(Ring& ring, BitReader& bits, u8* tables, u8* out, u32& four) {
   u8 left = last_four::Last(four);
-  do {
+  // The first pair's bits are in the register already: the position code before it took at
+  // most 3 of the 56 or more that the loop's Prime left.
+  for (bool first = true;; first = false) {
     ORV_DECODER_STEPS(1);
-    bits.Prime();
+    if (!first) bits.Prime();
     const ColourPair pair = ReadColourPair(bits, tables, left);
     out[0] = pair.first;
     out[1] = pair.second;
@@ -272,8 +274,8 @@ ORV_ALWAYS_INLINE u8* LiteralRun(Ring& ring, BitReader& bits, u8* tables, u8* ou
       out = ring.restart;
       four = last_four::Load(out);
     }
-  } while (bits.Bit());
-  return out;
+    if (!bits.Bit()) return out;
+  }
 }
 
 // Lines 0 and 1 stand for two lines above the image: the first pair, over and over. The four

@@ -109,6 +109,7 @@ class WorkArea {
 };
 
 class LineSink;
+struct LoadStart;
 
 // What the header step read besides the ParamBlock, for a caller that takes the picture
 // somewhere other than the screen. Offsets are from the WorkArea's start, into the first fill.
@@ -133,6 +134,7 @@ struct DecoderState final : platform::ModuleState {
   u16 LoadedWorkParagraphs = 0;  // its size, so that nothing outside it is read
   u16 PlaneCopyBase = 0;         // paragraph address
   LineSink* sink = nullptr;      // null: the screen's line output
+  LoadStart* running = nullptr;  // the load in progress, where AbandonLoad goes back to
   HeaderFacts header;
 };
 

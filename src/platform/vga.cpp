@@ -103,6 +103,17 @@ void Vga::Out8(u16 port_number, u8 value) {
   }
 }
 
+void Vga::LoadColour(u8 index, const std::array<u8, 3>& dac) {
+  const u8 attribute = index & kAttributeIndexMask;
+  if (attribute < attribute_.size()) attribute_[attribute] = index;
+  attribute_index_ = reg::kAttrPaletteSource;
+  flip_flop_data_ = true;
+  for (int c = 0; c < 3; ++c) dac_[index][c] = dac[c] & 0x3F;
+  dac_write_index_ = static_cast<u8>(index + 1);
+  dac_component_ = 0;
+  generation_ += 7;  // the port writes
+}
+
 void Vga::Out16Slow(u16 port_number, u16 value) {
   Record({PortEvent::Kind::kOut16, port_number, value});
   // A word write is the index to the port and the data to the next one, as the bus splits it.

@@ -131,6 +131,11 @@ class Vga {
   // Not for a traced VGA: its trace would miss the port writes.
   void StoreByteColumns(u16 offset, const std::array<const u8*, 4>& rows, std::size_t count);
   bool Tracing() const { return trace_ != nullptr; }
+  // One colour as the palette load sets it, in one call: the registers, the attribute flip-flop,
+  // the DAC write index and the generation as after a read of 3DAh, `index` twice to 3C0h, a
+  // read of 3DAh, 20h to 3C0h, `index` to 3C8h and the three DAC values to 3C9h. Not for a
+  // traced VGA: its trace would miss the port accesses.
+  void LoadColour(u8 index, const std::array<u8, 3>& dac);
 
   u8 MapMask() const { return map_mask_; }
   u16 StartAddress() const { return static_cast<u16>(crtc_[reg::kCrtcStartHigh] << 8 | crtc_[reg::kCrtcStartLow]); }

@@ -43,6 +43,31 @@ TEST_F(PaletteTest, PortSequenceOfEveryColour) {
   EXPECT_FALSE(pc().vga.Blanked());
 }
 
+// Untraced, the palette goes in one call a colour: the registers end as the port writes leave
+// them, and so does the DAC write index, which the next data write shows.
+TEST_F(PaletteTest, OneCallAColourLeavesWhatThePortsLeave) {
+  LoadWithColour({0x48, 0x9C, 0xFC}, 70, 0x0E);
+  platform::Machine& direct = pc();
+  platform::Machine ports(direct.memory.Paragraphs());
+  ports.SetVideoMode(platform::mode::kGraphics640x480);
+  std::copy(direct.memory.At(0, 0), direct.memory.At(0, 0) + 0x10000, ports.memory.At(0, 0));
+  pi::DecoderOf(ports) = pi::DecoderOf(direct);
+  std::vector<PortEvent> trace;
+  ports.vga.Trace(&trace);
+  direct.vga.Out8(0x3C0, 0x05);  // both start with the flip-flop on data
+  ports.vga.Out8(0x3C0, 0x05);
+  display::SetPalette(direct);
+  display::SetPalette(ports);
+  ports.vga.Trace(nullptr);
+  for (platform::Machine* m : {&direct, &ports}) m->vga.Out8(0x3C9, 0x2A);
+  for (int i = 0; i < 0x15; ++i) EXPECT_EQ(direct.vga.PaletteRegister(i), ports.vga.PaletteRegister(i)) << i;
+  for (int e = 0; e < 256; ++e) EXPECT_EQ(direct.vga.Dac(e), ports.vga.Dac(e)) << e;
+  EXPECT_EQ(direct.vga.AttributeFlipFlopIsData(), ports.vga.AttributeFlipFlopIsData());
+  EXPECT_EQ(direct.vga.Blanked(), ports.vga.Blanked());
+  EXPECT_EQ(direct.InterruptsEnabled(), ports.InterruptsEnabled());
+  EXPECT_EQ(direct.vga.Dac(1), (std::array<u8, 3>{0x0D, 0x1B, 0x2C}));
+}
+
 struct Scaling {
   const char* name;
   std::array<u8, 3> rgb;

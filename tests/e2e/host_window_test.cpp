@@ -490,5 +490,23 @@ TEST(WindowFallback, WithoutAReachableDisplayTheRunIsHeadless) {
   EXPECT_TRUE(fs::exists(dir / "shots" / "0001.png"));
 }
 
+// A program whose window module is not beside it runs headless too, and says why.
+TEST(WindowFallback, WithoutTheWindowModuleTheRunIsHeadless) {
+#ifndef ORV_HAVE_WINDOW
+  GTEST_SKIP() << "built without the window";
+#endif
+  TempDir dir;
+  fs::copy_file(fs::path(ORV_FIXTURES_DIR) / (std::string(kPicture) + ".pi"), dir / (std::string(kPicture) + ".pi"));
+  fs::copy_file(ORV_BINARY, dir / "orv");
+  const pid_t pid = Spawn({(dir / "orv").string(), "--snapshots=shots", "/k", kPicture}, {"DISPLAY=:64999"},
+                          dir.path(), dir / "output.txt");
+  ASSERT_GT(pid, 0);
+  EXPECT_EQ(WaitFor(pid, 30s), std::optional<int>(0));
+  EXPECT_NE(ReadFile(dir / "output.txt").find("orv: no window (the window module lib/orvale/window.so is not installed)"),
+            std::string::npos)
+      << ReadFile(dir / "output.txt");
+  EXPECT_TRUE(fs::exists(dir / "shots" / "0001.png"));
+}
+
 }  // namespace
 }  // namespace orv::test

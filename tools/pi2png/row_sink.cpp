@@ -73,7 +73,7 @@ void RowSink::Flush(platform::Machine& pc, const pi::WorkArea& wa) {
 
 void RowSink::EndLoad(platform::Machine& pc, const pi::WorkArea& wa) {
   pi::CloseImageFile(pc, wa);
-  pi::AbandonLoad(pi::result::kOk);
+  pi::AbandonLoad(pc, pi::result::kOk);
 }
 
 }  // namespace orv::pi2png
