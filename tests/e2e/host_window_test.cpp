@@ -420,6 +420,11 @@ TEST_F(WindowHost, TheTitleNamesThePictureBroughtBack) {
   if (!client.CanType()) GTEST_SKIP() << "libXtst is not installed";
   StartWindow({"--scale=1", "--line-rate=0", "/k", "*"});
   ASSERT_TRUE(Eventually([&] { return client.Find("Orvale - aqua_333x217_fs.pi") != 0; }));
+  // The title comes with the load; a key typed before the picture waits would only open its
+  // wait. The comment reaches the terminal at the wait.
+  ASSERT_TRUE(Eventually([&] {
+    return ReadFile(dir_ / "window-output.txt").ends_with("aqua_333x217_fs.pi\tpeer test: aqua_333x217_fs");
+  }));
   client.Type("x");
   ASSERT_TRUE(Eventually([&] { return client.Find("Orvale - storm_320x200_fs.pi") != 0; }));
   client.Type("b");
