@@ -29,11 +29,17 @@ constexpr std::string_view kHelp =
     "  --fullscreen           start full-screen; Alt+Enter toggles it\n"
     "  --line-rate=N          image lines drawn per second while loading, 0 = at once\n"
     "                         (default 0 headless, 480 in a window)\n"
+    "  --terminal[=auto|kitty|sixel|iterm|symbols]\n"
+    "                         draw the screen in this terminal: kitty or iTerm2 pictures,\n"
+    "                         sixel, or coloured block characters; auto (the default) asks\n"
+    "                         the terminal; ORV_TERMINAL=... overrides auto. The default host\n"
+    "                         when no display is named and input and output are a terminal\n"
     "  --help, --version      this text, the version\n"
     "\n"
     "SCRIPT: characters type themselves; <Name> types Up Down Left Right Enter Esc Tab Space\n"
     "Backspace Home End PgUp PgDn Ins Del or F1-F12; <lt> types '<'.\n"
     "A headless run whose --keys script is used up at a wait ends with status 0.\n"
+    "In the terminal, Ctrl+\\ always ends the run, also with --dos-keys.\n"
     "Exit status: the viewer's exit code; 64 for a bad host option.\n";
 
 constexpr std::string_view kValueOptions[] = {"keys",   "type-ahead", "snapshots", "snapshot",
@@ -110,6 +116,7 @@ class Parser {
     if (o.name == "fullscreen") return Flag(o, h.fullscreen);
     if (o.name == "help") return Action(o, CommandLine::Action::kHelp);
     if (o.name == "version") return Action(o, CommandLine::Action::kVersion);
+    if (o.name == "terminal") return Terminal(o);
     if (!o.has_value) {
       if (TakesValue(o.name)) return Fail("the option " + std::string(argument) + " needs a value (" + std::string(argument) + "=...)");
       return Fail("unknown option " + std::string(argument) + " (see orv --help)");
@@ -133,6 +140,12 @@ class Parser {
   void Action(const Option& o, CommandLine::Action action) {
     if (o.has_value) return Fail("the option --" + std::string(o.name) + " takes no value");
     result_.line.action = action;
+  }
+
+  void Terminal(const Option& o) {
+    const std::optional<TerminalProtocol> protocol = o.has_value ? TerminalProtocolNamed(o.value) : TerminalProtocol::kAuto;
+    if (!protocol) return Fail("--terminal: give auto, kitty, sixel, iterm or symbols");
+    result_.line.options.terminal = *protocol;
   }
 
   void Script(std::string_view value, KeyScript& into) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/key_script.h"
+#include "host/terminal_protocol.h"
 #include "platform/memory.h"
 #include "platform/terminal_mirror.h"
 
@@ -31,6 +32,7 @@ struct HostOptions {
   platform::MirrorEncoding console = platform::MirrorEncoding::kUtf8;
   int scale = 0;                 // 0: the largest that fits the desktop, at most 2
   std::optional<int> line_rate;  // nothing: the default of the host that runs
+  std::optional<TerminalProtocol> terminal;  // --terminal: draw in the terminal, this way
 
   int LineRate(bool windowed) const { return line_rate.value_or(windowed ? kWindowLineRate : 0); }
 };

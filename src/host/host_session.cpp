@@ -26,7 +26,7 @@ void HostSession::Wait(platform::Machine& pc) {
     const std::string problem = series_->Write(pc);
     if (!problem.empty()) ReportProblem(problem);
   }
-  OpenWindow();
+  OpenWindow(pc);
   if (window_) window_->Present(pc);
   if (TypeNextScriptedKey(pc)) return;
   if (!window_) pc.EndProgram(0);  // nobody else will type
@@ -43,20 +43,27 @@ bool HostSession::TypeNextScriptedKey(platform::Machine& pc) {
 
 void HostSession::BeforeModeSet(platform::Machine& pc) {
   if (final_) final_->BeforeModeSet(pc);
-  OpenWindow();
+  OpenWindow(pc);
 }
 
 // At the first mode set, or at a wait that comes before one: the usage text never opens a window.
-void HostSession::OpenWindow() {
+void HostSession::OpenWindow(platform::Machine& pc) {
   if (!window_ || window_opened_) return;
   window_opened_ = true;
-  if (window_->Open()) return;
+  // Text written so far (the usage, say) stays on the terminal as text; from here on the
+  // console text is on the screen drawn there instead.
+  const bool takes_terminal = window_->OwnsTerminal();
+  if (takes_terminal) pc.mirror.Flush();
+  if (window_->Open()) {
+    if (takes_terminal) pc.mirror.SetEncoding(platform::MirrorEncoding::kOff);
+    return;
+  }
   window_.reset();
   pacer_ = LinePacer(options_.LineRate(false));
 }
 
 void HostSession::LinesDrawn(platform::Machine& pc, int lines) {
-  OpenWindow();
+  OpenWindow(pc);
   if (!window_ && !pacer_.Paced()) return;
   const LinePacer::Clock::duration pause = pacer_.Account(lines, LinePacer::Clock::now());
   if (window_) {

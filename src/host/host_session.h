@@ -29,7 +29,7 @@ class HostSession : public platform::HostPort {
 
  private:
   bool TypeNextScriptedKey(platform::Machine& pc);
-  void OpenWindow();
+  void OpenWindow(platform::Machine& pc);
 
   const HostOptions& options_;
   std::unique_ptr<Display> window_;

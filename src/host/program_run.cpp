@@ -2,14 +2,25 @@
 
 #include "front/settings.h"
 #include "host/host_session.h"
+#include "host/terminal.h"
 #include "host/terminal_sink.h"
 
 namespace orv::host {
 namespace {
 
-std::unique_ptr<Display> ChooseWindow([[maybe_unused]] const HostOptions& options) {
+// The terminal when asked for, or when there is no display but a terminal on both ends; else a
+// window when there is a display; else none (headless).
+std::unique_ptr<Display> ChooseDisplay(const HostOptions& options) {
+  if (options.headless) return nullptr;
+  const bool display = DisplayAvailable();
+#ifdef ORV_HAVE_TERMINAL
+  if (options.terminal || !display) {
+    if (TerminalAvailable()) return MakeTerminal({options.terminal.value_or(TerminalProtocol::kAuto), false});
+    if (options.terminal) ReportProblem("--terminal: standard input and output are no terminal; running headless");
+  }
+#endif
 #ifdef ORV_HAVE_WINDOW
-  if (!options.headless && DisplayAvailable()) return MakeSdlWindow({options.scale, options.fullscreen});
+  if (display) return MakeSdlWindow({options.scale, options.fullscreen});
 #endif
   return nullptr;
 }
@@ -32,7 +43,7 @@ int Run(platform::Machine& pc) {
 
 int RunProgram(const CommandLine& line) {
   const HostOptions& options = line.options;
-  HostSession session(options, ChooseWindow(options));
+  HostSession session(options, ChooseDisplay(options));
   if (const std::string problem = session.Prepare(); !problem.empty()) {
     ReportProblem(problem);
     return kBadOptionStatus;
