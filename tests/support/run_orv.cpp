@@ -16,6 +16,12 @@ namespace orv::test {
 namespace fs = std::filesystem;
 
 RunResult RunOrv(const std::vector<std::string>& args, const fs::path& cwd, int timeout_seconds) {
+  std::vector<std::string> argv = {ORV_BINARY};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return RunCommand(argv, cwd, timeout_seconds);
+}
+
+RunResult RunCommand(const std::vector<std::string>& args, const fs::path& cwd, int timeout_seconds) {
   int out_pipe[2], err_pipe[2];
   if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) return {};
   const pid_t pid = fork();
@@ -30,12 +36,10 @@ RunResult RunOrv(const std::vector<std::string>& args, const fs::path& cwd, int 
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
     std::vector<char*> argv;
-    std::string binary = ORV_BINARY;
-    argv.push_back(binary.data());
     std::vector<std::string> copy = args;
     for (auto& a : copy) argv.push_back(a.data());
     argv.push_back(nullptr);
-    execv(binary.c_str(), argv.data());
+    execv(argv[0], argv.data());
     _exit(127);
   }
   close(out_pipe[1]);

@@ -17,6 +17,10 @@ struct RunResult {
 RunResult RunOrv(const std::vector<std::string>& args, const std::filesystem::path& cwd = {},
                  int timeout_seconds = 60);
 
+// Runs any program (the first argument, a path) the same way.
+RunResult RunCommand(const std::vector<std::string>& argv, const std::filesystem::path& cwd = {},
+                     int timeout_seconds = 60);
+
 // A fresh directory under the system's temporary folder, removed with its contents at the end.
 class TempDir {
  public:
