@@ -117,18 +117,29 @@ bool ScanOptionParameter(std::string_view parameter, Settings& settings) {
   return OptionScan(parameter, settings).Run();
 }
 
-std::optional<Settings> ReadCommandLine(std::span<const std::string_view> parameters) {
+namespace {
+
+// A folder comes first; an exact name is the parameter itself; a pattern gets its ".pi".
+FilePattern PatternFor(std::string_view parameter, const PatternRules& rules) {
+  const PathString kept(parameter);
+  if (rules.is_folder && rules.is_folder(kept)) return {std::string(PatternWithExtension(FolderPattern(kept))), false};
+  if (rules.exact_names) return {std::string(kept.View()), true};
+  return {std::string(PatternWithExtension(kept).View()), false};
+}
+
+}  // namespace
+
+std::optional<Settings> ReadCommandLine(std::span<const std::string_view> parameters, const PatternRules& rules) {
   if (parameters.empty()) return std::nullopt;
   Settings settings;
   for (std::string_view parameter : parameters) {
     if (!IsOptionParameter(parameter)) {
-      settings.Pattern.Assign(parameter);
+      settings.Patterns.push_back(PatternFor(parameter, rules));
     } else if (!ScanOptionParameter(parameter, settings)) {
       return std::nullopt;
     }
   }
-  if (settings.Pattern.empty()) return std::nullopt;
-  settings.Pattern = PatternWithExtension(settings.Pattern);
+  if (settings.Patterns.empty()) return std::nullopt;
   return settings;
 }
 

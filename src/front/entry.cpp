@@ -2,6 +2,7 @@
 
 #include "front/command_line.h"
 #include "front/file_loop.h"
+#include "front/file_names.h"
 #include "front/settings.h"
 #include "front/usage.h"
 #include "platform/file_layer.h"
@@ -16,11 +17,21 @@ std::vector<std::string_view> Parameters(const platform::Machine& pc) {
   return parameters;
 }
 
+// A parameter without wildcards whose '*' the directory search can look into: it names a
+// folder (".", ".." and a trailing separator included), found by the search's own rules.
+bool NamesFolder(platform::Machine& pc, std::string_view parameter) {
+  if (HasWildcard(parameter)) return false;
+  platform::SearchRecord record;
+  pc.dos.SetTransferRecord(&record);
+  return pc.dos.FindFirst(FolderPattern(parameter), platform::attribute::kAll) != platform::dos_error::kPathNotFound;
+}
+
 }  // namespace
 
 void ProgramEntry(platform::Machine& pc) {
   const std::vector<std::string_view> parameters = Parameters(pc);
-  const std::optional<Settings> settings = ReadCommandLine(parameters);
+  const PatternRules rules{pc.ExactNames(), [&pc](std::string_view p) { return NamesFolder(pc, p); }};
+  const std::optional<Settings> settings = ReadCommandLine(parameters, rules);
   if (!settings) ShowUsage(pc);
   Program program{pc, *settings, {}, {}};
   // The whole of the machine's free memory is the one block the run works in.

@@ -2,6 +2,7 @@
 
 #include "display/palette.h"
 #include "front/image_view.h"
+#include "front/load_report.h"
 #include "platform/file_layer.h"
 
 namespace orv::front {
@@ -15,18 +16,15 @@ void WriteTitleLine(platform::Machine& pc, std::string_view found_name) {
   platform::WriteString(pc, kTitleSeparator);
 }
 
-}  // namespace
-
-void ViewFiles(Program& program) {
+// Every match of one pattern under its title; a word to the host when there is none.
+void ViewMatches(Program& program, std::string_view pattern) {
   platform::Machine& pc = program.pc;
-  const PathString search_name = program.settings.Pattern;
+  const PathString search_name(pattern);
   const PathString dir = platform::SplitPath(search_name).dir;
-  const u8 saved_mode = pc.GetVideoMode();
-  pc.SetVideoMode(platform::mode::kGraphics640x480);
-
   platform::SearchRecord record;
   pc.dos.SetTransferRecord(&record);
   u16 error = pc.dos.FindFirst(search_name, kSearchAttributes);
+  if (error != platform::dos_error::kNone) ReportNoMatch(pc, search_name);
   while (error == platform::dos_error::kNone) {
     WriteTitleLine(pc, record.name);
     PathString path = dir;
@@ -34,6 +32,29 @@ void ViewFiles(Program& program) {
     ViewImage(program, path);
     pc.dos.SetTransferRecord(&record);
     error = pc.dos.FindNext();
+  }
+}
+
+// An exact name is shown as it is, under the title its name part gives; its load reports a
+// file that is not there.
+void ViewNamedFile(Program& program, std::string_view name) {
+  const PathString path(name);
+  WriteTitleLine(program.pc, path.View().substr(platform::SplitPath(path).dir.size()));
+  ViewImage(program, path);
+}
+
+}  // namespace
+
+// One mode set, one end brightness and one restore for the whole run, whatever the number of
+// patterns; PreviousImage carries over from one pattern to the next.
+void ViewFiles(Program& program) {
+  platform::Machine& pc = program.pc;
+  const u8 saved_mode = pc.GetVideoMode();
+  pc.SetVideoMode(platform::mode::kGraphics640x480);
+
+  for (const FilePattern& pattern : program.settings.Patterns) {
+    if (pattern.exact) ViewNamedFile(program, pattern.name);
+    else ViewMatches(program, pattern.name);
   }
 
   // Before any load this finds no palette and does nothing.

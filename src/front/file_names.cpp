@@ -6,6 +6,8 @@ namespace orv::front {
 namespace {
 
 constexpr char kDot = '.';
+constexpr char kFolderSeparator = '/';
+constexpr std::string_view kAllEntries = "*";
 
 // Where the name part begins: after the directory that SplitPath finds, which steps over
 // Shift-JIS characters, so that a trail byte 5Ch does not count as a separator. A '.' is never
@@ -20,6 +22,17 @@ std::size_t FirstDotOfName(std::string_view path) {
 PathString PatternWithExtension(std::string_view pattern) {
   PathString result(pattern.substr(0, FirstDotOfName(pattern)));
   result.Append(kImageExtension);
+  return result;
+}
+
+bool HasWildcard(std::string_view pattern) { return pattern.find_first_of("*?") != std::string_view::npos; }
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+PathString FolderPattern(std::string_view folder) {
+  PathString result(folder);
+  if (platform::SplitPath(folder).dir.size() != folder.size()) result.Append(kFolderSeparator);
+  result.Append(kAllEntries);
   return result;
 }
 

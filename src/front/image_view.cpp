@@ -46,6 +46,7 @@ class ImageView {
     if (s_.ViewFlags & view_flag::kClear) display::ClearScreen(pc_);
     if (const i16 code = Load(path_); code != pi::result::kOk) {
       ReportLoadFailure(pc_, code);
+      ReportLoadFailureToHost(pc_, path_, code);
       return false;
     }
     const u8 key = pc_.DirectConsoleInput();
@@ -60,7 +61,10 @@ class ImageView {
   bool WaitAndAct(u8 key) {
     for (;;) {
       if (IsKey(key, view_key::kLookBack)) {
-        if (Load(program_.PreviousImage) != pi::result::kOk) return false;
+        if (Load(program_.PreviousImage) != pi::result::kOk) {
+          pc_.NameShownPicture(path_);  // the screen still shows this view's picture
+          return false;
+        }
         look_back_ = true;
       }
       StartAtBottomRight();
@@ -73,7 +77,10 @@ class ImageView {
     }
   }
 
+  // The host's title bar names each picture as it is loaded, the previous one brought back by
+  // 'B' included.
   i16 Load(std::string_view name) {
+    pc_.NameShownPicture(name);
     return pi::LoadImage(pc_, name, s_.WorkArea, s_.WorkParagraphs, s_.PosX, s_.PosY,
                          static_cast<u16>(s_.Brightness), s_.LoadFlags);
   }

@@ -1,9 +1,46 @@
 #include "front/load_report.h"
 
+#include <string>
+
 #include "pi/work_area.h"
 #include "platform/file_layer.h"
 
 namespace orv::front {
+namespace {
+
+struct ErrorWords {
+  i16 code;
+  std::string_view words;
+};
+
+// The cases of the screen's messages, and the DOS errors a load meets, in words.
+constexpr ErrorWords kLoadErrors[] = {
+    {pi::result::kNotPi, "not a Pi file"},
+    {pi::result::kNot16Colours, "256-colour pictures are not supported"},
+    {pi::result::kOutsideLimits, "its size or header is beyond what the viewer can take (error -33)"},
+    {platform::dos_error::kFileNotFound, "DOS error 2 (file not found)"},
+    {platform::dos_error::kPathNotFound, "DOS error 3 (path not found)"},
+    {platform::dos_error::kTooManyOpenFiles, "DOS error 4 (too many open files)"},
+    {platform::dos_error::kAccessDenied, "DOS error 5 (access denied)"},
+    {platform::dos_error::kInsufficientMemory, "DOS error 8 (insufficient memory)"},
+    {platform::dos_error::kReadFault, "DOS error 30 (read fault)"},
+    {platform::dos_error::kGeneralFailure, "DOS error 31 (general failure)"},
+    {platform::dos_error::kSharingViolation, "DOS error 32 (sharing violation)"},
+};
+
+std::string WordsFor(i16 code) {
+  for (const ErrorWords& e : kLoadErrors)
+    if (e.code == code) return std::string(e.words);
+  return "DOS error " + std::to_string(code);
+}
+
+// The name as the user gave it to the host (an absolute path without the drive the host put in
+// front of it, say), or the DOS name itself when it has no host form.
+std::string HostName(const platform::Machine& pc, std::string_view dos_name) {
+  return pc.dos.HostPath(dos_name).value_or(std::string(dos_name));
+}
+
+}  // namespace
 
 void ReportLoadFailure(platform::Machine& pc, i16 code) {
   switch (code) {
@@ -19,6 +56,14 @@ void ReportLoadFailure(platform::Machine& pc, i16 code) {
       break;
   }
   platform::WriteLineEnd(pc);
+}
+
+void ReportLoadFailureToHost(platform::Machine& pc, std::string_view path, i16 code) {
+  pc.report.Add(HostName(pc, path) + ": " + WordsFor(code));
+}
+
+void ReportNoMatch(platform::Machine& pc, std::string_view pattern) {
+  pc.report.Add("no picture matches '" + HostName(pc, pattern) + "'");
 }
 
 }  // namespace orv::front

@@ -1,5 +1,5 @@
 #pragma once
-// The line that tells the user why an image could not be shown.
+// The line that tells the user why an image could not be shown, and the host's word on it.
 #include "platform/machine.h"
 
 namespace orv::front {
@@ -13,5 +13,10 @@ inline constexpr std::string_view kErrorMessage =  // エラーが発生しま�
 
 // The message for a LoadImage result other than 0, and CR LF.
 void ReportLoadFailure(platform::Machine& pc, i16 code);
+
+// The lines for the host's standard error, in English, naming the file as the host does: the
+// failed load of `path` ("pics/b.pi: not a Pi file"), and a pattern that found nothing.
+void ReportLoadFailureToHost(platform::Machine& pc, std::string_view path, i16 code);
+void ReportNoMatch(platform::Machine& pc, std::string_view pattern);
 
 }  // namespace orv::front

@@ -1,6 +1,9 @@
 #pragma once
 // The program-wide values: the Settings fixed by the command line, and the two strings that the
 // view and the copy keep for the whole run.
+#include <string>
+#include <vector>
+
 #include "platform/machine.h"
 
 namespace orv::front {
@@ -11,6 +14,13 @@ inline constexpr u16 kClear = 0x02;       // /c
 inline constexpr u16 kDocument = 0x04;    // /d
 }  // namespace view_flag
 
+// One non-option parameter as the file loop takes it: a pattern for the directory search, with
+// its extension made ".pi", or with exact names a file shown under the name it has.
+struct FilePattern {
+  std::string name;  // Shift-JIS
+  bool exact = false;
+};
+
 struct Settings {
   i16 Brightness = 100;
   i16 EndBrightness = 50;
@@ -18,7 +28,9 @@ struct Settings {
   u16 LoadFlags = 0x0F;
   i16 PosX = -1;
   i16 PosY = -1;
-  PathString Pattern;
+  // Every non-option parameter, in the order given: one run shows the matches of each in turn
+  // (a shell hands over a wildcard as many names).
+  std::vector<FilePattern> Patterns;
   u16 WorkArea = 0;       // paragraph address
   u16 WorkParagraphs = 0;
 };

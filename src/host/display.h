@@ -10,7 +10,20 @@ namespace orv::host {
 
 class Display {
  public:
+  // What the display reports to the session it serves.
+  class Events {
+   public:
+    virtual ~Events() = default;
+    // A key the user typed (in BIOS form); the session's quit rule decides where it goes.
+    virtual void Typed(platform::Machine& pc, u16 code) = 0;
+    // The window was closed: the run ends.
+    [[noreturn]] virtual void Closed(platform::Machine& pc) = 0;
+    // A chance, while the display waits, to end the run on a signal that has come.
+    virtual void Check(platform::Machine& pc) = 0;
+  };
+
   virtual ~Display() = default;
+  void Serve(Events* events) { events_ = events; }
   // At the program's first video mode set; false when no window could be opened (the reason
   // has gone to standard error).
   virtual bool Open() = 0;
@@ -19,14 +32,33 @@ class Display {
   virtual void Present(platform::Machine& pc) = 0;
   // Shows the screen if it changed and a frame is due at the display's rate.
   virtual void PresentIfDue(platform::Machine& pc) = 0;
-  // Takes the host's events for up to `timeout`, sleeping while there are none: keys go into the
-  // keyboard buffer; closing the window ends the program (Machine::EndProgram(0)).
+  // Takes the host's events for up to `timeout`, sleeping while there are none: keys go to
+  // Events::Typed; closing the window to Events::Closed.
   virtual void Idle(platform::Machine& pc, std::chrono::nanoseconds timeout) = 0;
   // Sleeps until a key is in the keyboard buffer.
   virtual void WaitForKey(platform::Machine& pc) = 0;
   // The display draws in the terminal the program runs in: the console text must not reach it
   // as text meanwhile.
   virtual bool OwnsTerminal() const { return false; }
+  // A small window with this text and an OK button, which the user must see (a run started
+  // from the desktop, whose standard error nobody reads); returns when it is dismissed.
+  virtual void ShowMessage(std::string_view) {}
+
+ protected:
+  void Typed(platform::Machine& pc, u16 code) {
+    if (events_) events_->Typed(pc, code);
+    else pc.keyboard.Push(code);
+  }
+  [[noreturn]] void Closed(platform::Machine& pc) {
+    if (events_) events_->Closed(pc);
+    pc.EndProgram(0);
+  }
+  void Check(platform::Machine& pc) {
+    if (events_) events_->Check(pc);
+  }
+
+ private:
+  Events* events_ = nullptr;
 };
 
 struct WindowOptions {

@@ -4,6 +4,7 @@
 
 #include <charconv>
 
+#include "front/command_line.h"
 #include "platform/keyboard.h"
 #include "platform/sjis.h"
 
@@ -11,11 +12,13 @@ namespace orv::host {
 namespace {
 
 constexpr std::string_view kOptionPrefix = "--";
+constexpr std::string_view kEndOfOptions = "--";
 
 constexpr std::string_view kHelp =
-    "Usage: orv [HOST OPTIONS] [DOS PARAMETERS]\n"
+    "Usage: orv [HOST OPTIONS] [--] [DOS PARAMETERS]\n"
     "Shows 16-colour Pi images full-screen, as the DOS/V viewer does; the DOS parameters\n"
-    "(a file name or pattern and /k /v /c /d /l options) go to the viewer unchanged.\n"
+    "(file names, patterns or folders and /k /v /c /d /l options) go to the viewer unchanged.\n"
+    "Each name is searched in turn in one run (orv /k *.pi); a folder shows its pictures.\n"
     "\n"
     "Host options:\n"
     "  --headless             no window; the default when no display is available\n"
@@ -34,13 +37,25 @@ constexpr std::string_view kHelp =
     "                         sixel, or coloured block characters; auto (the default) asks\n"
     "                         the terminal; ORV_TERMINAL=... overrides auto. The default host\n"
     "                         when no display is named and input and output are a terminal\n"
+    "  --dos-keys             q, Escape and Ctrl+C go to the viewer, as on DOS\n"
+    "  --exact-names          every DOS parameter is one file's exact name: no .pi added,\n"
+    "                         no wildcards (as the desktop hands files over)\n"
     "  --help, --version      this text, the version\n"
+    "  --                     ends the host options: what follows goes to the viewer\n"
+    "\n"
+    "Quitting: q or Escape ends the run at a picture, a document page or a slideshow (but not\n"
+    "while typing the copy destination); so do closing the window and Ctrl+C (status 130).\n"
+    "In the terminal, Ctrl+\\ always ends the run, also with --dos-keys.\n"
+    "A file whose name starts with '-' or '/' is given as ./-x.pi.\n"
     "\n"
     "SCRIPT: characters type themselves; <Name> types Up Down Left Right Enter Esc Tab Space\n"
     "Backspace Home End PgUp PgDn Ins Del or F1-F12; <lt> types '<'.\n"
     "A headless run whose --keys script is used up at a wait ends with status 0.\n"
-    "In the terminal, Ctrl+\\ always ends the run, also with --dos-keys.\n"
-    "Exit status: the viewer's exit code; 64 for a bad host option.\n";
+    "\n"
+    "Exit status: 64 a bad host option; else the viewer's own error code (a run-time error);\n"
+    "else 130, 143 or 129 when SIGINT (Ctrl+C), SIGTERM or SIGHUP ended the run; else 74 when\n"
+    "a snapshot could not be written; else 1 when a line went to standard error (a name that\n"
+    "matched nothing, a picture that failed to load); else 0.\n";
 
 constexpr std::string_view kValueOptions[] = {"keys",   "type-ahead", "snapshots", "snapshot",
                                               "memory", "console",    "scale",     "line-rate"};
@@ -77,24 +92,37 @@ std::optional<long> ParseCount(std::string_view text) {
 }
 
 // The DOS program takes every parameter that starts with '/' for an option, so an absolute host
-// path would only ever give the usage text. One whose directory exists (other than the root
-// itself, which keeps "/k", "/k/c" and the like options) goes over with a drive in front: the
-// file services read "Z:/dir/..." as that same absolute path, and the file loop, the document
-// and the copy then work on it like on any DOS path.
-std::string DosFormOf(std::string_view argument) {
-  const std::size_t last_slash = argument.rfind('/');
-  if (!argument.starts_with('/') || last_slash == 0 || last_slash == std::string_view::npos) return std::string(argument);
+// path would only ever give the usage text. One that holds a second '/' after its first name and
+// is not an option string the program would take ("/k/c" is one), or whose folder exists, goes
+// over with a drive in front: the file services read "Z:/dir/..." as that same absolute path,
+// and the file loop, the document and the copy then work on it like on any DOS path. A lone
+// "/name" stays an option.
+bool IsOptionString(std::string_view argument) {
+  front::Settings scratch;
+  return front::ScanOptionParameter(argument, scratch);
+}
+
+bool FolderExists(std::string_view argument, std::size_t last_slash) {
   struct stat info {};
   const std::string directory(argument.substr(0, last_slash));
-  if (stat(directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return std::string(argument);
+  return stat(directory.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::string DosFormOf(std::string_view argument) {
+  if (!argument.starts_with('/')) return std::string(argument);
+  const std::size_t second_slash = argument.find('/', 1);
+  if (second_slash == std::string_view::npos) return std::string(argument);
+  if (IsOptionString(argument) && !FolderExists(argument, argument.rfind('/'))) return std::string(argument);
   return "Z:" + std::string(argument);
 }
 
 class Parser {
  public:
   CommandLineResult Parse(const std::vector<std::string_view>& arguments) {
+    bool options_ended = false;
     for (std::string_view argument : arguments) {
-      if (argument.starts_with(kOptionPrefix)) HostOption(argument);
+      if (!options_ended && argument == kEndOfOptions) options_ended = true;
+      else if (!options_ended && argument.starts_with(kOptionPrefix)) HostOption(argument);
       else DosParameter(argument);
       if (!result_.ok() || result_.line.action != CommandLine::Action::kRun) break;
     }
@@ -114,6 +142,8 @@ class Parser {
     HostOptions& h = result_.line.options;
     if (o.name == "headless") return Flag(o, h.headless);
     if (o.name == "fullscreen") return Flag(o, h.fullscreen);
+    if (o.name == "dos-keys") return Flag(o, h.dos_keys);
+    if (o.name == "exact-names") return Flag(o, h.exact_names);
     if (o.name == "help") return Action(o, CommandLine::Action::kHelp);
     if (o.name == "version") return Action(o, CommandLine::Action::kVersion);
     if (o.name == "terminal") return Terminal(o);

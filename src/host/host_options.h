@@ -1,20 +1,19 @@
 #pragma once
 // The host's command line: `orv [HOST OPTIONS] [DOS PARAMETERS]`. Every argument that starts
-// with "--" is a host option; the others are the DOS parameters, in order, in Shift-JIS.
+// with "--" is a host option, up to a "--" that ends them; the others are the DOS parameters,
+// in order, in Shift-JIS.
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "host/exit_status.h"
 #include "host/key_script.h"
 #include "host/terminal_protocol.h"
 #include "platform/memory.h"
 #include "platform/terminal_mirror.h"
 
 namespace orv::host {
-
-// A bad host option ends the run with this status, as sysexits' EX_USAGE.
-inline constexpr int kBadOptionStatus = 64;
 
 inline constexpr int kMaximumScale = 16;
 inline constexpr int kMaximumLineRate = 1'000'000;
@@ -31,6 +30,8 @@ struct HostOptions {
   u16 memory = platform::kDefaultWorkParagraphs;
   platform::MirrorEncoding console = platform::MirrorEncoding::kUtf8;
   int scale = 0;                 // 0: the largest that fits the desktop, at most 2
+  bool dos_keys = false;         // q, Escape and Ctrl+C reach the program as on DOS
+  bool exact_names = false;      // every DOS parameter an exact file name
   std::optional<int> line_rate;  // nothing: the default of the host that runs
   std::optional<TerminalProtocol> terminal;  // --terminal: draw in the terminal, this way
 

@@ -1,7 +1,10 @@
 #include "host/host_session.h"
 
+#include <csignal>
 #include <thread>
 
+#include "host/quit_keys.h"
+#include "host/run_signals.h"
 #include "host/terminal_sink.h"
 
 namespace orv::host {
@@ -10,21 +13,29 @@ HostSession::HostSession(const HostOptions& options, std::unique_ptr<Display> wi
     : options_(options), window_(std::move(window)), pacer_(options.LineRate(window_ != nullptr)) {
   if (!options.snapshots_directory.empty()) series_.emplace(options.snapshots_directory);
   if (!options.snapshot_file.empty()) final_.emplace(options.snapshot_file);
+  if (window_) window_->Serve(this);
 }
 
 std::string HostSession::Prepare() const { return series_ ? series_->Prepare() : std::string(); }
 
 void HostSession::Finish(const platform::Machine& pc) {
-  if (!final_) return;
-  const std::string problem = final_->Write(pc);
-  if (!problem.empty()) ReportProblem(problem);
+  if (final_) Snapshot(final_->Write(pc));
+}
+
+void HostSession::Snapshot(const std::optional<std::string>& problem) {
+  if (!problem) return;
+  snapshot_not_written_ = true;
+  ReportProblem(*problem);
 }
 
 void HostSession::Wait(platform::Machine& pc) {
+  Check(pc);
   if (final_) final_->AtWait(pc);
+  // A series going to an unwritable folder says so once, not at every wait.
   if (series_) {
-    const std::string problem = series_->Write(pc);
-    if (!problem.empty()) ReportProblem(problem);
+    const std::optional<std::string> problem = series_->Write(pc);
+    if (!series_reported_) Snapshot(problem);
+    series_reported_ = series_reported_ || problem.has_value();
   }
   OpenWindow(pc);
   if (window_) window_->Present(pc);
@@ -36,12 +47,37 @@ void HostSession::Wait(platform::Machine& pc) {
 bool HostSession::TypeNextScriptedKey(platform::Machine& pc) {
   const std::vector<KeyStroke>& strokes = options_.keys.strokes;
   if (next_stroke_ >= strokes.size()) return false;
-  for (u16 code : strokes[next_stroke_]) pc.keyboard.Push(code);
-  ++next_stroke_;
+  const KeyStroke& stroke = strokes[next_stroke_++];
+  for (u16 code : stroke) Typed(pc, code);
   return true;
 }
 
+void HostSession::Typed(platform::Machine& pc, u16 code) {
+  switch (ActionForTypedKey(code, pc.AtLineInput(), options_.dos_keys)) {
+    case TypedKeyAction::kDeliver:
+      pc.keyboard.Push(code);
+      return;
+    case TypedKeyAction::kQuit:
+      EndRun(pc, 0);
+    case TypedKeyAction::kInterrupt:
+      EndRun(pc, SIGINT);
+  }
+}
+
+void HostSession::Closed(platform::Machine& pc) { EndRun(pc, 0); }
+
+void HostSession::Check(platform::Machine& pc) {
+  if (const int signal_number = PendingEndingSignal()) EndRun(pc, signal_number);
+}
+
+void HostSession::EndRun(platform::Machine& pc, int signal_number) {
+  ending_signal_ = signal_number;
+  if (starting_mode_ && pc.vga.Mode() != *starting_mode_) pc.SetVideoMode(*starting_mode_);
+  pc.EndProgram(0);
+}
+
 void HostSession::BeforeModeSet(platform::Machine& pc) {
+  if (!starting_mode_) starting_mode_ = pc.vga.Mode();
   if (final_) final_->BeforeModeSet(pc);
   OpenWindow(pc);
 }
@@ -63,6 +99,8 @@ void HostSession::OpenWindow(platform::Machine& pc) {
 }
 
 void HostSession::LinesDrawn(platform::Machine& pc, int lines) {
+  lines_drawn_ = true;
+  Check(pc);
   OpenWindow(pc);
   if (!window_ && !pacer_.Paced()) return;
   const LinePacer::Clock::duration pause = pacer_.Account(lines, LinePacer::Clock::now());

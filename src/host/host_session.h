@@ -1,6 +1,7 @@
 #pragma once
 // What the emulated PC runs on: at every wait the screen is shown or written out and the next
-// key arrives, from the key script or from the window.
+// key arrives, from the key script or from the window. The session also owns the host's way of
+// ending a run (quit keys, signals, a closed window) for every display it serves.
 #include <memory>
 #include <optional>
 
@@ -11,7 +12,7 @@
 
 namespace orv::host {
 
-class HostSession : public platform::HostPort {
+class HostSession : public platform::HostPort, public Display::Events {
  public:
   // `window` may be null: the run is headless.
   HostSession(const HostOptions& options, std::unique_ptr<Display> window);
@@ -25,11 +26,28 @@ class HostSession : public platform::HostPort {
   void BeforeModeSet(platform::Machine& pc) override;
   void LinesDrawn(platform::Machine& pc, int lines) override;
 
+  // A key typed by the user, in any display, or by the key script: quit keys end the run, the
+  // others go into the keyboard buffer.
+  void Typed(platform::Machine& pc, u16 code) override;
+  [[noreturn]] void Closed(platform::Machine& pc) override;
+  // Ends the run when SIGINT, SIGTERM or SIGHUP has come.
+  void Check(platform::Machine& pc) override;
+
   bool Windowed() const { return window_ != nullptr; }
+  Display* Window() const { return window_.get(); }
+  // The signal that ended the run, or 0.
+  int EndingSignal() const { return ending_signal_; }
+  bool SnapshotNotWritten() const { return snapshot_not_written_; }
+  // Whether any image line reached the screen: a run that showed nothing has none.
+  bool ShowedAnything() const { return lines_drawn_; }
 
  private:
   bool TypeNextScriptedKey(platform::Machine& pc);
   void OpenWindow(platform::Machine& pc);
+  void Snapshot(const std::optional<std::string>& problem);
+  // The run ends as the user asked: the video mode the program started in is set again (so
+  // that a terminal gets its text screen back and the final snapshot keeps the picture).
+  [[noreturn]] void EndRun(platform::Machine& pc, int signal_number);
 
   const HostOptions& options_;
   std::unique_ptr<Display> window_;
@@ -38,6 +56,11 @@ class HostSession : public platform::HostPort {
   std::optional<SnapshotSeries> series_;
   std::optional<FinalSnapshot> final_;
   std::size_t next_stroke_ = 0;
+  std::optional<u8> starting_mode_;  // before the program's first mode set
+  int ending_signal_ = 0;
+  bool snapshot_not_written_ = false;
+  bool series_reported_ = false;
+  bool lines_drawn_ = false;
 };
 
 }  // namespace orv::host

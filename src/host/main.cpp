@@ -3,6 +3,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/exit_status.h"
 #include "host/host_options.h"
 #include "host/program_run.h"
 #include "host/terminal_sink.h"
@@ -31,7 +32,7 @@ int main(int argc, char** argv) {
   const orv::host::CommandLineResult parsed = orv::host::ParseCommandLine(arguments);
   if (!parsed.ok()) {
     orv::host::ReportProblem(parsed.error);
-    return orv::host::kBadOptionStatus;
+    orv::host::EndProcess({.bad_host_option = true});
   }
   switch (parsed.line.action) {
     case CommandLine::Action::kHelp:
@@ -43,5 +44,5 @@ int main(int argc, char** argv) {
     case CommandLine::Action::kRun:
       break;
   }
-  return orv::host::RunProgram(parsed.line);
+  orv::host::EndProcess(orv::host::RunProgram(parsed.line));
 }

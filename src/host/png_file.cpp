@@ -1,10 +1,13 @@
 #include "host/png_file.h"
 
 #include <png.h>
+#include <sys/stat.h>
 #include <zlib.h>
 
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -18,10 +21,14 @@ struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
+// libpng would print its own lines on standard error; the failure is ours to tell, once.
+void QuietError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void QuietWarning(png_structp, png_const_charp) {}
+
 // libpng reports errors by longjmp; nothing with a destructor may live between setjmp and the
 // calls that can jump, so the writing is kept in this one function over plain pointers.
 bool WriteRows(std::FILE* file, png_bytep* rows, int width, int height) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, QuietError, QuietWarning);
   if (!png) return false;
   png_infop info = png_create_info_struct(png);
   if (!info) {
@@ -48,14 +55,22 @@ bool WriteRows(std::FILE* file, png_bytep* rows, int width, int height) {
 
 }  // namespace
 
-bool WritePng(const std::string& path, const u8* rgb, int width, int height) {
+std::optional<std::string> WritePng(const std::string& path, const u8* rgb, int width, int height) {
+  auto problem = [&](const char* why) { return "cannot write the snapshot '" + path + "': " + why; };
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return problem("it is not a regular file");
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
-  if (!file) return false;
+  if (!file) return problem(std::strerror(errno));
   std::vector<png_bytep> rows(static_cast<std::size_t>(height));
   for (int y = 0; y < height; ++y)
     rows[static_cast<std::size_t>(y)] = const_cast<png_bytep>(rgb + static_cast<std::size_t>(y) * width * kBytesPerPixel);
-  if (!WriteRows(file.get(), rows.data(), width, height)) return false;
-  return std::fflush(file.get()) == 0 && !std::ferror(file.get());
+  errno = 0;
+  const bool written = WriteRows(file.get(), rows.data(), width, height) && std::fflush(file.get()) == 0 &&
+                       !std::ferror(file.get());
+  const int write_errno = errno;
+  if (std::fclose(file.release()) != 0 && written) return problem(std::strerror(errno));
+  if (!written) return problem(write_errno != 0 ? std::strerror(write_errno) : "the write failed");
+  return std::nullopt;
 }
 
 }  // namespace orv::host

@@ -1,12 +1,19 @@
 #include "host/program_run.h"
 
+#include <string>
+#include <vector>
+
 #include "front/settings.h"
 #include "host/host_session.h"
+#include "host/run_signals.h"
 #include "host/terminal.h"
 #include "host/terminal_sink.h"
 
 namespace orv::host {
 namespace {
+
+// A message window has room for this many lines of the report; the rest are counted.
+constexpr std::size_t kMessageLines = 10;
 
 // The terminal when asked for, or when there is no display but a terminal on both ends; else a
 // window when there is a display; else none (headless).
@@ -15,7 +22,7 @@ std::unique_ptr<Display> ChooseDisplay(const HostOptions& options) {
   const bool display = DisplayAvailable();
 #ifdef ORV_HAVE_TERMINAL
   if (options.terminal || !display) {
-    if (TerminalAvailable()) return MakeTerminal({options.terminal.value_or(TerminalProtocol::kAuto), false});
+    if (TerminalAvailable()) return MakeTerminal({options.terminal.value_or(TerminalProtocol::kAuto)});
     if (options.terminal) ReportProblem("--terminal: standard input and output are no terminal; running headless");
   }
 #endif
@@ -30,33 +37,61 @@ void ConnectTerminal(platform::Machine& pc, platform::MirrorEncoding encoding) {
   pc.mirror.SetSink([](std::string_view bytes) { WriteFully(kStandardOutput, bytes); });
 }
 
+// The report's lines go to standard error as they come; the first few are kept for a message
+// window.
+void ConnectReport(platform::Machine& pc, std::vector<std::string>& kept) {
+  pc.report.SetSink([&kept](std::string_view line) {
+    ReportProblem(line);
+    kept.push_back(Printable(line));
+  });
+}
+
 void TypeAhead(platform::Machine& pc, const KeyScript& script) {
   for (u16 code : script.Codes()) pc.keyboard.Push(code);
 }
 
 // The exit code of the DOS program.
-int Run(platform::Machine& pc) {
+u8 Run(platform::Machine& pc) {
   return platform::RunUntilEnd([&pc] { front::ProgramEntry(pc); }).value_or(0);
+}
+
+std::string MessageText(const std::vector<std::string>& lines) {
+  std::string text = "Orvale could not show what it was given:\n";
+  for (std::size_t i = 0; i < lines.size() && i < kMessageLines; ++i) text += "\n" + lines[i];
+  if (lines.size() > kMessageLines) text += "\n... and " + std::to_string(lines.size() - kMessageLines) + " more";
+  return text;
 }
 
 }  // namespace
 
-int RunProgram(const CommandLine& line) {
+RunOutcome RunProgram(const CommandLine& line) {
   const HostOptions& options = line.options;
+  CatchEndingSignals();
   HostSession session(options, ChooseDisplay(options));
   if (const std::string problem = session.Prepare(); !problem.empty()) {
     ReportProblem(problem);
-    return kBadOptionStatus;
+    return {.bad_host_option = true};
   }
   platform::Machine pc(options.memory);
   pc.SetParameters(line.dos_parameters);
+  pc.SetExactNames(options.exact_names);
   ConnectTerminal(pc, options.console);
+  std::vector<std::string> reported;
+  ConnectReport(pc, reported);
   TypeAhead(pc, options.type_ahead);
   pc.SetHost(&session);
-  const int status = Run(pc);
-  pc.mirror.Flush();
+  const u8 code = Run(pc);
+  pc.mirror.FinishLine();
   session.Finish(pc);
-  return status;
+  const int signal_number = session.EndingSignal() != 0 ? session.EndingSignal() : PendingEndingSignal();
+  // A run from the desktop (exact names, in a window) that showed nothing says why where the
+  // user looks: nobody reads its standard error.
+  if (options.exact_names && session.Window() && signal_number == 0 && pc.report.Any() && !session.ShowedAnything())
+    session.Window()->ShowMessage(MessageText(reported));
+  return {.program_exit_code = code,
+          .ending_signal = signal_number,
+          .snapshot_not_written = session.SnapshotNotWritten(),
+          .reported = pc.report.Any()};
 }
 
 }  // namespace orv::host

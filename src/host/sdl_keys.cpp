@@ -116,6 +116,7 @@ std::optional<u16> KeypadKey(const SDL_Keysym& k) {
 
 std::optional<u16> BiosKeyFor(const SDL_Keysym& k) {
   if (k.mod & KMOD_ALT) return std::nullopt;
+  if (k.scancode == SDL_SCANCODE_PAUSE && (k.mod & KMOD_CTRL)) return key::kCtrlBreak;
   if (const auto code = Find(kExtendedKeys, k.scancode)) return code;
   if (const auto code = FunctionKey(k.scancode)) return code;
   if (const auto code = KeypadKey(k)) return code;

@@ -58,6 +58,7 @@ class SdlWindow final : public Display {
   void PresentIfDue(platform::Machine& pc) override;
   void Idle(platform::Machine& pc, std::chrono::nanoseconds timeout) override;
   void WaitForKey(platform::Machine& pc) override;
+  void ShowMessage(std::string_view text) override;
 
  private:
   bool Fail(const char* what);
@@ -84,11 +85,12 @@ class SdlWindow final : public Display {
   bool shown_once_ = false;
   bool needs_draw_ = false;
   u32 shown_generation_ = 0;
-  std::string titled_heading_;  // the console heading that the title bar shows
+  std::string titled_picture_;  // the DOS path of the picture that the title bar names
   bool cursor_on_ = true;
   bool closed_ = false;  // by the user: the process ends without tearing the window down
   Clock::time_point next_blink_{};
-  Clock::duration frame_interval_ = std::chrono::seconds(1) / kAssumedRefreshRate;
+  // In the clock's own ticks: a second divided in whole seconds would be no time at all.
+  Clock::duration frame_interval_ = std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(1)) / kAssumedRefreshRate;
   Clock::time_point last_present_{};
   Clock::time_point last_pump_{};
 };
@@ -168,9 +170,9 @@ void SdlWindow::Show(platform::Machine& pc) {
   SDL_UpdateTexture(texture_, nullptr, rgb_.data(), kWidth * kBytesPerPixel);
   shown_once_ = true;
   shown_generation_ = pc.vga.Generation();
-  if (pc.console.Heading() != titled_heading_) {
-    titled_heading_ = std::string(pc.console.Heading());
-    SDL_SetWindowTitle(window_, WindowTitle(titled_heading_).c_str());
+  if (pc.ShownPicture() != titled_picture_) {
+    titled_picture_ = std::string(pc.ShownPicture());
+    SDL_SetWindowTitle(window_, WindowTitle(PictureTitle(titled_picture_)).c_str());
   }
   Draw();
 }
@@ -228,6 +230,7 @@ void SdlWindow::Idle(platform::Machine& pc, std::chrono::nanoseconds timeout) {
 
 void SdlWindow::WaitForKey(platform::Machine& pc) {
   while (pc.keyboard.Empty()) {
+    Check(pc);
     TakeEvents(pc, MillisecondsToWait(pc));
     Blink(pc);
     if (needs_draw_) Draw();
@@ -238,10 +241,11 @@ void SdlWindow::TakeEvents(platform::Machine& pc, int wait_milliseconds) {
   SDL_Event event;
   last_pump_ = Clock::now();
   if (wait_milliseconds > 0) {
-    if (!SDL_WaitEventTimeout(&event, wait_milliseconds)) return;
+    if (!SDL_WaitEventTimeout(&event, wait_milliseconds)) return Check(pc);
     Handle(pc, event);
   }
   while (SDL_PollEvent(&event)) Handle(pc, event);
+  Check(pc);
 }
 
 void SdlWindow::Handle(platform::Machine& pc, const SDL_Event& event) {
@@ -266,7 +270,7 @@ void SdlWindow::Handle(platform::Machine& pc, const SDL_Event& event) {
 void SdlWindow::HandleKey(platform::Machine& pc, const SDL_Keysym& key) {
   const bool enter = key.scancode == SDL_SCANCODE_RETURN || key.scancode == SDL_SCANCODE_KP_ENTER;
   if (enter && (key.mod & KMOD_ALT)) return ToggleFullscreen();
-  if (const std::optional<u16> code = BiosKeyFor(key)) pc.keyboard.Push(*code);
+  if (const std::optional<u16> code = BiosKeyFor(key)) Typed(pc, *code);
 }
 
 // ASCII arrives through the key events; only what an input method composes is typed from text.
@@ -276,7 +280,7 @@ void SdlWindow::HandleText(platform::Machine& pc, std::string_view utf8) {
     if (length == 0 || length > utf8.size()) return;
     if (length > 1) {
       if (const auto keys = KeysForWideCharacter(utf8.substr(0, length)))
-        for (u16 code : *keys) pc.keyboard.Push(code);
+        for (u16 code : *keys) Typed(pc, code);
     }
     utf8.remove_prefix(length);
   }
@@ -294,7 +298,12 @@ void SdlWindow::Close(platform::Machine& pc) {
   // would end the process over the failed send. The run ends here anyway: the server takes the
   // window away when the process goes.
   closed_ = true;
-  pc.EndProgram(0);
+  Closed(pc);
+}
+
+void SdlWindow::ShowMessage(std::string_view text) {
+  // Needs no window of ours: the message box opens its own, also when ours could not open.
+  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Orvale", std::string(text).c_str(), nullptr);
 }
 
 void SdlWindow::Destroy() {

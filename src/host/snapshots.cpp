@@ -16,9 +16,8 @@ std::string NumberedName(int n) {
   return name;
 }
 
-std::string WriteScreen(const std::string& path, const u8* rgb) {
-  if (WritePng(path, rgb, platform::kScreenWidth, platform::kScreenHeight)) return {};
-  return "cannot write the snapshot " + path;
+std::optional<std::string> WriteScreen(const std::string& path, const u8* rgb) {
+  return WritePng(path, rgb, platform::kScreenWidth, platform::kScreenHeight);
 }
 
 }  // namespace
@@ -30,7 +29,7 @@ std::string SnapshotSeries::Prepare() const {
   return "cannot create the snapshot directory " + directory_;
 }
 
-std::string SnapshotSeries::Write(const platform::Machine& pc) {
+std::optional<std::string> SnapshotSeries::Write(const platform::Machine& pc) {
   const std::vector<u8> rgb = pc.vga.Render();
   return WriteScreen((std::filesystem::path(directory_) / NumberedName(++written_)).string(), rgb.data());
 }
@@ -40,7 +39,7 @@ void FinalSnapshot::Keep(const platform::Machine& pc) {
   pc.vga.Render(kept_.data());
 }
 
-std::string FinalSnapshot::Write(const platform::Machine& pc) {
+std::optional<std::string> FinalSnapshot::Write(const platform::Machine& pc) {
   if (kept_.empty()) Keep(pc);
   return WriteScreen(path_, kept_.data());
 }

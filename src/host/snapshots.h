@@ -1,6 +1,7 @@
 #pragma once
 // The two kinds of snapshot: one PNG at every wait into a directory, and the last screen shown,
 // written when the run ends.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,8 +16,8 @@ class SnapshotSeries {
 
   // Creates the directory when it is missing; an error message, or empty.
   std::string Prepare() const;
-  // An error message, or empty.
-  std::string Write(const platform::Machine& pc);
+  // Why the snapshot could not be written, or nothing.
+  std::optional<std::string> Write(const platform::Machine& pc);
 
  private:
   std::string directory_;
@@ -31,8 +32,8 @@ class FinalSnapshot {
 
   void AtWait(const platform::Machine& pc) { Keep(pc); }
   void BeforeModeSet(const platform::Machine& pc) { Keep(pc); }
-  // An error message, or empty.
-  std::string Write(const platform::Machine& pc);
+  // Why the snapshot could not be written, or nothing.
+  std::optional<std::string> Write(const platform::Machine& pc);
 
   const std::vector<u8>& Kept() const { return kept_; }
 

@@ -11,7 +11,6 @@ namespace orv::host {
 
 struct TerminalOptions {
   TerminalProtocol protocol = TerminalProtocol::kAuto;
-  bool dos_keys = false;  // Ctrl+C and the quit keys reach the program
 };
 
 #ifdef ORV_HAVE_TERMINAL

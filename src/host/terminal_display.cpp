@@ -1,6 +1,7 @@
 // The terminal host: the emulated screen drawn in the terminal the program runs in, its keys
 // read from there.
 #include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -32,13 +33,6 @@ constexpr auto kQueryPatience = milliseconds(250);
 constexpr auto kPumpInterval = milliseconds(10);
 constexpr std::size_t kReadChunk = 4096;
 
-// The ends of a run that the terminal itself gives: a terminal has no window to close, so
-// Ctrl+\ ends the run whatever the program is doing; Ctrl+C as in the window. The status is the
-// one a shell shows for the signal that these keys send in a terminal that is not raw.
-constexpr u8 kInterruptedStatus = 130;
-constexpr u8 kQuitStatus = 131;
-constexpr u8 kHungUpStatus = 129;
-constexpr u16 kCtrlC = 0x2E03;
 
 int Milliseconds(Clock::duration d) {
   return static_cast<int>(std::clamp<long long>(std::chrono::ceil<milliseconds>(d).count(), 0, 60'000));
@@ -224,6 +218,7 @@ void TerminalHost::Pump(platform::Machine& pc, std::optional<Clock::time_point> 
     if (Dirty(pc) && !Unsent()) until(last_frame_ + kFrameInterval);
     pollfd fds[2] = {{mode_->Fd(), static_cast<short>(POLLIN | (Unsent() ? POLLOUT : 0)), 0}, {mode_->WakeFd(), POLLIN, 0}};
     const int ready = poll(fds, 2, timeout);
+    Check(pc);
     if (ready > 0) {
       if (fds[0].revents & POLLOUT) Flush();
       if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) ReadInput(pc);
@@ -245,7 +240,12 @@ void TerminalHost::ReadInput(platform::Machine& pc) {
   char buffer[kReadChunk];
   const ssize_t n = read(mode_->Fd(), buffer, sizeof buffer);
   if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
-  if (n <= 0) pc.EndProgram(kHungUpStatus);  // the terminal has gone away
+  if (n <= 0) {
+    // The terminal has gone away without the hang-up signal that normally says so.
+    raise(SIGHUP);
+    Check(pc);
+    pc.EndProgram(0);
+  }
   last_input_ = Clock::now();
   std::vector<TerminalEvent> events;
   input_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)), events);
@@ -254,15 +254,14 @@ void TerminalHost::ReadInput(platform::Machine& pc) {
 
 void TerminalHost::Deliver(platform::Machine& pc, const std::vector<TerminalEvent>& events) {
   for (const TerminalEvent& e : events) {
-    if (e.kind == TerminalEvent::Kind::kQuit) pc.EndProgram(kQuitStatus);
+    // A terminal has no window to close: Ctrl+\ is its close button, whatever the program does.
+    if (e.kind == TerminalEvent::Kind::kQuit) Closed(pc);
     if (e.kind != TerminalEvent::Kind::kKeys) {
       TakeAnswer(e);
       continue;
     }
-    for (u16 code : e.codes) {
-      if (code == kCtrlC && !options_.dos_keys) pc.EndProgram(kInterruptedStatus);
-      pc.keyboard.Push(code);
-    }
+    // Ctrl+C, q and Escape are the session's to decide on, as for the window's keys.
+    for (u16 code : e.codes) Typed(pc, code);
   }
 }
 

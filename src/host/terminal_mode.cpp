@@ -95,12 +95,42 @@ void RestoreNow() {
   PutBackSignals();
 }
 
+// Signals after which the run ends in good order when the program has a handler for them: it
+// notes the signal, and the run unwinds at its next wait, giving the terminal back on the way.
+bool EndsInGoodOrder(int signal_number) {
+  return signal_number == SIGINT || signal_number == SIGTERM || signal_number == SIGHUP;
+}
+
+std::size_t IndexOf(int signal_number) {
+  for (std::size_t i = 0; i < kEndingSignals.size(); ++i)
+    if (kEndingSignals[i] == signal_number) return i;
+  return 0;
+}
+
+volatile sig_atomic_t signals_passed_on = 0;
+
+// The program's own handler for a signal that it ends the run on: the run unwinds and the
+// terminal is given back then. A second such signal does not wait for that.
+bool PassedOn(int signal_number) {
+  const struct sigaction& previous = saved.previous[IndexOf(signal_number)];
+  const bool handled = (previous.sa_flags & SA_SIGINFO) ? previous.sa_sigaction != nullptr
+                                                        : previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN;
+  if (!EndsInGoodOrder(signal_number) || !handled || signals_passed_on > 0) return false;
+  signals_passed_on = signals_passed_on + 1;
+  if (previous.sa_flags & SA_SIGINFO) previous.sa_sigaction(signal_number, nullptr, nullptr);
+  else previous.sa_handler(signal_number);
+  return true;
+}
+
 // The terminal back first; then the signal again, now with the handling it had before (by
 // default: the end of the process, a core dump for a crash), once this handler returns.
 void OnEndingSignal(int signal_number) {
   const int saved_errno = errno;
-  RestoreNow();
-  raise(signal_number);
+  if (!PassedOn(signal_number)) {
+    RestoreNow();
+    if (signals_passed_on > 0) signal(signal_number, SIG_DFL);
+    raise(signal_number);
+  }
   errno = saved_errno;
 }
 
@@ -182,6 +212,7 @@ std::unique_ptr<TerminalMode> TerminalMode::Take(std::string& problem) {
   saved.wake_write = wake[1];
   saved.resized = 0;
   saved.farewell_length = 0;
+  signals_passed_on = 0;
   CatchSignals();
   saved.taken = 1;
   if (!saved.exit_hook) {

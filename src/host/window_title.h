@@ -9,4 +9,8 @@ namespace orv::host {
 // title bar would take for a control character.
 std::string WindowTitle(std::string_view sjis_heading);
 
+// The name part of the DOS path of the picture shown (after its last '\', '/' or ':'), as the
+// file loop's title line names it.
+std::string PictureTitle(std::string_view dos_path);
+
 }  // namespace orv::host

@@ -460,6 +460,14 @@ u16 Dos::FindFirst(std::string_view pattern, u8 attribute_mask) {
 
 // The entries that match, sorted bytewise, kept last first so that each step takes the back.
 std::vector<std::string> Dos::Matches(const std::string& directory, std::string_view name_pattern, u8 mask) const {
+  // A name without wildcards that exists as written is that entry alone, found without listing
+  // the folder: a shell hands over thousands of such names for one folder.
+  if (name_pattern.find_first_of("*?") == std::string_view::npos && sjis::FromUtf8(name_pattern)) {
+    struct stat st;
+    const std::string name(name_pattern);
+    if (!name.empty() && name != "." && name != ".." && stat(Join(directory, name).c_str(), &st) == 0)
+      return Admitted(AttributeOf(name, st), mask) ? std::vector<std::string>{name} : std::vector<std::string>{};
+  }
   const std::u32string pattern = CodePoints(name_pattern);
   std::vector<std::string> found;
   for (std::string& name : DirectoryEntries(directory)) {

@@ -82,6 +82,7 @@ void WriteNumber(Machine& pc, long value) {
 void WriteLineEnd(Machine& pc) { pc.WriteStandardOutput(kLineEnd); }
 
 void ReadConsoleLine(Machine& pc, char* into, std::size_t max, std::size_t& length) {
+  const Machine::LineInput line_input(pc);
   length = 0;
   bool refusing_trail = false;  // a lead byte that did not fit takes its trail byte with it
   for (;;) {

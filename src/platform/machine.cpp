@@ -18,6 +18,9 @@ void Machine::SetVideoMode(u8 mode) {
 }
 
 void Machine::WaitForKey() {
+  // What the program wrote is on the terminal while it waits, the comment after a title
+  // included, which no line end has sent yet.
+  mirror.Flush();
   while (keyboard.Empty()) {
     if (!host_) EndProgram(0);  // nothing will ever type: the run is over
     host_->Wait(*this);

@@ -65,6 +65,29 @@ class Machine {
   // The DOS command line: one Shift-JIS parameter each.
   void SetParameters(std::vector<std::string> parameters) { parameters_ = std::move(parameters); }
   const std::vector<std::string>& Parameters() const { return parameters_; }
+  // Whether every parameter that is no option names one file exactly as it is written (no
+  // extension rule, no wildcards): what a desktop hands over is files, not patterns.
+  void SetExactNames(bool exact) { exact_names_ = exact; }
+  bool ExactNames() const { return exact_names_; }
+
+  // The picture on the screen, as the DOS path the program loads it from: the host names it in
+  // its title bar. The program says so at each load, the previous image's included.
+  void NameShownPicture(std::string_view path) { shown_picture_ = path; }
+  std::string_view ShownPicture() const { return shown_picture_; }
+
+  // True while the program reads a console line: the keys typed then are the line's, every one.
+  bool AtLineInput() const { return line_input_; }
+  // Marks a console line being read, for as long as it lives.
+  class LineInput {
+   public:
+    explicit LineInput(Machine& pc) : pc_(pc) { pc_.line_input_ = true; }
+    ~LineInput() { pc_.line_input_ = false; }
+    LineInput(const LineInput&) = delete;
+    LineInput& operator=(const LineInput&) = delete;
+
+   private:
+    Machine& pc_;
+  };
 
   // CPU.
   void Cli() { interrupts_ = false; vga.Record({PortEvent::Kind::kCli, 0, 0}); }
@@ -105,6 +128,9 @@ class Machine {
   u32 id_;
   HostPort* host_ = nullptr;
   std::vector<std::string> parameters_;
+  bool exact_names_ = false;
+  std::string shown_picture_;
+  bool line_input_ = false;
   bool interrupts_ = true;
   int empty_polls_ = 0;
   int pending_scan_code_ = -1;

@@ -106,8 +106,15 @@ void TerminalMirror::PutText(u8 byte) {
 }
 
 void TerminalMirror::Emit(std::string_view text) {
+  if (text.empty()) return;
   pending_.append(text);
+  at_line_start_ = text.back() == '\n';
   if (text.find('\n') != std::string_view::npos || pending_.size() >= kFlushThreshold) Flush();
+}
+
+void TerminalMirror::FinishLine() {
+  if (encoding_ != MirrorEncoding::kOff && !at_line_start_) Emit("\n");
+  Flush();
 }
 
 void TerminalMirror::Flush() {

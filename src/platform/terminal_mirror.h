@@ -22,6 +22,9 @@ class TerminalMirror {
   void Put(u8 byte);
   // Sends what is held back (an incomplete double-byte character stays held).
   void Flush();
+  // At the end of the run: a line end unless the terminal is at the start of a line already,
+  // then everything held back, so that the shell's prompt starts on a line of its own.
+  void FinishLine();
 
  private:
   // Feeds a byte to an escape sequence in progress; false when the byte is not part of it.
@@ -34,6 +37,7 @@ class TerminalMirror {
   std::string escape_;   // an escape sequence being recognised
   int lead_ = -1;        // a Shift-JIS lead byte waiting for its trail byte
   std::string pending_;  // output not yet handed to the sink
+  bool at_line_start_ = true;  // the last text emitted ended a line, or there was none
 };
 
 }  // namespace orv::platform

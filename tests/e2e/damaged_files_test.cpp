@@ -1,8 +1,9 @@
 // Damaged files through the built program: every picture of the fixtures and the samples cut
 // short at every header byte and through its pixel data, with bits flipped, with absurd
 // headers, and documents with every kind of damage. Many files go through one run, a pattern
-// over a folder of them. Every run ends in time with status 0, shows every file under its title
-// with a message or a picture, writes nothing unsafe to the terminal and changes no file.
+// over a folder of them. Every run ends in time, shows every file under its title with a
+// message or a picture, with one line on standard error for each message (status 1 when there
+// is one, else 0), writes nothing unsafe to the terminal and changes no file.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -110,10 +111,10 @@ class Batch {
     args.insert(args.end(), options.begin(), options.end());
     args.push_back("*");
     const RunResult r = RunOrv(args, dir.path(), kRunSeconds);
-    EXPECT_EQ(r.status, 0) << "stderr: " << r.err;
-    EXPECT_EQ(r.err, "");
     ExpectSafe(r.out, console == "utf8");
-    ExpectEveryFileShown(r.out, check_shown);
+    const std::string report = ExpectEveryFileShown(r.out, check_shown, console == "sjis");
+    EXPECT_EQ(r.err, report);
+    EXPECT_EQ(r.status, report.empty() ? 0 : 1) << "stderr: " << r.err;
     for (const Damaged& f : files_) EXPECT_EQ(ReadFile(dir / f.name), f.bytes) << f.name << " changed";
     for (const auto& [name, bytes] : docs_)
       if (bytes) {
@@ -141,23 +142,51 @@ class Batch {
     }
   }
 
+  // The line on standard error that goes with what a file showed on the screen: a message of a
+  // failed load (Shift-JIS) has one, a picture none.
+  static std::string ReportLine(const std::string& name, const std::string& shown) {
+    if (shown.ends_with(kNotPi)) return "orv: " + name + ": not a Pi file\n";
+    if (shown.ends_with(kNot16)) return "orv: " + name + ": 256-colour pictures are not supported\n";
+    const std::size_t error = shown.rfind(kError);
+    if (error == std::string::npos || !shown.ends_with("\r\n")) return {};
+    const std::string code = shown.substr(error + kError.size(), shown.size() - 2 - error - kError.size());
+    static const std::map<std::string, std::string> kWords = {
+        {"-33", "its size or header is beyond what the viewer can take (error -33)"},
+        {"2", "DOS error 2 (file not found)"},
+        {"3", "DOS error 3 (path not found)"},
+        {"5", "DOS error 5 (access denied)"},
+        {"30", "DOS error 30 (read fault)"}};
+    const auto words = kWords.find(code);
+    return "orv: " + name + ": " + (words != kWords.end() ? words->second : "DOS error " + code) + "\n";
+  }
+
   // Each title (the erase sequence shows as a line break) in order, each followed by what its
-  // file must show.
-  void ExpectEveryFileShown(const std::string& out, bool check_shown) const {
+  // file must show. Gives the standard error that goes with it, when the messages are Shift-JIS.
+  std::string ExpectEveryFileShown(const std::string& out, bool check_shown, bool sjis) const {
     std::vector<std::size_t> at;
     std::size_t from = 0;
     for (const Damaged& f : files_) {
       const std::size_t p = out.find("\n" + f.name + "\t", from);
-      ASSERT_NE(p, std::string::npos) << f.name << " was not shown";
+      if (p == std::string::npos) {
+        ADD_FAILURE() << f.name << " was not shown";
+        return {};
+      }
       at.push_back(p);
       from = p + f.name.size() + 2;
     }
     at.push_back(out.size());
+    std::string report;
     for (std::size_t i = 0; i < files_.size(); ++i) {
-      if (!check_shown || !files_[i].shown) continue;
       const std::size_t start = at[i] + files_[i].name.size() + 2;
-      EXPECT_EQ(out.substr(start, at[i + 1] - start), *files_[i].shown) << files_[i].name << " " << files_[i].damage;
+      const std::string shown = out.substr(start, at[i + 1] - start);
+      if (sjis) report += ReportLine(files_[i].name, shown);
+      if (!check_shown || !files_[i].shown) continue;
+      // The run leaves the terminal at the start of a line, after the last file's text.
+      const bool last = i + 1 == files_.size();
+      const std::string want = last ? AtRunEnd(out.substr(0, start) + *files_[i].shown).substr(start) : *files_[i].shown;
+      EXPECT_EQ(shown, want) << files_[i].name << " " << files_[i].damage;
     }
+    return report;
   }
 
   std::vector<Damaged> files_;

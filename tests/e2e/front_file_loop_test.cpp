@@ -47,11 +47,15 @@ TEST(FrontFileLoop, TitlesInOrderAndFailedLoadsReported) {
   WriteFile(dir / "h.txt", "not matched");
 
   const RunResult r = Orv({"*"}, dir.path());
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, Title(".g.pi", "hidden") + Title("F.PI", kNihon) + Title("a.pi", "first") + Title("b.pi", kNotPi) +
                        Title("c.pi", "deep" + kNot16) + Title("d.pi", "wide" + kError + "-33\r\n") +
                        Title("e.pi", kError + "5\r\n"));
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err,
+            "orv: b.pi: not a Pi file\n"
+            "orv: c.pi: 256-colour pictures are not supported\n"
+            "orv: d.pi: its size or header is beyond what the viewer can take (error -33)\n"
+            "orv: e.pi: DOS error 5 (access denied)\n");
 }
 
 struct PatternCase {
@@ -59,6 +63,7 @@ struct PatternCase {
   std::vector<std::string> dos;
   std::string cwd;  // below the fixture directory
   std::string out;
+  std::string err = {};  // standard error; a line there makes the status 1
 };
 void PrintTo(const PatternCase& c, std::ostream* os) { *os << c.name; }
 
@@ -84,8 +89,9 @@ TEST_P(FrontPattern, FindsTheFilesWhereThePatternSays) {
   WritePi(dir / kLongDirectory / "l.pi", CommentedPicture(32, 32, 5, "L"));
 
   const RunResult r = Orv(c.dos, dir.path() / c.cwd);
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, c.out);
+  EXPECT_EQ(r.status, c.err.empty() ? 0 : 1);
+  EXPECT_EQ(r.out, AtRunEnd(c.out));
+  EXPECT_EQ(r.err, c.err);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -94,14 +100,15 @@ INSTANTIATE_TEST_SUITE_P(
                     PatternCase{"SlashDirectory", {"sub/b"}, "", Title("b.pi", "B")},
                     PatternCase{"DriveLetter", {"C:a"}, "", Title("a.pi", "A")},
                     PatternCase{"DriveLetterAndWildcard", {"A:*.jpg"}, "", Title("a.pi", "A") + Title("\x83\x5C.pi", "T")},
-                    PatternCase{"TrailByte5CIsNoSeparator", {"\xE3\x82\xBD"}, "", Title("\x83\x5C.pi", "T")},
+                    PatternCase{"TrailByte5CIsNoSeparator", {"\xE3\x82\xBD.jpg"}, "", Title("\x83\x5C.pi", "T")},
+                    PatternCase{"FolderEndingInTrailByte5C", {"\xE3\x82\xBD"}, "", Title("s.pi", "S")},
                     PatternCase{"DotInTheDirectory", {"my.dir\\c.jpg"}, "", Title("c.pi", "C")},
                     PatternCase{"TrailByte5CInTheDirectory", {"\xE3\x82\xBD\\*"}, "", Title("s.pi", "S")},
                     PatternCase{"LongDirectory", {kLongDirectory + "\\l"}, "", Title("l.pi", "L")},
                     PatternCase{"UpAndDown", {"..\\sub\\b"}, "my.dir", Title("b.pi", "B")},
-                    PatternCase{"NothingMatched", {"none"}, "", ""},
-                    PatternCase{"NothingMatchedWithK", {"/k", "none"}, "", ""},
-                    PatternCase{"NoSuchDirectory", {"missing\\*"}, "", ""}),
+                    PatternCase{"NothingMatched", {"none"}, "", "", "orv: no picture matches 'none.pi'\n"},
+                    PatternCase{"NothingMatchedWithK", {"/k", "none"}, "", "", "orv: no picture matches 'none.pi'\n"},
+                    PatternCase{"NoSuchDirectory", {"missing\\*"}, "", "", "orv: no picture matches 'missing/*.pi'\n"}),
     [](const testing::TestParamInfo<PatternCase>& i) { return i.param.name; });
 
 }  // namespace

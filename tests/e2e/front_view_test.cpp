@@ -73,7 +73,7 @@ TEST_P(FrontViewKeys, WaitsAndActsAsTheKeysSay) {
 
   const ViewedRun run = Orv(dir.path(), c.dos, c.keys, c.type_ahead);
   EXPECT_EQ(run.result.status, 0);
-  EXPECT_EQ(run.result.out, Title("a.pi", "A") + c.out);
+  EXPECT_EQ(run.result.out, AtRunEnd(Title("a.pi", "A") + c.out));
   ASSERT_EQ(run.snapshots.size(), c.shown.size());
   for (std::size_t i = 0; i < c.shown.size(); ++i) EXPECT_EQ(CentreColour(run.snapshots[i]), c.shown[i]) << i;
 }

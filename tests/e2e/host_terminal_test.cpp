@@ -345,6 +345,7 @@ struct EndCase {
   const char* keys;  // typed into the pane, or
   int signal_number; // sent to the program
   std::string status;
+  const char* options = "";
 };
 
 class TerminalInTmuxEnds : public ::testing::TestWithParam<EndCase> {};
@@ -353,7 +354,7 @@ TEST_P(TerminalInTmuxEnds, GivesTheTerminalBack) {
   const EndCase& c = GetParam();
   TempDir dir;
   WritePi(dir / "p.pi", Blocks(640, 400, 64, 100));
-  TmuxPane pane(80, 24, PaneCommand(dir.path(), "--line-rate=0 /k p.pi"));
+  TmuxPane pane(80, 24, PaneCommand(dir.path(), std::string(c.options) + " --line-rate=0 /k p.pi"));
   ASSERT_TRUE(pane.Started());
   pane.SettledCapture();
   if (c.keys) pane.SendKeys(c.keys);
@@ -372,7 +373,8 @@ TEST_P(TerminalInTmuxEnds, GivesTheTerminalBack) {
 INSTANTIATE_TEST_SUITE_P(
     Ways, TerminalInTmuxEnds,
     ::testing::Values(EndCase{"q", "q", 0, "0\n"}, EndCase{"CtrlC", "C-c", 0, "130\n"},
-                      EndCase{"CtrlBackslash", "C-\\", 0, "131\n"}, EndCase{"Hangup", nullptr, SIGHUP, "129\n"},
+                      EndCase{"CtrlBackslash", "C-\\", 0, "0\n"},
+                      EndCase{"CtrlBackslashWithDosKeys", "C-\\", 0, "0\n", "--dos-keys"}, EndCase{"Hangup", nullptr, SIGHUP, "129\n"},
                       EndCase{"Terminate", nullptr, SIGTERM, "143\n"}, EndCase{"Quit", nullptr, SIGQUIT, "131\n"},
                       EndCase{"Crash", nullptr, SIGSEGV, "139\n"}),
     [](const auto& p) { return std::string(p.param.name); });
@@ -506,7 +508,7 @@ Rgb AsSixelShowsIt(Rgb c) {
 
 TEST(TerminalPictures, SixelIsTheScreenScaledWithItsOwnColours) {
   const PictureRun run = RunWithPictures("sixel", "\x1b\\");
-  EXPECT_EQ(run.status, 131);
+  EXPECT_EQ(run.status, 0);
   ASSERT_TRUE(run.screen);
   const std::size_t start = run.out.rfind("\x1bP");
   const std::size_t end = run.out.find("\x1b\\", start);
@@ -585,7 +587,7 @@ class TerminalPicturesAsPng : public ::testing::TestWithParam<Payload> {};
 
 TEST_P(TerminalPicturesAsPng, AreTheScreenScaledExactly) {
   const PictureRun run = RunWithPictures(GetParam().protocol, GetParam().frame_end);
-  EXPECT_EQ(run.status, 131);
+  EXPECT_EQ(run.status, 0);
   ASSERT_TRUE(run.screen);
   TempDir dir;
   WriteFile(dir / "frame.png", GetParam().png(run.out));

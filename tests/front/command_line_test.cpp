@@ -103,11 +103,48 @@ TEST_P(CommandLineTest, GivesTheSettingsOrTheUsageText) {
   EXPECT_EQ(s->LoadFlags, e.load_flags);
   EXPECT_EQ(s->PosX, e.x);
   EXPECT_EQ(s->PosY, e.y);
-  EXPECT_EQ(s->Pattern.View(), e.pattern);
+  EXPECT_EQ(s->Patterns.back().name, e.pattern);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CommandLineTest, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<CommandLineCase>& i) { return i.param.name; });
+
+// Every non-option parameter is a pattern of its own, in order; a folder is searched as its '*';
+// exact names are files as they are named.
+struct PatternsCase {
+  std::string name;
+  std::vector<std::string> words;
+  bool exact_names = false;
+  std::vector<FilePattern> patterns;
+};
+void PrintTo(const PatternsCase& c, std::ostream* os) { *os << c.name; }
+
+const std::vector<PatternsCase> kPatternCases = {
+    {.name = "EachGetsItsExtension", .words = {"a.jpg", "/k", "b", "*"}, .patterns = {{"a.pi"}, {"b.pi"}, {"*.pi"}}},
+    {.name = "FolderBeforeTheExtensionRule", .words = {"pics.2024", "x"}, .patterns = {{"pics.2024/*.pi"}, {"x.pi"}}},
+    {.name = "FolderWithItsSeparator", .words = {"pics/"}, .patterns = {{"pics/*.pi"}}},
+    {.name = "ExactNamesAsTheyAre", .words = {"/k", "a*b", "noext", "c.jpg"}, .exact_names = true,
+     .patterns = {{"a*b", true}, {"noext", true}, {"c.jpg", true}}},
+    {.name = "ExactNamesStillSearchAFolder", .words = {"pics"}, .exact_names = true, .patterns = {{"pics/*.pi"}}},
+};
+
+class PatternsTest : public testing::TestWithParam<PatternsCase> {};
+
+TEST_P(PatternsTest, AreTakenInOrder) {
+  const PatternsCase& c = GetParam();
+  const std::vector<std::string_view> words(c.words.begin(), c.words.end());
+  const PatternRules rules{c.exact_names, [](std::string_view p) { return p.starts_with("pics"); }};
+  const std::optional<Settings> s = ReadCommandLine(words, rules);
+  ASSERT_TRUE(s);
+  ASSERT_EQ(s->Patterns.size(), c.patterns.size());
+  for (std::size_t i = 0; i < c.patterns.size(); ++i) {
+    EXPECT_EQ(s->Patterns[i].name, c.patterns[i].name);
+    EXPECT_EQ(s->Patterns[i].exact, c.patterns[i].exact);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PatternsTest, testing::ValuesIn(kPatternCases),
+                         [](const testing::TestParamInfo<PatternsCase>& i) { return i.param.name; });
 
 }  // namespace
 }  // namespace orv::front

@@ -130,7 +130,7 @@ class ViewRun {
     return RunToEnd([&] { front::ViewImage(program, path); });
   }
   int ViewAll(std::string_view pattern) {
-    program.settings.Pattern = pattern;
+    program.settings.Patterns = {{std::string(pattern)}};
     return RunToEnd([&] { front::ViewFiles(program); });
   }
 

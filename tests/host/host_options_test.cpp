@@ -47,11 +47,44 @@ TEST(HostOptions, DosParametersKeepTheirOrderInShiftJis) {
   EXPECT_EQ(r.line.options.console, platform::MirrorEncoding::kOff);
 }
 
+// An argument that starts with '/' is a path, with a drive in front, when a second '/' follows
+// its first name and it is no option string the program takes, or when its folder exists.
+struct SlashCase {
+  std::string_view argument;
+  std::string dos_parameter;
+};
+
 TEST(HostOptions, AnAbsolutePathReachesTheProgramWithADrive) {
-  // /tmp exists, so "/tmp/a*" is a path; "/k/c" and "/k" stay the options they are.
-  const CommandLineResult r = Parse({"/tmp/a*", "/k/c", "/k", "/no-such-dir/x"});
+  const SlashCase cases[] = {
+      {.argument = "/tmp/a*", .dos_parameter = "Z:/tmp/a*"},
+      {.argument = "/no-such-dir/x", .dos_parameter = "Z:/no-such-dir/x"},
+      {.argument = "/nonexistent/dir/x.pi", .dos_parameter = "Z:/nonexistent/dir/x.pi"},
+      {.argument = "/k/c", .dos_parameter = "/k/c"},
+      {.argument = "/dk/c", .dos_parameter = "/dk/c"},
+      {.argument = "/k", .dos_parameter = "/k"},
+      {.argument = "/pictures", .dos_parameter = "/pictures"},
+  };
+  for (const SlashCase& c : cases) {
+    const CommandLineResult r = Parse({c.argument});
+    ASSERT_TRUE(r.ok()) << r.error;
+    EXPECT_EQ(r.line.dos_parameters, std::vector<std::string>{c.dos_parameter}) << c.argument;
+  }
+}
+
+TEST(HostOptions, TwoDashesEndTheHostOptions) {
+  const CommandLineResult r = Parse({"--headless", "/k", "--", "--console=off", "--", "-x.pi"});
   ASSERT_TRUE(r.ok()) << r.error;
-  EXPECT_EQ(r.line.dos_parameters, (std::vector<std::string>{"Z:/tmp/a*", "/k/c", "/k", "/no-such-dir/x"}));
+  EXPECT_TRUE(r.line.options.headless);
+  EXPECT_EQ(r.line.options.console, platform::MirrorEncoding::kUtf8);
+  EXPECT_EQ(r.line.dos_parameters, (std::vector<std::string>{"/k", "--console=off", "--", "-x.pi"}));
+}
+
+TEST(HostOptions, QuitKeysAndExactNamesAreFlags) {
+  const CommandLineResult r = Parse({"--dos-keys", "--exact-names", "a"});
+  ASSERT_TRUE(r.ok()) << r.error;
+  EXPECT_TRUE(r.line.options.dos_keys);
+  EXPECT_TRUE(r.line.options.exact_names);
+  EXPECT_FALSE(Parse({"--dos-keys=1"}).ok());
 }
 
 TEST(HostOptions, HelpAndVersion) {
@@ -75,7 +108,7 @@ TEST_P(BadCommandLine, IsOneLineOfError) {
 
 INSTANTIATE_TEST_SUITE_P(
     Options, BadCommandLine,
-    ::testing::Values(std::vector<std::string_view>{"--bogus"}, std::vector<std::string_view>{"--"},
+    ::testing::Values(std::vector<std::string_view>{"--bogus"}, std::vector<std::string_view>{"---"},
                       std::vector<std::string_view>{"--headless=yes"}, std::vector<std::string_view>{"--keys"},
                       std::vector<std::string_view>{"--keys=<Nope>"}, std::vector<std::string_view>{"--keys=<Up"},
                       std::vector<std::string_view>{"--type-ahead=0123456789abcdef"},

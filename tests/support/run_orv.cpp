@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -15,13 +16,15 @@
 namespace orv::test {
 namespace fs = std::filesystem;
 
-RunResult RunOrv(const std::vector<std::string>& args, const fs::path& cwd, int timeout_seconds) {
+RunResult RunOrv(const std::vector<std::string>& args, const fs::path& cwd, int timeout_seconds,
+                 std::optional<SignalAfter> send) {
   std::vector<std::string> argv = {ORV_BINARY};
   argv.insert(argv.end(), args.begin(), args.end());
-  return RunCommand(argv, cwd, timeout_seconds);
+  return RunCommand(argv, cwd, timeout_seconds, send);
 }
 
-RunResult RunCommand(const std::vector<std::string>& args, const fs::path& cwd, int timeout_seconds) {
+RunResult RunCommand(const std::vector<std::string>& args, const fs::path& cwd, int timeout_seconds,
+                     std::optional<SignalAfter> send) {
   int out_pipe[2], err_pipe[2];
   if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) return {};
   const pid_t pid = fork();
@@ -45,14 +48,25 @@ RunResult RunCommand(const std::vector<std::string>& args, const fs::path& cwd, 
   close(out_pipe[1]);
   close(err_pipe[1]);
   RunResult result;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
+  const auto started = std::chrono::steady_clock::now();
+  const auto deadline = started + std::chrono::seconds(timeout_seconds);
   pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
   int open_fds = 2;
   bool timed_out = false;
   while (open_fds > 0) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) { timed_out = true; break; }
-    if (poll(fds, 2, static_cast<int>(left.count())) <= 0) continue;
+    int wait = static_cast<int>(left.count());
+    if (send) {
+      const auto due = std::chrono::duration_cast<std::chrono::milliseconds>(started + send->delay - std::chrono::steady_clock::now());
+      if (due.count() <= 0) {
+        kill(pid, send->signal);
+        send.reset();
+        continue;
+      }
+      wait = std::min(wait, static_cast<int>(due.count()));
+    }
+    if (poll(fds, 2, wait) <= 0) continue;
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
       char buffer[65536];
@@ -66,6 +80,7 @@ RunResult RunCommand(const std::vector<std::string>& args, const fs::path& cwd, 
   int status = 0;
   waitpid(pid, &status, 0);
   result.status = (!timed_out && WIFEXITED(status)) ? WEXITSTATUS(status) : -1;
+  if (!timed_out && WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   return result;
 }
 
@@ -84,6 +99,11 @@ TempDir::~TempDir() {
   for (auto it = fs::recursive_directory_iterator(path_, ec); it != fs::recursive_directory_iterator(); it.increment(ec))
     fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
   fs::remove_all(path_, ec);
+}
+
+std::string AtRunEnd(std::string mirror) {
+  if (!mirror.empty() && mirror.back() != '\n') mirror += '\n';
+  return mirror;
 }
 
 std::string ReadFile(const fs::path& path) {

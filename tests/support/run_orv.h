@@ -1,6 +1,8 @@
 #pragma once
 // Running the built program, as a user would, for the end-to-end suites.
+#include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -8,18 +10,25 @@ namespace orv::test {
 
 struct RunResult {
   int status = -1;      // exit status, or -1 when it did not exit normally
+  int signal = 0;       // the signal that ended the process, when one did
   std::string out;      // standard output
   std::string err;      // standard error
+};
+
+// A signal sent to the program this long after it started.
+struct SignalAfter {
+  int signal;
+  std::chrono::milliseconds delay;
 };
 
 // Runs build/orv with these arguments in a working directory; gives up (and fails) after
 // `timeout_seconds`.
 RunResult RunOrv(const std::vector<std::string>& args, const std::filesystem::path& cwd = {},
-                 int timeout_seconds = 60);
+                 int timeout_seconds = 60, std::optional<SignalAfter> send = std::nullopt);
 
 // Runs any program (the first argument, a path) the same way.
 RunResult RunCommand(const std::vector<std::string>& argv, const std::filesystem::path& cwd = {},
-                     int timeout_seconds = 60);
+                     int timeout_seconds = 60, std::optional<SignalAfter> send = std::nullopt);
 
 // A fresh directory under the system's temporary folder, removed with its contents at the end.
 class TempDir {
@@ -34,6 +43,10 @@ class TempDir {
  private:
   std::filesystem::path path_;
 };
+
+// What the terminal holds after a run that wrote `mirror`: the run leaves it at the start of a
+// line, so a line end follows text that did not end one.
+std::string AtRunEnd(std::string mirror);
 
 std::string ReadFile(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, std::string_view bytes);
