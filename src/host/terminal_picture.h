@@ -11,12 +11,14 @@ namespace orv::host {
 using Rgb = std::array<u8, 3>;
 
 struct ScreenPicture {
-  std::vector<u8> rgb;      // 640x480, 8-bit RGB, as the window shows it
   std::vector<u8> indices;  // 640x480, one entry of `palette` each
-  std::vector<Rgb> palette; // the colours the screen shows, at most 16
+  std::vector<Rgb> palette; // 16 colours at most: the colour numbers' on the graphics screen
 
   // Takes what the screen shows now.
   void Capture(const platform::Vga& vga);
+
+ private:
+  void CaptureRendered(const platform::Vga& vga);
 };
 
 // The picture `width` x `height` pixels big, each pixel the nearest one of the screen's: no
