@@ -158,7 +158,9 @@ class SymbolEncoder final : public FrameEncoder {
     if (canvas_) chafa_canvas_unref(canvas_);
     ChafaCanvasConfig* config = chafa_canvas_config_new();
     chafa_canvas_config_set_geometry(config, place.columns, place.rows);
-    chafa_canvas_config_set_canvas_mode(config, true_colour_ ? CHAFA_CANVAS_MODE_TRUECOLOR : CHAFA_CANVAS_MODE_INDEXED_256);
+    // Of the 256 colours, the 240 whose values every terminal agrees on: the first 16 are the
+    // terminal's own theme (xterm's colour 5 is not the magenta another terminal shows).
+    chafa_canvas_config_set_canvas_mode(config, true_colour_ ? CHAFA_CANVAS_MODE_TRUECOLOR : CHAFA_CANVAS_MODE_INDEXED_240);
     // Repeated attributes are left out; the repeat sequence (REP) is not, as not every terminal
     // knows it.
     chafa_canvas_config_set_optimizations(config, CHAFA_OPTIMIZATION_REUSE_ATTRIBUTES);
