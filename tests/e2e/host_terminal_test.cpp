@@ -25,6 +25,7 @@
 #include "pi_writer/pi_writer.h"
 #include "support/png_read.h"
 #include "support/run_orv.h"
+#include "support/usage_text.h"
 
 namespace orv::test {
 namespace {
@@ -177,6 +178,7 @@ class TmuxPane {
   // With the colours, and with the spaces at the ends of rows, which show a colour too.
   std::string Capture() { return Tmux({"capture-pane", "-p", "-e", "-N"}).out; }
   void SendKeys(const std::string& keys) { Tmux({"send-keys", keys}); }
+  void Resize(int columns, int rows) { Tmux({"resize-window", "-x", std::to_string(columns), "-y", std::to_string(rows)}); }
   // The program that the pane's shell runs.
   pid_t ChildOfShell() {
     const std::string pane = Tmux({"display-message", "-p", "#{pane_pid}"}).out;
@@ -339,6 +341,29 @@ TEST(TerminalInTmux, LeftOnAWideSampleChangesThePictureAsTheSnapshotSays) {
   EXPECT_GT(ExpectCellsShowTheScreen(moved, *second, kPaneColumns, kPaneRows), 100);
 }
 
+TEST(TerminalInTmux, AResizedPaneGetsThePictureDrawnAnewToItsSize) {
+  TempDir dir;
+  WritePi(dir / "p.pi", Blocks(640, 480, 80, 96));
+  TmuxPane pane(kPaneColumns, kPaneRows, PaneCommand(dir.path(), "--line-rate=0 --snapshots=snaps /k p.pi"));
+  ASSERT_TRUE(pane.Started());
+  const std::string before = pane.SettledCapture();
+  pane.Resize(80, 24);
+  const std::string after = pane.SettledCapture(before);
+  const std::optional<Image> screen = Snapshot(dir / "snaps" / "0001.png");
+  ASSERT_TRUE(screen);
+  EXPECT_GT(ExpectCellsShowTheScreen(after, *screen, 80, 24), 50);
+}
+
+TEST(TerminalInTmux, WithoutParametersTheUsageIsPrintedAsText) {
+  TempDir dir;
+  TmuxPane pane(kPaneColumns, kPaneRows, PaneCommand(dir.path(), ""));
+  ASSERT_TRUE(pane.Started());
+  ASSERT_TRUE(Eventually([&] { return ReadFile(dir / "status") == "0\n"; }));
+  const std::string shown = pane.Capture();
+  for (const std::string& line : kUsageLines) EXPECT_NE(shown.find(line), std::string::npos) << line;
+  EXPECT_EQ(ReadFile(dir / "after"), ReadFile(dir / "before"));
+}
+
 // Every way out gives the terminal back as it was: line editing and echo on, the normal screen.
 struct EndCase {
   const char* name;
@@ -365,9 +390,11 @@ TEST_P(TerminalInTmuxEnds, GivesTheTerminalBack) {
   const std::string settings = ReadFile(dir / "after-a");
   EXPECT_NE(settings.find(" icanon"), std::string::npos) << settings;
   EXPECT_NE(settings.find(" echo "), std::string::npos) << settings;
-  // The picture has gone with the alternate screen.
+  // The picture has gone with the alternate screen, and what went to standard error meanwhile
+  // follows.
   const std::string shown = pane.Capture();
   EXPECT_EQ(shown.find("\xE2\x96"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("orv: inside tmux: drawing with symbols"), std::string::npos) << shown;
 }
 
 INSTANTIATE_TEST_SUITE_P(
