@@ -622,11 +622,39 @@ TEST_P(TerminalPicturesAsPng, AreTheScreenScaledExactly) {
   ASSERT_TRUE(frame);
   ExpectScaledScreen(*run.screen, frame->width, frame->height, [&](int x, int y) { return frame->At(x, y); });
   EXPECT_NE(run.out.rfind("\x1b[?1049l"), std::string::npos);
+  // The console's text is on the picture, not written to the terminal beside it.
+  EXPECT_EQ(run.out.find("p.pi"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Protocols, TerminalPicturesAsPng,
                          ::testing::Values(Payload{"kitty", KittyPng, "m=0;"}, Payload{"iterm", ItermPng, "\a"}),
                          [](const auto& p) { return std::string(p.param.protocol); });
+
+// A terminal that takes its bytes slowly (here: not at all for a while) gets the newest screen
+// when it is ready again, not a queue of every frame since; the program goes on meanwhile.
+TEST(TerminalPictures, ASlowTerminalGetsTheNewestFrameNotAQueue) {
+  TempDir dir;
+  WritePi(dir / "p.pi", Blocks(640, 480, 40, 30));
+  PtyRun pty({"--terminal=kitty", "--line-rate=480", "--snapshot=" + (dir / "shown.png").string(), "/k", "p.pi"},
+             dir.path(), kPixelTerminal);
+  // A second of loading at 480 lines a second, with nothing read: at 30 frames a second that
+  // would be some 30 frames.
+  std::this_thread::sleep_for(1500ms);
+  pty.ReadUntilQuiet(1000ms);
+  pty.Type("q");
+  EXPECT_EQ(pty.Wait(), 0);
+  std::size_t frames = 0;
+  for (std::size_t at = pty.Out().find("\x1b_Ga=T"); at != std::string::npos; at = pty.Out().find("\x1b_Ga=T", at + 1)) ++frames;
+  EXPECT_GE(frames, 1u);
+  EXPECT_LE(frames, 6u);
+  const std::optional<Image> screen = ReadPng(dir / "shown.png");
+  ASSERT_TRUE(screen);
+  TempDir frame_dir;
+  WriteFile(frame_dir / "frame.png", KittyPng(pty.Out()));
+  const std::optional<Image> frame = ReadPng(frame_dir / "frame.png");
+  ASSERT_TRUE(frame);
+  ExpectScaledScreen(*screen, frame->width, frame->height, [&](int x, int y) { return frame->At(x, y); });
+}
 
 TEST(TerminalPictures, KittyPicturesAreDeletedOnTheWayOut) {
   const PictureRun run = RunWithPictures("kitty", "m=0;");
