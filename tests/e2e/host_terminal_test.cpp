@@ -399,12 +399,29 @@ TEST_P(TerminalInTmuxEnds, GivesTheTerminalBack) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ways, TerminalInTmuxEnds,
-    ::testing::Values(EndCase{"q", "q", 0, "0\n"}, EndCase{"CtrlC", "C-c", 0, "130\n"},
+    ::testing::Values(EndCase{"q", "q", 0, "0\n"}, EndCase{"Escape", "Escape", 0, "0\n"}, EndCase{"CtrlC", "C-c", 0, "130\n"},
                       EndCase{"CtrlBackslash", "C-\\", 0, "0\n"},
                       EndCase{"CtrlBackslashWithDosKeys", "C-\\", 0, "0\n", "--dos-keys"}, EndCase{"Hangup", nullptr, SIGHUP, "129\n"},
                       EndCase{"Terminate", nullptr, SIGTERM, "143\n"}, EndCase{"Quit", nullptr, SIGQUIT, "131\n"},
                       EndCase{"Crash", nullptr, SIGSEGV, "139\n"}),
     [](const auto& p) { return std::string(p.param.name); });
+
+// ---- without a terminal ------------------------------------------------------------------
+
+TEST(TerminalOption, WithoutATerminalSaysSoAndRunsHeadless) {
+  TempDir dir;
+  WritePi(dir / "p.pi", Blocks(64, 48, 8, 8));
+  const RunResult run = RunOrv({"--terminal=sixel", "--snapshot=shown.png", "/k", "p.pi"}, dir.path());
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "orv: --terminal: standard input and output are no terminal; running headless\n");
+  EXPECT_TRUE(ReadPng(dir / "shown.png"));
+}
+
+TEST(TerminalOption, AnUnknownProtocolIsABadHostOption) {
+  const RunResult run = RunOrv({"--terminal=png", "x.pi"});
+  EXPECT_EQ(run.status, 64);
+  EXPECT_EQ(run.err, "orv: --terminal: give auto, kitty, sixel, iterm or symbols\n");
+}
 
 // ---- pseudo-terminal -----------------------------------------------------------------------
 
