@@ -26,6 +26,8 @@
 #include "support/png_read.h"
 #include "support/run_orv.h"
 #include "support/usage_text.h"
+#include "support/virtual_display.h"
+#include "host/png_file.h"
 
 namespace orv::test {
 namespace {
@@ -34,18 +36,8 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Rgb = std::array<u8, 3>;
 
-constexpr auto kPatience = 20s;
 constexpr int kScreenWidth = 640, kScreenHeight = 480;
 const char* const kTmux = "/usr/bin/tmux";
-
-bool Eventually(const std::function<bool()>& condition, std::chrono::milliseconds patience = kPatience) {
-  const auto deadline = std::chrono::steady_clock::now() + patience;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(100ms);
-  }
-  return false;
-}
 
 // ---- fixtures ------------------------------------------------------------------------------
 
@@ -679,6 +671,58 @@ TEST(TerminalPictures, KittyPicturesAreDeletedOnTheWayOut) {
   ASSERT_NE(deleted, std::string::npos);
   EXPECT_LT(deleted, run.out.rfind("\x1b[?1049l"));
   EXPECT_GT(deleted, run.out.rfind("\x1b_Ga=T"));
+}
+
+// ---- xterm -----------------------------------------------------------------------------------
+
+constexpr const char* kXterm = "/usr/bin/xterm";
+
+// Where the X screen shows `screen` unscaled, in the colours a sixel terminal gives it (to a
+// step of its rounding); nothing when it does not.
+std::optional<std::pair<int, int>> FindPicture(const Image& root, const Image& screen) {
+  auto near = [](const Rgb& a, const Rgb& b) {
+    for (int i = 0; i < 3; ++i)
+      if (std::abs(a[i] - b[i]) > 2) return false;
+    return true;
+  };
+  auto matches = [&](int left, int top, int step) {
+    for (int y = 0; y < kScreenHeight; y += step)
+      for (int x = 0; x < kScreenWidth; x += step)
+        if (!near(root.At(left + x, top + y), AsSixelShowsIt(screen.At(x, y)))) return false;
+    return true;
+  };
+  for (int top = 0; top + kScreenHeight <= root.height && top < 200; ++top)
+    for (int left = 0; left + kScreenWidth <= root.width && left < 200; ++left)
+      if (matches(left, top, 37) && matches(left, top, 1)) return std::pair{left, top};
+  return std::nullopt;
+}
+
+TEST(TerminalInXterm, AVt340ShowsTheSixelPicture) {
+  if (!fs::exists(kXterm) || !fs::exists(kXvfb) || !fs::exists(kXwd)) GTEST_SKIP() << "xterm, Xvfb or xwd missing";
+  TempDir dir;
+  fs::copy_file(fs::path(ORV_SOURCE_DIR) / "samples" / "valley.pi", dir / "valley.pi");
+  ASSERT_EQ(RunOrv({"--headless", "--snapshots=expected", "/k", "valley.pi"}, dir.path()).status, 0);
+  const std::optional<Image> screen = ReadPng(dir / "expected" / "0001.png");
+  ASSERT_TRUE(screen);
+  Xvfb x(1280, 1024);
+  ASSERT_TRUE(x.Running());
+  // With a display named, the terminal is asked for; auto finds sixel in the terminal's answers.
+  const pid_t xterm = Spawn({kXterm, "-ti", "vt340", "-bg", "black", "-xrm", "XTerm*numColorRegisters: 256", "-geometry",
+                             "110x40+0+0", "-e", ORV_BINARY, "--terminal", "--line-rate=0", "/k", "valley.pi"},
+                            {"DISPLAY=" + x.Name()}, dir.path(), dir / "xterm-output.txt");
+  ASSERT_GT(xterm, 0);
+  std::optional<Image> root;
+  std::optional<std::pair<int, int>> found;
+  EXPECT_TRUE(Eventually([&] {
+    root = GrabScreen(x.Name(), dir / "root.xwd");
+    return root && (found = FindPicture(*root, *screen)).has_value();
+  })) << ReadFile(dir / "xterm-output.txt");
+  // For a look at it: ORV_XTERM_SCREENSHOT=FILE.png keeps the screen.
+  if (const char* keep = std::getenv("ORV_XTERM_SCREENSHOT"); keep && root) {
+    EXPECT_FALSE(host::WritePng(keep, root->rgb.data(), root->width, root->height));
+  }
+  kill(xterm, SIGTERM);
+  EXPECT_TRUE(WaitFor(xterm, 10s));
 }
 
 }  // namespace
