@@ -106,6 +106,9 @@ CellColours FitCell(const std::array<u8, 4>& quarter, const std::vector<Rgb>& pa
 class SymbolEncoder final : public FrameEncoder {
  public:
   explicit SymbolEncoder(bool true_colour) : true_colour_(true_colour) {
+    // libchafa's own drawing, which runs on a pool of threads, is not used (see above): no
+    // threads for it.
+    chafa_set_n_threads(1);
     // The sequences of an xterm: what every terminal with 256 colours understands.
     const gchar* environment[] = {"TERM=xterm-256color", nullptr};
     term_ = chafa_term_db_detect(chafa_term_db_get_default(), const_cast<gchar**>(environment));

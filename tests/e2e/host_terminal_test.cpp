@@ -395,7 +395,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EndCase{"CtrlBackslash", "C-\\", 0, "0\n"},
                       EndCase{"CtrlBackslashWithDosKeys", "C-\\", 0, "0\n", "--dos-keys"}, EndCase{"Hangup", nullptr, SIGHUP, "129\n"},
                       EndCase{"Terminate", nullptr, SIGTERM, "143\n"}, EndCase{"Quit", nullptr, SIGQUIT, "131\n"},
-                      EndCase{"Crash", nullptr, SIGSEGV, "139\n"}),
+                      EndCase{"Abort", nullptr, SIGABRT, "134\n"}, EndCase{"Crash", nullptr, SIGILL, "132\n"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 // ---- without a terminal ------------------------------------------------------------------
