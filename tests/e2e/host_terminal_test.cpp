@@ -303,57 +303,66 @@ int ExpectCellsShowTheScreen(const std::string& capture, const Image& screen, in
 
 constexpr int kPaneColumns = 120, kPaneRows = 40;
 
-TEST(TerminalInTmux, ShowsTheScreensColoursAsBlockCharacters) {
-  TempDir dir;
-  WritePi(dir / "p.pi", Blocks(640, 480, 80, 96));
-  TmuxPane pane(kPaneColumns, kPaneRows, PaneCommand(dir.path(), "--line-rate=0 --snapshots=snaps /k p.pi"));
-  ASSERT_TRUE(pane.Started());
+class TerminalInTmux : public ::testing::Test {
+ protected:
+  // The program on this picture in a pane of its own, a snapshot at every wait.
+  TmuxPane& Start(const tools::PiPicture& picture, int columns = kPaneColumns, int rows = kPaneRows) {
+    WritePi(dir_ / "p.pi", picture);
+    pane_.emplace(columns, rows, PaneCommand(dir_.path(), "--line-rate=0 --snapshots=snaps /k p.pi"));
+    EXPECT_TRUE(pane_->Started());
+    return *pane_;
+  }
+  // The screen at the n-th wait.
+  std::optional<Image> Shown(int n) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%04d.png", n);
+    return Snapshot(dir_ / "snaps" / name);
+  }
+
+  TempDir dir_;
+  std::optional<TmuxPane> pane_;
+};
+
+TEST_F(TerminalInTmux, ShowsTheScreensColoursAsBlockCharacters) {
+  TmuxPane& pane = Start(Blocks(640, 480, 80, 96));
   const std::string capture = pane.SettledCapture();
-  const std::optional<Image> screen = Snapshot(dir / "snaps" / "0001.png");
+  const std::optional<Image> screen = Shown(1);
   ASSERT_TRUE(screen);
   EXPECT_GT(ExpectCellsShowTheScreen(capture, *screen, kPaneColumns, kPaneRows), 150);
   pane.SendKeys("q");
-  EXPECT_TRUE(Eventually([&] { return ReadFile(dir / "status") == "0\n"; }));
+  EXPECT_TRUE(Eventually([&] { return ReadFile(dir_ / "status") == "0\n"; }));
 }
 
-TEST(TerminalInTmux, LeftOnAWideSampleChangesThePictureAsTheSnapshotSays) {
-  TempDir dir;
-  WritePi(dir / "wide.pi", Blocks(1280, 480, 32, 120));
-  TmuxPane pane(kPaneColumns, kPaneRows, PaneCommand(dir.path(), "--line-rate=0 --snapshots=snaps /k wide.pi"));
-  ASSERT_TRUE(pane.Started());
+TEST_F(TerminalInTmux, LeftOnAWideSampleChangesThePictureAsTheSnapshotSays) {
+  TmuxPane& pane = Start(Blocks(1280, 480, 32, 120));
   const std::string at_right_edge = pane.SettledCapture();
   pane.SendKeys("Left");
   const std::string moved = pane.SettledCapture(at_right_edge);
   ASSERT_NE(moved, at_right_edge);
-  const std::optional<Image> first = Snapshot(dir / "snaps" / "0001.png");
-  const std::optional<Image> second = Snapshot(dir / "snaps" / "0002.png");
+  const std::optional<Image> first = Shown(1), second = Shown(2);
   ASSERT_TRUE(first && second);
   EXPECT_NE(first->rgb, second->rgb);
   EXPECT_GT(ExpectCellsShowTheScreen(at_right_edge, *first, kPaneColumns, kPaneRows), 100);
   EXPECT_GT(ExpectCellsShowTheScreen(moved, *second, kPaneColumns, kPaneRows), 100);
 }
 
-TEST(TerminalInTmux, AResizedPaneGetsThePictureDrawnAnewToItsSize) {
-  TempDir dir;
-  WritePi(dir / "p.pi", Blocks(640, 480, 80, 96));
-  TmuxPane pane(kPaneColumns, kPaneRows, PaneCommand(dir.path(), "--line-rate=0 --snapshots=snaps /k p.pi"));
-  ASSERT_TRUE(pane.Started());
+TEST_F(TerminalInTmux, AResizedPaneGetsThePictureDrawnAnewToItsSize) {
+  TmuxPane& pane = Start(Blocks(640, 480, 80, 96));
   const std::string before = pane.SettledCapture();
   pane.Resize(80, 24);
   const std::string after = pane.SettledCapture(before);
-  const std::optional<Image> screen = Snapshot(dir / "snaps" / "0001.png");
+  const std::optional<Image> screen = Shown(1);
   ASSERT_TRUE(screen);
   EXPECT_GT(ExpectCellsShowTheScreen(after, *screen, 80, 24), 50);
 }
 
-TEST(TerminalInTmux, WithoutParametersTheUsageIsPrintedAsText) {
-  TempDir dir;
-  TmuxPane pane(kPaneColumns, kPaneRows, PaneCommand(dir.path(), ""));
-  ASSERT_TRUE(pane.Started());
-  ASSERT_TRUE(Eventually([&] { return ReadFile(dir / "status") == "0\n"; }));
-  const std::string shown = pane.Capture();
+TEST_F(TerminalInTmux, WithoutParametersTheUsageIsPrintedAsText) {
+  pane_.emplace(kPaneColumns, kPaneRows, PaneCommand(dir_.path(), ""));
+  ASSERT_TRUE(pane_->Started());
+  ASSERT_TRUE(Eventually([&] { return ReadFile(dir_ / "status") == "0\n"; }));
+  const std::string shown = pane_->Capture();
   for (const std::string& line : kUsageLines) EXPECT_NE(shown.find(line), std::string::npos) << line;
-  EXPECT_EQ(ReadFile(dir / "after"), ReadFile(dir / "before"));
+  EXPECT_EQ(ReadFile(dir_ / "after"), ReadFile(dir_ / "before"));
 }
 
 // Every way out gives the terminal back as it was: line editing and echo on, the normal screen.
