@@ -105,16 +105,25 @@ bool TerminalAnswers::Take(const TerminalEvent& event) {
       cell_height = event.numbers[0];
       cell_width = event.numbers[1];
       return true;
+    case Kind::kSixelLimit:
+      sixel_width = event.numbers[0];
+      sixel_height = event.numbers[1];
+      return true;
     default:
       return false;
   }
 }
 
 std::string TerminalQuery() {
-  return "\x1b[>q"                                       // XTVERSION
-         "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\"    // can it take a 1x1 picture?
-         "\x1b[14t\x1b[16t"                              // the pixel sizes
-         "\x1b[c";                                       // primary device attributes
+  return "\x1b[>q"                                      // XTVERSION
+         "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\"  // can it take a 1x1 picture?
+         + SizeQuery();
+}
+
+std::string SizeQuery() {
+  return "\x1b[14t\x1b[16t"  // the pixel sizes
+         "\x1b[?2;1S"         // the largest sixel picture (xterm's is 1000 x 1000 unless set)
+         "\x1b[c";            // primary device attributes
 }
 
 TerminalProtocol ChooseFromAnswers(const TerminalAnswers& a) {

@@ -41,14 +41,18 @@ struct TerminalAnswers {
   bool attributes_came = false;  // the primary device attributes: the last answer
   int text_area_width = 0, text_area_height = 0;  // CSI 14 t
   int cell_width = 0, cell_height = 0;            // CSI 16 t
+  int sixel_width = 0, sixel_height = 0;          // XTSMGRAPHICS
 
   // Takes an answer event; false for events that are no answer (keys).
   bool Take(const TerminalEvent& event);
 };
 
-// The bytes that ask: XTVERSION, the kitty graphics query, the pixel sizes and, last, the primary
-// device attributes, whose answer every terminal sends and which therefore ends the wait.
+// The bytes that ask: XTVERSION, the kitty graphics query, the pixel sizes, the largest sixel
+// picture and, last, the primary device attributes, whose answer every terminal sends and which
+// therefore ends the wait.
 std::string TerminalQuery();
+// The same without what names the protocol: for sizes alone.
+std::string SizeQuery();
 
 TerminalProtocol ChooseFromAnswers(const TerminalAnswers& answers);
 

@@ -32,6 +32,9 @@ constexpr auto kQueryPatience = milliseconds(250);
 // While a load runs unpaced, the terminal is looked at this often at most.
 constexpr auto kPumpInterval = milliseconds(10);
 constexpr std::size_t kReadChunk = 4096;
+// The largest sixel picture of a terminal that does not say: xterm's default, which it keeps to
+// itself unless window operations are allowed, and the VT340's screen. A larger one xterm drops.
+constexpr int kUntoldSixelLimit = 1000;
 
 
 int Milliseconds(Clock::duration d) {
@@ -101,17 +104,22 @@ bool TerminalHost::Open() {
   return true;
 }
 
-// The environment first; the terminal's own answers when it cannot tell, and for the size of
-// a cell when the terminal's size says nothing of pixels.
+// The environment first; the terminal's own answers when it cannot tell, for the size of a cell
+// when the terminal's size says nothing of pixels, and for the largest sixel picture it takes.
 void TerminalHost::ChooseProtocol() {
   const ProtocolChoice choice = ChooseFromEnvironment(options_.protocol, TerminalEnvironment::OfProcess());
   if (!choice.note.empty()) Note(choice.note);
   protocol_ = choice.protocol;
-  const bool needs_pixels = size_.width == 0 && (choice.ask_terminal || protocol_ != TerminalProtocol::kSymbols);
-  if (!choice.ask_terminal && !needs_pixels) return;
+  const bool needs_sizes = protocol_ == TerminalProtocol::kSixel ||
+                           (size_.width == 0 && (choice.ask_terminal || protocol_ != TerminalProtocol::kSymbols));
+  if (!choice.ask_terminal && !needs_sizes) return;
   TerminalAnswers answers;
-  Ask(choice.ask_terminal ? TerminalQuery() : std::string("\x1b[14t\x1b[16t\x1b[c"), answers);
+  Ask(choice.ask_terminal ? TerminalQuery() : SizeQuery(), answers);
   if (choice.ask_terminal) protocol_ = ChooseFromAnswers(answers);
+  if (protocol_ == TerminalProtocol::kSixel) {
+    size_.largest_width = answers.sixel_width > 0 ? answers.sixel_width : kUntoldSixelLimit;
+    size_.largest_height = answers.sixel_height > 0 ? answers.sixel_height : kUntoldSixelLimit;
+  }
 }
 
 void TerminalHost::Ask(const std::string& query, TerminalAnswers& answers) {
@@ -139,7 +147,11 @@ void TerminalHost::Ask(const std::string& query, TerminalAnswers& answers) {
 }
 
 void TerminalHost::TakeAnswer(const TerminalEvent& e) {
-  if (e.kind == TerminalEvent::Kind::kCellPixels && e.numbers[0] > 0 && e.numbers[1] > 0) {
+  if (e.kind == TerminalEvent::Kind::kSixelLimit && protocol_ == TerminalProtocol::kSixel) {
+    size_.largest_width = e.numbers[0];
+    size_.largest_height = e.numbers[1];
+    needs_clear_ = true;
+  } else if (e.kind == TerminalEvent::Kind::kCellPixels && e.numbers[0] > 0 && e.numbers[1] > 0) {
     cell_height_ = e.numbers[0];
     cell_width_ = e.numbers[1];
     MeasureSize();

@@ -57,6 +57,8 @@ constexpr TildeKey kTildeKeys[] = {
 // The window-size reports of CSI 14 t and CSI 16 t.
 constexpr int kTextAreaReport = 4;
 constexpr int kCellReport = 6;
+// The item of XTSMGRAPHICS that sixel pictures' largest size is.
+constexpr int kSixelGraphics = 2;
 
 std::optional<NamedKey> FindLetter(const auto& table, char final) {
   for (const LetterKey& k : table)
@@ -194,7 +196,9 @@ std::size_t TerminalInput::TakeCsi(std::vector<TerminalEvent>& out) {
   if (private_marker) parameters.remove_prefix(1);
   const std::vector<int> numbers = Numbers(parameters);
   const std::size_t taken = end + 1;
-  if (final == 'c' && prefix == '?') {
+  if (final == 'S' && prefix == '?' && numbers.size() == 4 && numbers[0] == kSixelGraphics && numbers[1] == 0) {
+    out.push_back({TerminalEvent::Kind::kSixelLimit, {}, {numbers[2], numbers[3]}, {}});
+  } else if (final == 'c' && prefix == '?') {
     out.push_back({TerminalEvent::Kind::kDeviceAttributes, {}, numbers, {}});
   } else if (final == 't' && numbers.size() == 3 && !private_marker) {
     if (numbers[0] == kTextAreaReport) out.push_back({TerminalEvent::Kind::kTextAreaPixels, {}, {numbers[1], numbers[2]}, {}});

@@ -20,6 +20,7 @@ struct TerminalEvent {
     kGraphics,          // an answer of the kitty graphics protocol; `text` is its message
     kTextAreaPixels,    // CSI 4 ; height ; width t
     kCellPixels,        // CSI 6 ; height ; width t
+    kSixelLimit,        // CSI ? 2 ; 0 ; width ; height S: the largest sixel picture
   };
   Kind kind;
   std::vector<u16> codes;  // kKeys

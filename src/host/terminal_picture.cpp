@@ -108,8 +108,10 @@ PixelPlacement PlacePixels(const TerminalSize& size, bool keep_last_row) {
   const int rows = std::max(1, size.rows - (keep_last_row ? 1 : 0));
   const int area_width = std::max(1, size.columns) * cell_width;
   const int area_height = rows * cell_height;
-  const PictureRect fit = FitPicture(area_width, area_height);
-  return {fit.x / cell_width, fit.y / cell_height, std::max(1, fit.width), std::max(1, fit.height)};
+  const auto within = [](int area, int largest) { return largest > 0 ? std::min(area, largest) : area; };
+  const PictureRect fit = FitPicture(within(area_width, size.largest_width), within(area_height, size.largest_height));
+  const int x = (area_width - fit.width) / 2, y = (area_height - fit.height) / 2;
+  return {x / cell_width, y / cell_height, std::max(1, fit.width), std::max(1, fit.height)};
 }
 
 CellPlacement PlaceCells(const TerminalSize& size) {

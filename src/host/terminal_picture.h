@@ -29,6 +29,7 @@ void ScaleIndices(const std::vector<u8>& indices, int width, int height, std::ve
 struct TerminalSize {
   int columns = 80, rows = 24;
   int width = 0, height = 0;  // of the text area, in pixels
+  int largest_width = 0, largest_height = 0;  // of a picture the terminal takes; 0: any
 
   int CellWidth() const;   // a guess of 10 when unknown
   int CellHeight() const;  // a guess of 20 when unknown

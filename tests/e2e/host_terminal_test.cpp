@@ -535,6 +535,11 @@ PictureRun RunWithPictures(const std::string& protocol, std::string_view frame_e
   {
     PtyRun pty({"--terminal=" + protocol, "--line-rate=0", "--snapshot=" + (dir / "shown.png").string(), "/k", "p.pi"},
                dir.path(), kPixelTerminal);
+    // Asked for the largest sixel picture, the terminal says 2000 x 2000 (and that it speaks sixel).
+    if (protocol == "sixel") {
+      pty.ReadUntil([](const std::string& out) { return out.find("\x1b[?2;1S\x1b[c") != std::string::npos; });
+      pty.Type("\x1b[?2;0;2000;2000S\x1b[?62;4c");
+    }
     pty.ReadUntil([&](const std::string& out) { return out.find(frame_end) != std::string::npos; });
     pty.ReadUntilQuiet(500ms);
     pty.Type("\x1c");
@@ -700,24 +705,32 @@ std::optional<std::pair<int, int>> FindPicture(const Image& root, const Image& s
         if (!near(root.At(left + x, top + y), AsSixelShowsIt(screen.At(x, y)))) return false;
     return true;
   };
-  for (int top = 0; top + kScreenHeight <= root.height && top < 200; ++top)
-    for (int left = 0; left + kScreenWidth <= root.width && left < 200; ++left)
+  for (int top = 0; top + kScreenHeight <= root.height; ++top)
+    for (int left = 0; left + kScreenWidth <= root.width; ++left)
       if (matches(left, top, 37) && matches(left, top, 1)) return std::pair{left, top};
   return std::nullopt;
 }
 
-TEST(TerminalInXterm, AVt340ShowsTheSixelPicture) {
+struct XtermCase {
+  int root_width, root_height;
+  const char* geometry;  // in cells of 6 x 13 pixels
+};
+
+class TerminalInXterm : public ::testing::TestWithParam<XtermCase> {};
+
+TEST_P(TerminalInXterm, AVt340ShowsTheSixelPicture) {
   if (!fs::exists(kXterm) || !fs::exists(kXvfb) || !fs::exists(kXwd)) GTEST_SKIP() << "xterm, Xvfb or xwd missing";
+  const XtermCase& c = GetParam();
   TempDir dir;
   fs::copy_file(fs::path(ORV_SOURCE_DIR) / "samples" / "valley.pi", dir / "valley.pi");
   ASSERT_EQ(RunOrv({"--headless", "--snapshots=expected", "/k", "valley.pi"}, dir.path()).status, 0);
   const std::optional<Image> screen = ReadPng(dir / "expected" / "0001.png");
   ASSERT_TRUE(screen);
-  Xvfb x(1280, 1024);
+  Xvfb x(c.root_width, c.root_height);
   ASSERT_TRUE(x.Running());
   // With a display named, the terminal is asked for; auto finds sixel in the terminal's answers.
   const pid_t xterm = Spawn({kXterm, "-ti", "vt340", "-bg", "black", "-xrm", "XTerm*numColorRegisters: 256", "-geometry",
-                             "110x40+0+0", "-e", ORV_BINARY, "--terminal", "--line-rate=0", "/k", "valley.pi"},
+                             c.geometry, "-e", ORV_BINARY, "--terminal", "--line-rate=0", "/k", "valley.pi"},
                             {"DISPLAY=" + x.Name()}, dir.path(), dir / "xterm-output.txt");
   ASSERT_GT(xterm, 0);
   std::optional<Image> root;
@@ -733,6 +746,11 @@ TEST(TerminalInXterm, AVt340ShowsTheSixelPicture) {
   kill(xterm, SIGTERM);
   EXPECT_TRUE(WaitFor(xterm, 10s));
 }
+
+// One that fits the screen once; one where twice would fit but xterm takes sixel pictures of up to
+// 1000 x 1000 pixels only, which it says when asked.
+INSTANTIATE_TEST_SUITE_P(Sizes, TerminalInXterm,
+                         ::testing::Values(XtermCase{1280, 1024, "110x40+0+0"}, XtermCase{1600, 1200, "225x82+0+0"}));
 
 }  // namespace
 }  // namespace orv::test

@@ -101,8 +101,9 @@ TEST(TerminalInput, CtrlBackslashIsTheQuitEvent) {
 
 TEST(TerminalInput, AnswersAreToldApartFromKeys) {
   const std::vector<TerminalEvent> events =
-      Read("\x1b[?62;4;22c\x1bP>|WezTerm 20240203\x1b\\\x1b_Gi=31;OK\x1b\\\x1b[4;960;1280t\x1b[6;20;10t");
-  ASSERT_EQ(events.size(), 5u);
+      Read("\x1b[?62;4;22c\x1bP>|WezTerm 20240203\x1b\\\x1b_Gi=31;OK\x1b\\\x1b[4;960;1280t\x1b[6;20;10t"
+           "\x1b[?2;0;1000;1000S\x1b[?2;3;0S");
+  ASSERT_EQ(events.size(), 6u);
   EXPECT_EQ(events[0].kind, Kind::kDeviceAttributes);
   EXPECT_EQ(events[0].numbers, (std::vector<int>{62, 4, 22}));
   EXPECT_EQ(events[1].kind, Kind::kVersion);
@@ -113,6 +114,8 @@ TEST(TerminalInput, AnswersAreToldApartFromKeys) {
   EXPECT_EQ(events[3].numbers, (std::vector<int>{960, 1280}));
   EXPECT_EQ(events[4].kind, Kind::kCellPixels);
   EXPECT_EQ(events[4].numbers, (std::vector<int>{20, 10}));
+  EXPECT_EQ(events[5].kind, Kind::kSixelLimit);
+  EXPECT_EQ(events[5].numbers, (std::vector<int>{1000, 1000}));
 }
 
 TEST(TerminalInput, AnEndlessStringIsDropped) {

@@ -94,6 +94,9 @@ INSTANTIATE_TEST_SUITE_P(
         PixelCase{{.columns = 128, .rows = 48, .width = 1280, .height = 960}, true, {.column = 32, .row = 11, .width = 640, .height = 480}},
         // smaller than the screen: shrunk keeping 4:3
         PixelCase{{.columns = 80, .rows = 24, .width = 640, .height = 384}, false, {.column = 8, .row = 0, .width = 512, .height = 384}},
+        // twice would fit, but the terminal takes pictures up to 1000 x 1000 only
+        PixelCase{{.columns = 225, .rows = 82, .width = 1350, .height = 1066, .largest_width = 1000, .largest_height = 1000},
+                  true, {.column = 59, .row = 22, .width = 640, .height = 480}},
         // no pixels told: cells of 10 x 20 assumed
         PixelCase{{.columns = 80, .rows = 25, .width = 0, .height = 0}, false, {.column = 8, .row = 0, .width = 640, .height = 480}}));
 
