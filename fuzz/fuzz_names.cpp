@@ -1,8 +1,14 @@
 // Names and text at the platform's edge, on arbitrary bytes: the Shift-JIS path split, the
-// conversions between Shift-JIS and UTF-8, the directory search's wildcard match and the terminal
-// mirror's sanitising.
+// extension rules, the conversions between Shift-JIS and UTF-8, the DOS names of a folder's
+// entries (names that differ only in case, several dots, aliases), the directory search's
+// wildcard match and the terminal mirror's sanitising.
+#include <set>
+#include <unordered_map>
+
+#include "front/file_names.h"
 #include "fuzz_support.h"
 #include "platform/dos.h"
+#include "platform/dos_names.h"
 #include "platform/file_layer.h"
 #include "platform/sjis.h"
 
@@ -14,15 +20,80 @@ using platform::MirrorEncoding;
 bool IsSeparatorOrDrive(char c) { return c == '\\' || c == '/' || c == ':'; }
 
 // Directory, name and extension put back together give the path; the directory ends at a
-// separator or is empty; the name holds no '.'.
+// separator or is empty; the extension is one '.' and what follows it, and the name keeps every
+// other dot (a '.' that starts it is no extension). The document name and the pattern are the
+// path with that extension replaced.
 void CheckSplitPath(std::string_view path) {
   if (path.size() > kPathMax) path = path.substr(0, kPathMax);
   const platform::SplitParts parts = platform::SplitPath(path);
   const std::string_view dir = parts.dir, name = parts.name, ext = parts.ext;
   ORV_FUZZ_CHECK(std::string(dir) + std::string(name) + std::string(ext) == path);
   ORV_FUZZ_CHECK(dir.empty() || IsSeparatorOrDrive(dir.back()));
-  ORV_FUZZ_CHECK(name.find('.') == std::string_view::npos);
-  ORV_FUZZ_CHECK(ext.empty() || ext.front() == '.');
+  ORV_FUZZ_CHECK(ext.empty() || (ext.front() == '.' && ext.find('.', 1) == std::string_view::npos));
+  ORV_FUZZ_CHECK(!ext.empty() || name.rfind('.') == std::string_view::npos || name.rfind('.') == 0);
+  ORV_FUZZ_CHECK(ext.empty() || !name.empty());
+  const std::optional<PathString> document = front::DocumentName(path);
+  const std::string stem = std::string(dir) + std::string(name);
+  ORV_FUZZ_CHECK(document.has_value() == (stem.size() + 4 <= kPathMax));
+  if (document) ORV_FUZZ_CHECK(document->View() == stem + ".doc");
+  const std::optional<PathString> pattern = front::PatternWithExtension(path);
+  if (pattern) ORV_FUZZ_CHECK(pattern->View() == stem + ".pi");
+}
+
+std::string AsciiUpper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
+bool HoldsNoSeparatorOrControl(std::string_view sjis_name) {
+  for (std::size_t i = 0; i < sjis_name.size(); ++i) {
+    const u8 b = static_cast<u8>(sjis_name[i]);
+    if ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) {
+      ++i;
+    } else if (b < 0x20 || b == 0x7F || b == '\\' || b == '/' || b == ':') {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The input as the entries of one folder, split at '/' and NUL (which no host name holds), each
+// also in capitals and with another extension after it: names that differ only in case and
+// names with several dots. Each entry gets a DOS name that no other has, a path can hold it, and
+// the way back finds the entry: by its exact name itself, by a spelling in another case the
+// first entry in order with that spelling (or the one that has it exactly).
+void CheckFolderNames(std::string_view bytes) {
+  constexpr std::size_t kMostNames = 48;
+  std::set<std::string> hosts;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= bytes.size() && hosts.size() < kMostNames; ++i) {
+    if (i < bytes.size() && bytes[i] != '/' && bytes[i] != '\0') continue;
+    const std::string name(bytes.substr(start, i - start));
+    start = i + 1;
+    if (name.empty() || name == "." || name == ".." || name.size() > 250) continue;
+    hosts.insert(name);
+    hosts.insert(AsciiUpper(name));
+    hosts.insert(name + ".x.pi");
+  }
+  const platform::FolderNames folder(std::vector<std::string>(hosts.begin(), hosts.end()));
+  std::set<std::string> dos_names;
+  std::unordered_map<std::string, const platform::FolderEntry*> first_folded;
+  for (const platform::FolderEntry& entry : folder.Entries()) {
+    if (platform::IsPartialCopy(entry.host)) continue;
+    ORV_FUZZ_CHECK(!entry.dos.empty());
+    ORV_FUZZ_CHECK(dos_names.insert(entry.dos).second);
+    ORV_FUZZ_CHECK(HoldsNoSeparatorOrControl(entry.dos));
+    ORV_FUZZ_CHECK(folder.Find(entry.dos) == &entry);
+    ORV_FUZZ_CHECK(folder.FindHost(entry.host) == &entry);
+    if (entry.alias) ORV_FUZZ_CHECK(entry.dos.size() <= 12);
+    first_folded.try_emplace(platform::FoldedDosName(entry.dos), &entry);
+  }
+  for (const auto& [folded, first] : first_folded) {
+    const platform::FolderEntry* exact = folder.FindExact(folded);
+    ORV_FUZZ_CHECK(folder.Find(folded) == (exact ? exact : first));
+  }
 }
 
 // Shift-JIS to UTF-8 always gives well-formed UTF-8. A name that converts without a replacement
@@ -41,12 +112,6 @@ void CheckConversions(std::string_view bytes) {
   if (sjis) ORV_FUZZ_CHECK(platform::sjis::ToUtf8(*sjis) == bytes);
 }
 
-std::string AsciiUpper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
 
 // The pattern is the input up to its first 00h byte, the name the rest. The search sees only
 // well-formed text on both sides: patterns come from Shift-JIS, names that do not convert are
@@ -81,6 +146,7 @@ void CheckMirror(std::string_view bytes, MirrorEncoding encoding) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   CheckSplitPath(bytes);
+  CheckFolderNames(bytes);
   CheckConversions(bytes);
   CheckMatch(bytes);
   CheckMirror(bytes, MirrorEncoding::kUtf8);

@@ -2,7 +2,7 @@
 # Installs what the build and the tests need from Debian's packages, when it is missing.
 set -euo pipefail
 packages=(cmake g++ make pkg-config libpng-dev libsdl2-dev libgtest-dev libgmock-dev
-          libbenchmark-dev unifont xvfb x11-apps clang libclang-rt-14-dev
+          libbenchmark-dev unifont xvfb x11-apps xfonts-base clang libclang-rt-14-dev
           libchafa-dev libsixel-dev tmux xterm)
 missing=()
 for p in "${packages[@]}"; do

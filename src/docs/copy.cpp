@@ -17,14 +17,17 @@ constexpr char kDirectorySeparator = '\\';
 
 // The answer leaves room in CopyDestination for the separator that may be appended to it.
 using Answer = BoundedString<kPathMax - 1>;
-// A name joined from a directory, a name and an extension, held whole so that a name too long
-// for the file services is seen as such instead of being cut to some other file's name.
-using JoinedName = BoundedString<3 * kPathMax>;
 
-// Only the last byte counts, whatever character it belongs to.
+bool IsLeadByte(u8 b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+
+// The answer's last character, read as Shift-JIS: the trail byte 5Ch of a double-byte
+// character (ソ, 表, 能, ...) is no separator.
 bool EndsInSeparator(const PathString& answer) {
-  const char last = answer.back();
-  return last == '\\' || last == '/' || last == ':';
+  std::size_t last = 0;
+  for (std::size_t i = 0; i < answer.size(); i += (IsLeadByte(static_cast<u8>(answer[i])) ? 2 : 1)) last = i;
+  if (last + 1 != answer.size()) return false;  // a double-byte character ends it
+  const char c = answer[last];
+  return c == '\\' || c == '/' || c == ':';
 }
 
 // False when the user gave no destination: then nothing is copied and the question comes again.
@@ -38,8 +41,9 @@ bool AskDestination(Machine& pc, PathString& CopyDestination) {
   return true;
 }
 
-JoinedName Joined(std::string_view dir, std::string_view name, std::string_view ext) {
-  JoinedName joined(dir);
+std::optional<PathString> Joined(std::string_view dir, std::string_view name, std::string_view ext) {
+  if (dir.size() + name.size() + ext.size() > kPathMax) return std::nullopt;
+  PathString joined(dir);
   joined.Append(name);
   joined.Append(ext);
   return joined;
@@ -49,29 +53,28 @@ void EndOnError(Machine& pc, u16 error, platform::CodeAddress where) {
   if (error != dos_error::kNone) platform::RuntimeError(pc, error, where);
 }
 
-// A copy that could not be finished must not pass for the file it copies.
-[[noreturn]] void AbandonCopy(Machine& pc, UntypedFile& source, UntypedFile& destination,
-                              std::string_view to, u16 error, platform::CodeAddress where) {
+// A copy that could not be finished must not pass for the file it copies: closed before it is
+// put in place, it is gone, and what the destination held stays.
+[[noreturn]] void AbandonCopy(Machine& pc, UntypedFile& source, UntypedFile& destination, u16 error,
+                              platform::CodeAddress where) {
   destination.Close();
-  pc.dos.Delete(to);
   source.Close();
   platform::RuntimeError(pc, error, where);
 }
 
-void CopyBlocks(Machine& pc, CopyBuffer buffer, UntypedFile& source, UntypedFile& destination,
-                std::string_view to) {
+void CopyBlocks(Machine& pc, CopyBuffer buffer, UntypedFile& source, UntypedFile& destination) {
   u8* block = pc.memory.At(buffer.work_area, 0);
   for (;;) {
     u16 read = 0;
     u16 written = 0;
     const u16 read_error = source.BlockRead(block, buffer.work_paragraphs, read);
-    if (read_error != dos_error::kNone) AbandonCopy(pc, source, destination, to, read_error, code_address::kCopyRead);
+    if (read_error != dos_error::kNone) AbandonCopy(pc, source, destination, read_error, code_address::kCopyRead);
     if (read == 0) return;
     const u16 write_error = destination.BlockWrite(block, read, written);
-    if (write_error != dos_error::kNone) AbandonCopy(pc, source, destination, to, write_error, code_address::kCopyWrite);
+    if (write_error != dos_error::kNone) AbandonCopy(pc, source, destination, write_error, code_address::kCopyWrite);
     // A full disk: the copy would be cut short without a word.
     if (written != read) {
-      AbandonCopy(pc, source, destination, to, platform::kDiskWriteError, code_address::kCopyShortWrite);
+      AbandonCopy(pc, source, destination, platform::kDiskWriteError, code_address::kCopyShortWrite);
     }
   }
 }
@@ -88,32 +91,40 @@ void CopyImageAndDocument(Machine& pc, PathString& CopyDestination, CopyBuffer b
                           std::string_view path) {
   if (CopyDestination.empty() && !AskDestination(pc, CopyDestination)) return;
   const platform::SplitParts parts = platform::SplitPath(path);
-  CopyFile(pc, buffer, path, Joined(CopyDestination, parts.name, parts.ext));
-  CopyFile(pc, buffer, Joined(parts.dir, parts.name, kDocumentExtension),
-           Joined(CopyDestination, parts.name, kDocumentExtension));
+  CopyFile(pc, buffer, path, CopyDestination);
+  // A document name too long for a path names no document: there is none to copy.
+  if (const std::optional<PathString> document = Joined(parts.dir, parts.name, kDocumentExtension)) {
+    CopyFile(pc, buffer, *document, CopyDestination);
+  }
 }
 
-void CopyFile(Machine& pc, CopyBuffer buffer, std::string_view from, std::string_view to) {
-  // A source name too long for the file services names no file that could be opened.
-  if (from.size() > kPathMax) return;
+void CopyFile(Machine& pc, CopyBuffer buffer, std::string_view from, std::string_view destination) {
   UntypedFile source(pc);
   // Read access is all a copy needs: a read-only picture is copied too.
   if (source.Reset(from, platform::access::kReadOnly) != dos_error::kNone) return;
+  // The copy is named as the file it copies is: the name found, not the name asked for.
+  const std::optional<PathString> to = Joined(destination, pc.dos.NameOf(source.Handle()), {});
+  if (!to) {
+    source.Close();
+    platform::RuntimeError(pc, dos_error::kPathNotFound, code_address::kCopyCreate);
+  }
   // Creating the destination would cut its own source to nothing.
-  if (pc.dos.NamesOpenFile(source.Handle(), to)) {
+  if (pc.dos.NamesOpenFile(source.Handle(), *to)) {
     source.Close();
     return;
   }
-  UntypedFile destination(pc);
-  const u16 created = to.size() > kPathMax ? dos_error::kPathNotFound : destination.Rewrite(to);
-  if (created != dos_error::kNone) {
+  UntypedFile copy(pc);
+  if (const u16 created = copy.RewriteReplacing(*to, source); created != dos_error::kNone) {
     source.Close();
     platform::RuntimeError(pc, created, code_address::kCopyCreate);
   }
-  CopyBlocks(pc, buffer, source, destination, to);
-  CopyFileTime(pc, source, destination);
-  EndOnError(pc, source.Close(), code_address::kCopyCloseSource);
-  EndOnError(pc, destination.Close(), code_address::kCopyCloseDestination);
+  CopyBlocks(pc, buffer, source, copy);
+  CopyFileTime(pc, source, copy);
+  // The copy is whole whatever the close of its source says: it is put in place first.
+  const u16 source_closed = source.Close();
+  const u16 committed = copy.Commit();
+  EndOnError(pc, source_closed, code_address::kCopyCloseSource);
+  EndOnError(pc, committed, code_address::kCopyCloseDestination);
 }
 
 }  // namespace orv::docs

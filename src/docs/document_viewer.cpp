@@ -14,7 +14,7 @@ constexpr i16 kRowsPerPage = 23;
 
 // The rows a line takes on the 80-column text screen, as the page count reckons them: a line of
 // exactly 80 bytes counts two.
-i16 RowsOf(const PathString& line) {
+i16 RowsOf(const LineString& line) {
   return static_cast<i16>(line.size() / platform::kTextColumns + 1);
 }
 
@@ -34,7 +34,7 @@ bool AtEndOfText(Machine& pc, TextFile& document) {
 
 void ShowPages(Machine& pc, TextFile& document) {
   i16 rows = 0;
-  PathString line;
+  LineString line;
   while (!AtEndOfText(pc, document)) {
     EndOnError(pc, document.ReadLine(line), code_address::kDocumentReadLine);
     rows = static_cast<i16>(rows + RowsOf(line));

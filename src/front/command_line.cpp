@@ -119,12 +119,17 @@ bool ScanOptionParameter(std::string_view parameter, Settings& settings) {
 
 namespace {
 
-// A folder comes first; an exact name is the parameter itself; a pattern gets its ".pi".
+// A folder comes first; an exact name is the parameter itself; a pattern gets its ".pi". One
+// too long for a path with its ".pi" keeps it beyond a path's length, so that it matches
+// nothing: cut, it would be another pattern.
 FilePattern PatternFor(std::string_view parameter, const PatternRules& rules) {
-  const PathString kept(parameter);
-  if (rules.is_folder && rules.is_folder(kept)) return {std::string(PatternWithExtension(FolderPattern(kept))), false};
-  if (rules.exact_names) return {std::string(kept.View()), true};
-  return {std::string(PatternWithExtension(kept).View()), false};
+  if (rules.is_folder && rules.is_folder(parameter)) {
+    if (const std::optional<PathString> folder = FolderPattern(parameter))
+      if (const std::optional<PathString> pattern = PatternWithExtension(*folder)) return {std::string(pattern->View())};
+  }
+  if (rules.exact_names) return {std::string(parameter), true};
+  if (const std::optional<PathString> pattern = PatternWithExtension(parameter)) return {std::string(pattern->View())};
+  return {std::string(parameter) + std::string(kImageExtension)};
 }
 
 }  // namespace

@@ -23,7 +23,8 @@ bool NamesFolder(platform::Machine& pc, std::string_view parameter) {
   if (HasWildcard(parameter)) return false;
   platform::SearchRecord record;
   pc.dos.SetTransferRecord(&record);
-  return pc.dos.FindFirst(FolderPattern(parameter), platform::attribute::kAll) != platform::dos_error::kPathNotFound;
+  const std::optional<PathString> pattern = FolderPattern(parameter);
+  return pattern && pc.dos.FindFirst(*pattern, platform::attribute::kAll) != platform::dos_error::kPathNotFound;
 }
 
 }  // namespace

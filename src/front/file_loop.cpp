@@ -19,6 +19,7 @@ void WriteTitleLine(platform::Machine& pc, std::string_view found_name) {
 // Every match of one pattern under its title; a word to the host when there is none.
 void ViewMatches(Program& program, std::string_view pattern) {
   platform::Machine& pc = program.pc;
+  if (pattern.size() > kPathMax) return ReportNoMatch(pc, pattern);  // cut, it would be another
   const PathString search_name(pattern);
   const PathString dir = platform::SplitPath(search_name).dir;
   platform::SearchRecord record;

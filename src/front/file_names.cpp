@@ -5,43 +5,36 @@
 namespace orv::front {
 namespace {
 
-constexpr char kDot = '.';
 constexpr char kFolderSeparator = '/';
 constexpr std::string_view kAllEntries = "*";
 
-// Where the name part begins: after the directory that SplitPath finds, which steps over
-// Shift-JIS characters, so that a trail byte 5Ch does not count as a separator. A '.' is never
-// a trail byte, so the name part can be searched byte by byte.
-std::size_t FirstDotOfName(std::string_view path) {
-  const std::size_t name_start = platform::SplitPath(path).dir.size();
-  return path.find(kDot, name_start);
+// The path without its extension, with another one.
+std::optional<PathString> WithExtension(std::string_view path, std::string_view extension) {
+  const platform::SplitParts parts = platform::SplitPath(path);
+  if (parts.dir.size() + parts.name.size() + extension.size() > kPathMax) return std::nullopt;
+  PathString result(parts.dir);
+  result.Append(parts.name);
+  result.Append(extension);
+  return result;
 }
 
 }  // namespace
 
-PathString PatternWithExtension(std::string_view pattern) {
-  PathString result(pattern.substr(0, FirstDotOfName(pattern)));
-  result.Append(kImageExtension);
-  return result;
+std::optional<PathString> PatternWithExtension(std::string_view pattern) {
+  return WithExtension(pattern, kImageExtension);
 }
 
 bool HasWildcard(std::string_view pattern) { return pattern.find_first_of("*?") != std::string_view::npos; }
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
-PathString FolderPattern(std::string_view folder) {
+std::optional<PathString> FolderPattern(std::string_view folder) {
+  const bool ends_in_separator = platform::SplitPath(folder).dir.size() == folder.size();
+  if (folder.size() + (ends_in_separator ? 0 : 1) + kAllEntries.size() > kPathMax) return std::nullopt;
   PathString result(folder);
-  if (platform::SplitPath(folder).dir.size() != folder.size()) result.Append(kFolderSeparator);
+  if (!ends_in_separator) result.Append(kFolderSeparator);
   result.Append(kAllEntries);
   return result;
 }
 
-PathString DocumentName(std::string_view path) {
-  const std::size_t dot = FirstDotOfName(path);
-  PathString result(path.substr(0, dot == std::string_view::npos ? dot : dot + 1));
-  if (dot == std::string_view::npos) result.Append(kDot);
-  result.Append(kDocumentExtension);
-  return result;
-}
+std::optional<PathString> DocumentName(std::string_view path) { return WithExtension(path, kDocumentExtension); }
 
 }  // namespace orv::front

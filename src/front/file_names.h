@@ -1,6 +1,8 @@
 #pragma once
 // The names the front end makes from others: the search pattern with its ".pi" and an image's
-// document name.
+// document name. Both cut the name part at its last '.' that is not its first character, as
+// SplitPath does: my.photo.pi keeps its name, .hidden is a name without an extension.
+#include <optional>
 #include <string_view>
 
 #include "platform/types.h"
@@ -8,22 +10,21 @@
 namespace orv::front {
 
 inline constexpr std::string_view kImageExtension = ".pi";
-inline constexpr std::string_view kDocumentExtension = "doc";  // after the name's first '.'
+inline constexpr std::string_view kDocumentExtension = ".doc";
 
-// The pattern with its extension made ".pi": cut before the first '.' of its name part (after
-// the last '\', '/' or ':'), then ".pi" appended.
-PathString PatternWithExtension(std::string_view pattern);
+// The pattern with its extension made ".pi". Nothing when that is longer than a path can be:
+// cut, it would be another pattern.
+std::optional<PathString> PatternWithExtension(std::string_view pattern);
 
 // Whether a pattern holds '*' or '?'.
 bool HasWildcard(std::string_view pattern);
-// '\' and '/', both of which separate folders.
-bool IsSeparator(char c);
 
 // A folder's pattern for all its entries: the folder, a separator unless it ends in one, '*'.
-PathString FolderPattern(std::string_view folder);
+// Nothing when that does not fit a path.
+std::optional<PathString> FolderPattern(std::string_view folder);
 
-// The path cut after the first '.' of its name part, then "doc"; a name part without a '.'
-// gets ".doc".
-PathString DocumentName(std::string_view path);
+// The path with its extension made ".doc" (a name part without one gets ".doc" appended).
+// Nothing when that does not fit a path.
+std::optional<PathString> DocumentName(std::string_view path);
 
 }  // namespace orv::front

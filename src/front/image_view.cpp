@@ -52,7 +52,7 @@ class ImageView {
     const u8 key = pc_.DirectConsoleInput();
     look_back_ = false;
     if (!WaitAndAct(key)) return false;
-    if (s_.ViewFlags & view_flag::kDocument) docs::ShowDocument(pc_, DocumentName(path_));
+    if (s_.ViewFlags & view_flag::kDocument) ShowDocument();
     return true;
   }
 
@@ -138,10 +138,15 @@ class ImageView {
   // 'C' and 'D' act on this view's own file, also while the previous image is shown.
   void ActOn(u8 key) {
     if (IsKey(key, view_key::kDocument)) {
-      docs::ShowDocument(pc_, DocumentName(path_));
+      ShowDocument();
     } else if (IsKey(key, view_key::kCopy)) {
       docs::CopyImageAndDocument(pc_, program_.CopyDestination, {s_.WorkArea, s_.WorkParagraphs}, path_);
     }
+  }
+
+  // A document name too long for a path names no document.
+  void ShowDocument() {
+    if (const std::optional<PathString> document = DocumentName(path_)) docs::ShowDocument(pc_, *document);
   }
 
   Program& program_;

@@ -34,11 +34,9 @@ std::string WordsFor(i16 code) {
   return "DOS error " + std::to_string(code);
 }
 
-// The name as the user gave it to the host (an absolute path without the drive the host put in
-// front of it, say), or the DOS name itself when it has no host form.
-std::string HostName(const platform::Machine& pc, std::string_view dos_name) {
-  return pc.dos.HostPath(dos_name).value_or(std::string(dos_name));
-}
+// The name as the user gave it to the host: an absolute path without the drive the host put in
+// front of it, a substituted drive as its folder, an alias as the name it stands for.
+std::string HostName(const platform::Machine& pc, std::string_view dos_name) { return pc.dos.ShownPath(dos_name); }
 
 }  // namespace
 

@@ -26,7 +26,8 @@ constexpr std::string_view kHelp =
     "  --type-ahead=SCRIPT    keys already in the keyboard buffer at the start (at most 15)\n"
     "  --snapshots=DIR        a PNG of the screen at every wait: DIR/0001.png, 0002.png, ...\n"
     "  --snapshot=FILE        a PNG of the last screen shown, written when the run ends\n"
-    "  --memory=N             work area in 16-byte paragraphs (503 to 65535, 0x hex allowed)\n"
+    "  --memory=N             work area in 16-byte paragraphs (507 to 65535, 0x hex allowed);\n"
+    "                         less cannot load a picture and is refused\n"
     "  --console=utf8|sjis|off  the console text on this terminal (default utf8)\n"
     "  --scale=N              window pixels per screen pixel (default: fit, at most 2)\n"
     "  --fullscreen           start full-screen; Alt+Enter toggles it\n"
@@ -130,8 +131,14 @@ class Parser {
   }
 
  private:
+  // An option string must have a Shift-JIS form; a path gets its DOS form when the run starts.
   void DosParameter(std::string_view argument) {
     std::optional<std::string> sjis = platform::sjis::FromUtf8(DosFormOf(argument));
+    if (NamesAPath(argument)) {
+      result_.line.host_paths.push_back({result_.line.dos_parameters.size(), std::string(argument)});
+      result_.line.dos_parameters.push_back(sjis.value_or(std::string()));
+      return;
+    }
     if (!sjis) return Fail("the parameter '" + std::string(argument) + "' has no Shift-JIS form");
     result_.line.dos_parameters.push_back(std::move(*sjis));
   }
@@ -237,6 +244,11 @@ class Parser {
 };
 
 }  // namespace
+
+bool NamesAPath(std::string_view argument) {
+  const bool option_like = argument.starts_with('/') || argument.starts_with('-');
+  return !argument.empty() && (!option_like || DosFormOf(argument).starts_with("Z:"));
+}
 
 CommandLineResult ParseCommandLine(const std::vector<std::string_view>& arguments) {
   return Parser().Parse(arguments);

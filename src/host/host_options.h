@@ -43,7 +43,19 @@ struct CommandLine {
   Action action = Action::kRun;
   HostOptions options;
   std::vector<std::string> dos_parameters;  // Shift-JIS
+  // The parameters that name files, folders or patterns, as the user gave them: the run gives
+  // each its DOS form on its machine (a folder without a Shift-JIS form gets a drive letter
+  // there), in place of the plain conversion above.
+  struct HostPath {
+    std::size_t index;  // into dos_parameters
+    std::string path;   // the host's bytes
+  };
+  std::vector<HostPath> host_paths;
 };
+
+// Whether a DOS parameter names a file, a folder or a pattern rather than options: one that
+// does not start with '-' or '/', or an absolute path (see DosFormOf).
+bool NamesAPath(std::string_view argument);
 
 struct CommandLineResult {
   CommandLine line;

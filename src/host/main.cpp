@@ -6,6 +6,7 @@
 #include "host/exit_status.h"
 #include "host/host_options.h"
 #include "host/program_run.h"
+#include "host/run_signals.h"
 #include "host/terminal_sink.h"
 
 namespace {
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
   using orv::host::CommandLine;
   // A reader that goes away must not end the viewer; the mirror just stops writing.
   std::signal(SIGPIPE, SIG_IGN);
+  orv::host::CatchEndingSignals();
   const std::vector<std::string_view> arguments(argv + 1, argv + argc);
   const orv::host::CommandLineResult parsed = orv::host::ParseCommandLine(arguments);
   if (!parsed.ok()) {

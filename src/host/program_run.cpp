@@ -62,22 +62,44 @@ std::string MessageText(const std::vector<std::string>& lines) {
   return text;
 }
 
+// The DOS parameters. A path that Shift-JIS can write goes over as it is written (DOS spellings
+// such as "pics\*" or "A:*" included); one that it cannot gets the DOS form this machine gives
+// it (a drive letter for its folder, an alias for its name). A path that has none (a missing
+// file whose name Shift-JIS cannot write, a pattern with such a character) cannot match
+// anything: it gets its report line and the program never sees it. Nothing when the user named
+// paths and none is left: there is nothing to show, and no usage text is due.
+std::optional<std::vector<std::string>> DosParameters(const CommandLine& line, platform::Machine& pc) {
+  std::vector<std::optional<std::string>> converted(line.dos_parameters.begin(), line.dos_parameters.end());
+  std::size_t left = 0;
+  for (const CommandLine::HostPath& p : line.host_paths) {
+    if (converted[p.index]->empty()) converted[p.index] = pc.dos.DosPath(p.path);
+    if (converted[p.index]) ++left;
+    else pc.report.Add("no picture matches '" + p.path + "'");
+  }
+  if (!line.host_paths.empty() && left == 0) return std::nullopt;
+  std::vector<std::string> parameters;
+  for (std::optional<std::string>& p : converted)
+    if (p) parameters.push_back(std::move(*p));
+  return parameters;
+}
+
 }  // namespace
 
 RunOutcome RunProgram(const CommandLine& line) {
   const HostOptions& options = line.options;
-  CatchEndingSignals();
   HostSession session(options, ChooseDisplay(options));
   if (const std::string problem = session.Prepare(); !problem.empty()) {
     ReportProblem(problem);
     return {.bad_host_option = true};
   }
   platform::Machine pc(options.memory);
-  pc.SetParameters(line.dos_parameters);
   pc.SetExactNames(options.exact_names);
   ConnectTerminal(pc, options.console);
   std::vector<std::string> reported;
   ConnectReport(pc, reported);
+  const std::optional<std::vector<std::string>> parameters = DosParameters(line, pc);
+  if (!parameters) return {.reported = true};
+  pc.SetParameters(*parameters);
   TypeAhead(pc, options.type_ahead);
   pc.SetHost(&session);
   const u8 code = Run(pc);

@@ -3,6 +3,8 @@
 #include <csignal>
 #include <initializer_list>
 
+#include "platform/partial_copies.h"
+
 namespace orv::host {
 namespace {
 
@@ -10,8 +12,15 @@ namespace {
 // touch. The first signal wins.
 volatile std::sig_atomic_t pending_signal = 0;
 
+// A copy in progress reaches no point where the host has the machine until it is done, which for
+// a large file may be long: its temporary file is removed and the process ends at once, by the
+// signal's own default action. Otherwise the signal is noted for the host's next look.
 extern "C" void NoteEndingSignal(int signal_number) {
   if (pending_signal == 0) pending_signal = signal_number;
+  if (platform::RemovePartialCopies()) {
+    std::signal(signal_number, SIG_DFL);
+    std::raise(signal_number);
+  }
 }
 
 }  // namespace
@@ -20,6 +29,7 @@ void CatchEndingSignals() {
   struct sigaction action {};
   action.sa_handler = NoteEndingSignal;
   sigemptyset(&action.sa_mask);
+  for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&action.sa_mask, s);  // one at a time
   action.sa_flags = 0;
   for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaction(s, &action, nullptr);
 }

@@ -303,7 +303,8 @@ void SdlWindow::Close(platform::Machine& pc) {
 
 void SdlWindow::ShowMessage(std::string_view text) {
   // Needs no window of ours: the message box opens its own, also when ours could not open.
-  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Orvale", std::string(text).c_str(), nullptr);
+  if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Orvale: nothing to show", std::string(text).c_str(), nullptr) != 0)
+    ReportProblem(std::string("no message window (") + SDL_GetError() + ")");
 }
 
 void SdlWindow::Destroy() {

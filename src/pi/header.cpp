@@ -201,13 +201,11 @@ class HeaderSteps {
 
 }  // namespace
 
-i16 ReadHeaderAndDecode(Machine& pc, const WorkArea& wa, i16 x, i16 y, u16 brightness, u16 flags) {
+i16 ReadHeaderAndDecode(Machine& pc, const WorkArea& wa, std::string_view file_name, i16 x, i16 y, u16 brightness,
+                        u16 flags) {
   const u32 free_paragraphs = SetUp(wa, x, y, brightness, flags);
 
-  const char* name = reinterpret_cast<const char*>(wa.At(layout::kFileName));
-  const void* name_end = std::memchr(name, 0, layout::kFileNameMax + 1);
-  const std::size_t name_length = name_end ? static_cast<std::size_t>(static_cast<const char*>(name_end) - name) : 0;
-  const auto opened = pc.dos.Open(std::string_view(name, name_length), platform::access::kReadOnly);
+  const auto opened = pc.dos.Open(file_name, platform::access::kReadOnly);
   if (!opened.ok()) return static_cast<i16>(opened.error);
   wa.SetWord(param::kFileHandle, opened.value);
 

@@ -5,7 +5,9 @@
 namespace orv::pi {
 
 // Steps 1 to 21 of a load. Returns its result when the load ends here (a failed open, -31,
-// -32, -33); otherwise runs the pixel decoder, which ends the load by abandoning it.
-i16 ReadHeaderAndDecode(Machine& pc, const WorkArea& wa, i16 x, i16 y, u16 brightness, u16 flags);
+// -32, -33); otherwise runs the pixel decoder, which ends the load by abandoning it. The file
+// is opened by its whole name: the WorkArea's copy holds 255 bytes, a path up to 4,095.
+i16 ReadHeaderAndDecode(Machine& pc, const WorkArea& wa, std::string_view file_name, i16 x, i16 y, u16 brightness,
+                        u16 flags);
 
 }  // namespace orv::pi

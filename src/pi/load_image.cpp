@@ -15,11 +15,13 @@ i16 LoadImage(Machine& pc, std::string_view file_name, u16 work_area, u16 work_p
   if (u32{work_paragraphs} * 16 <= layout::kInputBuffer) return result::kOutsideLimits;
 
   const WorkArea wa(pc, work_area, work_paragraphs);
+  // The name's place in the WorkArea, as far as it fits; the open takes the name whole, so that
+  // a longer path is never cut into another file's name.
   const std::size_t length = std::min<std::size_t>(file_name.size(), layout::kFileNameMax);
   std::memcpy(wa.At(layout::kFileName), file_name.data(), length);
   wa.SetByte(static_cast<u16>(layout::kFileName + length), 0);
   try {
-    return ReadHeaderAndDecode(pc, wa, x, y, brightness, flags);
+    return ReadHeaderAndDecode(pc, wa, file_name, x, y, brightness, flags);
   } catch (const LoadAbandoned& end) {
     return end.result;
   }

@@ -8,15 +8,20 @@
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
+#include <random>
 
+#include "platform/host_path.h"
+#include "platform/partial_copies.h"
 #include "platform/sjis.h"
 
 namespace orv::platform {
+
+using namespace host_path;
+
 namespace {
 
 using dos_error::HostCall;
 
-constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";  // what ToUtf8 gives for no character
 
 // Function 57h's packed forms. Date: bits 15-9 years since 1980, 8-5 month, 4-0 day. Time:
 // bits 15-11 hours, 10-5 minutes, 4-0 seconds / 2.
@@ -39,97 +44,7 @@ constexpr u16 kLatestDate = packed::Date(kDosLastYear - kDosEpochYear, 12, 31);
 constexpr u16 kLatestTime = packed::Time(23, 59, 59);
 constexpr long kNanosecondsPerSecond = 1'000'000'000;
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
-bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
 char FoldCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
-  }
-  return true;
-}
-
-// "X:" at the start names the current directory: there is only one drive, the host's.
-std::string_view WithoutDrive(std::string_view name) {
-  if (name.size() >= 2 && IsAsciiLetter(name[0]) && name[1] == ':') name.remove_prefix(2);
-  return name;
-}
-
-// The name in the host's encoding; nothing when it holds a byte sequence that is no character
-// or a NUL, which no host name can hold.
-std::optional<std::string> ToHostEncoding(std::string_view sjis_name) {
-  if (sjis_name.find('\0') != std::string_view::npos) return std::nullopt;
-  std::string utf8 = sjis::ToUtf8(sjis_name);
-  if (utf8.find(kReplacementCharacter) != std::string::npos) return std::nullopt;
-  return utf8;
-}
-
-std::string Join(const std::string& directory, std::string_view name) {
-  if (directory.empty()) return std::string(name);
-  if (directory.back() == '/') return directory + std::string(name);
-  return directory + "/" + std::string(name);
-}
-
-bool Exists(const std::string& path) {
-  struct stat st;
-  return lstat(path.c_str(), &st) == 0;
-}
-
-bool IsDirectory(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-// Every entry of a directory but '.' and '..'; empty when it cannot be read.
-std::vector<std::string> DirectoryEntries(const std::string& directory) {
-  std::vector<std::string> names;
-  DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
-  if (!dir) return names;
-  while (const dirent* entry = readdir(dir)) {
-    const std::string_view name = entry->d_name;
-    if (name != "." && name != "..") names.emplace_back(name);
-  }
-  closedir(dir);
-  return names;
-}
-
-// The entry of the directory that is this component, as DOS would find it: the component as
-// written, or else the first entry (bytewise) equal to it without regard to ASCII case.
-std::string ResolveComponent(const std::string& directory, std::string_view component) {
-  if (component == "." || component == ".." || Exists(Join(directory, component))) {
-    return std::string(component);
-  }
-  std::vector<std::string> matches;
-  for (std::string& entry : DirectoryEntries(directory)) {
-    if (EqualIgnoringAsciiCase(entry, component)) matches.push_back(std::move(entry));
-  }
-  if (matches.empty()) return std::string(component);
-  return *std::min_element(matches.begin(), matches.end());
-}
-
-// A name already in the host's encoding, walked component by component.
-std::string ResolveHostName(std::string_view utf8_name) {
-  std::string_view rest = WithoutDrive(utf8_name);
-  const bool absolute = !rest.empty() && IsSeparator(rest.front());
-  const bool trailing_separator = !rest.empty() && IsSeparator(rest.back());
-  std::string path = absolute ? "/" : "";
-  bool any_component = false;
-  while (!rest.empty()) {
-    const auto end = std::find_if(rest.begin(), rest.end(), IsSeparator);
-    const std::string_view component(rest.data(), static_cast<std::size_t>(end - rest.begin()));
-    rest.remove_prefix(component.size() + (end == rest.end() ? 0 : 1));
-    if (component.empty()) continue;
-    path = Join(path, ResolveComponent(path.empty() ? "." : path, component));
-    any_component = true;
-  }
-  if (!any_component) return absolute ? "/" : (utf8_name.empty() ? "" : ".");
-  if (trailing_separator) path += '/';
-  return path;
-}
 
 // ENOENT cannot tell a missing file from a missing directory on the way to it; DOS can.
 bool ParentIsDirectory(std::string path) {
@@ -194,10 +109,15 @@ int ApplyStamp(int fd, const FileStamp& stamp) {
   return futimens(fd, times) == 0 ? 0 : errno;
 }
 
-// A pipe or socket would block the program on open or read, waiting for a partner that never
-// comes; DOS has nothing like them. Character devices (the host's null device, say) act as DOS
-// devices do.
-bool AdmittedAsFile(const struct stat& st) { return !S_ISFIFO(st.st_mode) && !S_ISSOCK(st.st_mode); }
+// Only regular files open for reading: a pipe or socket would block the program waiting for a
+// partner that never comes, and a device has no end (/dev/zero) or blocks (/dev/tty); a
+// directory is no file. DOS answers all of them as it answers a directory entry. A file opened
+// only for writing, or created, may be a device (the host's null or full device, as DOS's NUL).
+bool AdmittedAsFile(const struct stat& st, int flags) {
+  if (S_ISREG(st.st_mode)) return true;
+  const bool writing = (flags & O_ACCMODE) == O_WRONLY || (flags & O_CREAT);
+  return writing && (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode));
+}
 
 // Glob-style matching: '*' any run of characters, '?' one character (a multibyte character is
 // one), letters without regard to ASCII case.
@@ -250,6 +170,21 @@ bool Admitted(u8 entry_attribute, u8 mask) {
   return (special & mask) == special;
 }
 
+// A new file of a name no other has, in the folder, with the permissions any created file gets
+// (0666 less the umask), as the copy will have them. Its descriptor, or -1 with errno.
+int CreateTemporary(const std::string& folder, std::string& path) {
+  static constexpr std::string_view kLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static constexpr int kTries = 64;
+  std::random_device random;
+  for (int attempt = 0; attempt < kTries; ++attempt) {
+    path = folder + std::string(kPartialCopyPrefix);
+    for (int i = 0; i < 6; ++i) path += kLetters[random() % kLetters.size()];
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
 }  // namespace
 
 bool MatchesSearchPattern(std::string_view pattern, std::string_view name) {
@@ -263,22 +198,54 @@ struct Dos::OpenFile {
   u32 bytes_read = 0;
   u32 bytes_written = 0;
   std::optional<FileStamp> stamp;  // set with 5701h: applied again when the file is closed
+  // A copy's replacement: written at host_path, put at final_path by Commit.
+  std::string final_path;
+  int partial_slot = -1;
+  bool replacement() const { return !final_path.empty(); }
+  // The name faults are injected by and the file is known by.
+  const std::string& name_path() const { return replacement() ? final_path : host_path; }
+};
+
+struct Dos::CachedFolder {
+  std::string path;
+  dev_t device;
+  ino_t inode;
+  timespec modified;
+  timespec changed;
+  FolderNames names;
 };
 
 Dos::Dos() = default;
 
 Dos::~Dos() {
-  // The end of the program closes every handle, as DOS does.
+  // The end of the program closes every handle, as DOS does; a copy not put in place goes.
   for (u16 h = kFirstFileHandle; h < kMaxHandles; ++h) {
     if (files_[h]) Close(h);
   }
 }
 
-std::optional<std::string> Dos::HostPath(std::string_view name) const {
-  const std::optional<std::string> utf8 = ToHostEncoding(name);
-  if (!utf8) return std::nullopt;
-  return ResolveHostName(*utf8);
+// --- Names ---
+
+// A folder's names are read once and kept while the folder stays as it was; the changes the
+// file services make themselves drop them at once (a folder's time stamp may not move within
+// the host's clock tick).
+const FolderNames& Dos::Folder(const std::string& host_folder) const {
+  const std::string& path = host_folder.empty() ? std::string(".") : host_folder;
+  struct stat st {};
+  const bool listed = stat(path.c_str(), &st) == 0;
+  const CachedFolder* cached = folder_cache_.get();
+  if (listed && cached && cached->path == path && cached->device == st.st_dev && cached->inode == st.st_ino &&
+      cached->modified.tv_sec == st.st_mtim.tv_sec && cached->modified.tv_nsec == st.st_mtim.tv_nsec &&
+      cached->changed.tv_sec == st.st_ctim.tv_sec && cached->changed.tv_nsec == st.st_ctim.tv_nsec) {
+    return cached->names;
+  }
+  folder_cache_ = std::make_unique<CachedFolder>(
+      CachedFolder{path, st.st_dev, st.st_ino, st.st_mtim, st.st_ctim, listed ? FolderNames::Read(path) : FolderNames()});
+  if (!listed) folder_cache_->path.clear();
+  return folder_cache_->names;
 }
+
+void Dos::FolderChanged() const { folder_cache_.reset(); }
 
 const InjectedFault* Dos::FaultFor(InjectedFault::Operation op, const std::string& host_path) const {
   for (const InjectedFault& fault : faults_) {
@@ -306,7 +273,7 @@ DosResult<u16> Dos::OpenHost(const std::string& host_path, int flags, u8 access_
   const int fd = open(host_path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
   if (fd < 0) return {0, ErrorFor(errno, host_path, HostCall::kOpen)};
   struct stat st;
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || !AdmittedAsFile(st)) {
+  if (fstat(fd, &st) != 0 || !AdmittedAsFile(st, flags)) {
     close(fd);
     return {0, dos_error::kAccessDenied};
   }
@@ -322,6 +289,15 @@ DosResult<u16> Dos::OpenHost(const std::string& host_path, int flags, u8 access_
 DosResult<u16> Dos::Open(std::string_view name, u8 access_code) {
   static constexpr int kFlags[] = {O_RDONLY, O_WRONLY, O_RDWR};
   if (access_code > access::kReadWrite) return {0, dos_error::kInvalidAccessCode};
+  if (name.size() > kPathMax) return {0, dos_error::kPathNotFound};
+  // The name as written is that file when it exists: one open, no look-up.
+  const std::optional<std::string> exact = ExactHostPath(name);
+  if (exact && !FaultFor(InjectedFault::Operation::kOpen, *exact)) {
+    const DosResult<u16> opened = OpenHost(*exact, kFlags[access_code], access_code);
+    if (opened.ok() || (opened.error != dos_error::kFileNotFound && opened.error != dos_error::kPathNotFound)) {
+      return opened;
+    }
+  }
   const std::optional<std::string> host_path = HostPath(name);
   if (!host_path) return {0, dos_error::kFileNotFound};
   if (const InjectedFault* fault = FaultFor(InjectedFault::Operation::kOpen, *host_path)) return {0, fault->error};
@@ -329,10 +305,75 @@ DosResult<u16> Dos::Open(std::string_view name, u8 access_code) {
 }
 
 DosResult<u16> Dos::Create(std::string_view name) {
-  const std::optional<std::string> host_path = HostPath(name);
+  const std::optional<std::string> host_path = Resolve(name, Lookup::kCreate);
   if (!host_path) return {0, dos_error::kPathNotFound};
   if (const InjectedFault* fault = FaultFor(InjectedFault::Operation::kCreate, *host_path)) return {0, fault->error};
+  FolderChanged();
   return OpenHost(*host_path, O_RDWR | O_CREAT | O_TRUNC, access::kReadWrite);
+}
+
+std::string Dos::NameOf(u16 handle) const {
+  const OpenFile* file = FileAt(handle);
+  if (!file) return {};
+  const std::string& path = file->name_path();
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  const std::string_view base = slash == std::string::npos ? std::string_view(path) : std::string_view(path).substr(slash + 1);
+  if (const FolderEntry* entry = Folder(folder).FindHost(base); entry && !entry->dos.empty()) return entry->dos;
+  return OwnDosName(base).value_or(std::string());
+}
+
+DosResult<u16> Dos::CreateReplacement(std::string_view name, u16 source_handle) {
+  std::optional<std::string> host_path = Resolve(name, Lookup::kCreate);
+  if (!host_path || host_path->ends_with('/')) return {0, dos_error::kPathNotFound};
+  const std::size_t slash = host_path->rfind('/');
+  const std::string folder = slash == std::string::npos ? "" : host_path->substr(0, slash + 1);
+  // The copy of a file takes that file's own host name.
+  const PathParts parts = SplitParts(SplitDrive(name).rest);
+  if (const OpenFile* source = FileAt(source_handle); source && !parts.parts.empty() &&
+                                                      parts.parts.back() == NameOf(source_handle)) {
+    const std::string& source_path = source->name_path();
+    *host_path = folder + source_path.substr(source_path.rfind('/') + 1);
+  }
+  if (const InjectedFault* fault = FaultFor(InjectedFault::Operation::kCreate, *host_path)) return {0, fault->error};
+  if (IsDirectory(*host_path)) {
+    struct stat st;
+    if (lstat(host_path->c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return {0, dos_error::kAccessDenied};
+  }
+  const int handle = FreeHandle();
+  if (handle < 0) return {0, dos_error::kTooManyOpenFiles};
+  std::string temporary;
+  const int fd = CreateTemporary(folder, temporary);
+  if (fd < 0) return {0, ErrorFor(errno, *host_path, HostCall::kOpen)};
+  auto file = std::make_unique<OpenFile>();
+  file->fd = fd;
+  file->host_path = temporary;
+  file->final_path = *host_path;
+  file->access = access::kReadWrite;
+  file->partial_slot = RememberPartialCopy(temporary);
+  files_[handle] = std::move(file);
+  return {static_cast<u16>(handle), dos_error::kNone};
+}
+
+u16 Dos::Commit(u16 handle) {
+  OpenFile* file = FileAt(handle);
+  if (!file || !file->replacement()) return Close(handle);
+  const std::string temporary = file->host_path;
+  const std::string final_path = file->final_path;
+  const int slot = file->partial_slot;
+  file->partial_slot = -1;
+  file->final_path.clear();  // the close below leaves the file where it is
+  const InjectedFault* fault = FaultFor(InjectedFault::Operation::kClose, final_path);
+  u16 error = Close(handle);
+  if (fault) error = fault->error;
+  // rename replaces a link itself and leaves what it points to alone.
+  if (error == dos_error::kNone && rename(temporary.c_str(), final_path.c_str()) != 0) {
+    error = ErrorFor(errno, final_path, HostCall::kOther);
+  }
+  if (error != dos_error::kNone) unlink(temporary.c_str());
+  ForgetPartialCopy(slot);
+  FolderChanged();
+  return error;
 }
 
 DosResult<u16> Dos::Read(u16 handle, u8* into, u16 count) {
@@ -347,7 +388,7 @@ DosResult<u16> Dos::Read(u16 handle, u8* into, u16 count) {
     if (n == 0) break;
     moved = static_cast<u16>(moved + n);
   }
-  if (const InjectedFault* fault = FaultFor(InjectedFault::Operation::kRead, file->host_path)) {
+  if (const InjectedFault* fault = FaultFor(InjectedFault::Operation::kRead, file->name_path())) {
     const u32 allowed = fault->after_bytes > file->bytes_read ? fault->after_bytes - file->bytes_read : 0;
     if (moved > allowed) {
       // The bytes past the fault were never read, as far as the program can tell.
@@ -358,6 +399,7 @@ DosResult<u16> Dos::Read(u16 handle, u8* into, u16 count) {
     }
   }
   file->bytes_read += moved;
+  if (file_work_) file_work_();
   return {moved, dos_error::kNone};
 }
 
@@ -377,7 +419,7 @@ DosResult<u16> Dos::Write(u16 handle, const u8* from, u16 count) {
   if (count == 0) return {0, TruncateHere(*file)};
   u16 wanted = count;
   u16 fault_error = dos_error::kNone;
-  if (const InjectedFault* fault = FaultFor(InjectedFault::Operation::kWrite, file->host_path)) {
+  if (const InjectedFault* fault = FaultFor(InjectedFault::Operation::kWrite, file->name_path())) {
     const u32 allowed = fault->after_bytes > file->bytes_written ? fault->after_bytes - file->bytes_written : 0;
     if (count > allowed) {
       wanted = static_cast<u16>(allowed);
@@ -396,6 +438,7 @@ DosResult<u16> Dos::Write(u16 handle, const u8* from, u16 count) {
   }
   file->bytes_written += moved;
   if (fault_error != dos_error::kNone) return {0, fault_error};
+  if (file_work_) file_work_();
   return {moved, dos_error::kNone};
 }
 
@@ -405,9 +448,14 @@ u16 Dos::Close(u16 handle) {
   // After the last write, so that nothing moves the time stamp again. Its failure was reported
   // when it was set.
   if (file->stamp) ApplyStamp(file->fd, *file->stamp);
-  const InjectedFault* fault = FaultFor(InjectedFault::Operation::kClose, file->host_path);
+  const InjectedFault* fault = FaultFor(InjectedFault::Operation::kClose, file->name_path());
   const int closed = close(file->fd);
   const int close_errno = errno;
+  if (file->replacement()) {
+    // A copy closed without being put in place is no copy.
+    unlink(file->host_path.c_str());
+    ForgetPartialCopy(file->partial_slot);
+  }
   files_[handle].reset();
   if (fault) return fault->error;
   if (closed != 0 && close_errno != EINTR) return dos_error::FromErrno(close_errno, HostCall::kClose);
@@ -418,6 +466,7 @@ u16 Dos::Delete(std::string_view name) {
   const std::optional<std::string> host_path = HostPath(name);
   if (!host_path) return dos_error::kFileNotFound;
   if (unlink(host_path->c_str()) != 0) return ErrorFor(errno, *host_path, HostCall::kOther);
+  FolderChanged();
   return dos_error::kNone;
 }
 
@@ -437,46 +486,54 @@ u16 Dos::SetFileTime(u16 handle, const FileStamp& stamp) {
   return error == 0 ? dos_error::kNone : dos_error::FromErrno(error);
 }
 
+// The directory part ends after the last separator (a ':' included), as SplitPath has it, so
+// that the file loop's paths are that part and a found name.
 u16 Dos::FindFirst(std::string_view pattern, u8 attribute_mask) {
   if (!transfer_) return dos_error::kNoMoreFiles;
   transfer_->pending.clear();
   transfer_->host_directory.clear();
   search_mask_ = attribute_mask;
-  if (pattern.find('\0') != std::string_view::npos) return dos_error::kPathNotFound;
-  const std::string utf8 = sjis::ToUtf8(pattern);
-  const std::string_view whole = utf8;
-  // The name part starts after the last separator, or after a leading drive.
-  std::size_t name_start = whole.size() - WithoutDrive(whole).size();
-  for (std::size_t i = name_start; i < whole.size(); ++i) {
-    if (IsSeparator(whole[i])) name_start = i + 1;
+  if (pattern.find('\0') != std::string_view::npos || pattern.size() > kPathMax) return dos_error::kPathNotFound;
+  std::size_t name_start = 0;
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    if (IsLeadByte(static_cast<u8>(pattern[i])) && i + 1 < pattern.size()) ++i;
+    else if (IsDosSeparator(pattern[i])) name_start = i + 1;
   }
-  const std::string_view directory_part = whole.substr(0, name_start);
-  const std::string directory = directory_part.empty() ? "." : ResolveHostName(directory_part);
-  if (!IsDirectory(directory)) return dos_error::kPathNotFound;
-  transfer_->host_directory = directory;
-  transfer_->pending = Matches(directory, whole.substr(name_start), attribute_mask);
+  const std::string_view directory_part = pattern.substr(0, name_start);
+  const std::string_view name = pattern.substr(name_start);
+  // The directory as written, when it is one; else looked up part by part.
+  std::optional<std::string> directory = directory_part.empty() ? std::optional<std::string>(".") : ExactHostPath(directory_part);
+  if (!directory || !IsDirectory(*directory)) directory = HostPath(directory_part);
+  if (!directory || !IsDirectory(*directory)) return dos_error::kPathNotFound;
+  transfer_->host_directory = *directory;
+  transfer_->dos_directory.assign(directory_part);
+  if (HasWildcard(name)) {
+    transfer_->pending = Matches(*directory, name);
+  } else if (name == "." || name == "..") {
+    // Not entries of their own: the search never returns them.
+  } else if (const std::optional<std::string> utf8 = ToHostEncoding(name);
+             utf8 && !utf8->empty() && !IsPartialCopy(*utf8) && Exists(Join(*directory, *utf8))) {
+    // A name without wildcards is looked up, not searched for: the exact name is that file.
+    transfer_->pending.push_back({*utf8, std::string(name), false});
+  } else if (const FolderEntry* entry = name.empty() ? nullptr : Folder(*directory).Find(name)) {
+    transfer_->pending.push_back(*entry);
+  }
   return FillRecord();
 }
 
-// The entries that match, sorted bytewise, kept last first so that each step takes the back.
-std::vector<std::string> Dos::Matches(const std::string& directory, std::string_view name_pattern, u8 mask) const {
-  // A name without wildcards that exists as written is that entry alone, found without listing
-  // the folder: a shell hands over thousands of such names for one folder.
-  if (name_pattern.find_first_of("*?") == std::string_view::npos && sjis::FromUtf8(name_pattern)) {
-    struct stat st;
-    const std::string name(name_pattern);
-    if (!name.empty() && name != "." && name != ".." && stat(Join(directory, name).c_str(), &st) == 0)
-      return Admitted(AttributeOf(name, st), mask) ? std::vector<std::string>{name} : std::vector<std::string>{};
+// The entries that match, in the search's order, kept last first so that each step takes the
+// back. A name matches by its DOS name, and one that has only an alias by its host name too.
+std::vector<FolderEntry> Dos::Matches(const std::string& directory, std::string_view name_pattern) const {
+  const std::u32string pattern = CodePoints(sjis::ToUtf8(name_pattern));
+  std::vector<FolderEntry> found;
+  for (const FolderEntry& entry : Folder(directory).Entries()) {
+    bool matches = !entry.dos.empty() && GlobMatches(pattern, CodePoints(sjis::ToUtf8(entry.dos)));
+    if (!matches && (entry.alias || entry.dos.empty()) && IsValidUtf8(entry.host)) {
+      matches = GlobMatches(pattern, CodePoints(entry.host));
+    }
+    if (matches) found.push_back(entry);
   }
-  const std::u32string pattern = CodePoints(name_pattern);
-  std::vector<std::string> found;
-  for (std::string& name : DirectoryEntries(directory)) {
-    if (!sjis::FromUtf8(name) || !GlobMatches(pattern, CodePoints(name))) continue;
-    struct stat st;
-    if (stat(Join(directory, name).c_str(), &st) != 0) continue;
-    if (Admitted(AttributeOf(name, st), mask)) found.push_back(std::move(name));
-  }
-  std::sort(found.rbegin(), found.rend());
+  std::reverse(found.begin(), found.end());
   return found;
 }
 
@@ -485,21 +542,33 @@ u16 Dos::FindNext() {
   return FillRecord();
 }
 
+void Dos::ReportSkipped(std::string_view path, std::string_view reason) const {
+  if (report_) report_->Add("skipped '" + std::string(path) + "': " + std::string(reason));
+}
+
 u16 Dos::FillRecord() {
   while (!transfer_->pending.empty()) {
-    const std::string name = std::move(transfer_->pending.back());
+    const FolderEntry entry = std::move(transfer_->pending.back());
     transfer_->pending.pop_back();
+    // The file loop makes a path of the directory and the name; one that does not fit would be
+    // cut into another file's name.
+    const bool too_long = transfer_->dos_directory.size() + entry.dos.size() > kPathMax;
     struct stat st;
     // An entry that went away since the search began is passed over.
-    if (stat(Join(transfer_->host_directory, name).c_str(), &st) != 0) continue;
-    const std::optional<std::string> sjis_name = sjis::FromUtf8(name);
-    if (!sjis_name) continue;
+    if (!too_long && stat(Join(transfer_->host_directory, entry.host).c_str(), &st) != 0) continue;
+    const u8 attr = too_long ? attribute::kArchive : AttributeOf(entry.host, st);
+    if (!Admitted(attr, search_mask_)) continue;
+    if (entry.dos.empty() || too_long) {
+      ReportSkipped(ShownPath(transfer_->dos_directory) + Printable(entry.host),
+                    too_long ? "the path is longer than 4,095 bytes" : "no DOS name for it");
+      continue;
+    }
     const PackedTime packed = PackLocalTime(st.st_mtim.tv_sec);
-    transfer_->attribute = AttributeOf(name, st);
+    transfer_->attribute = attr;
     transfer_->time = packed.time;
     transfer_->date = packed.date;
     transfer_->size = S_ISDIR(st.st_mode) ? 0 : static_cast<u32>(std::min<off_t>(st.st_size, 0xFFFFFFFF));
-    transfer_->name.Assign(*sjis_name);
+    transfer_->name.Assign(entry.dos);
     return dos_error::kNone;
   }
   return dos_error::kNoMoreFiles;

@@ -2,12 +2,15 @@
 // The DOS file services on the host's file system: handles, reads and writes, time stamps and
 // the directory search. Names arrive in Shift-JIS and are converted at this boundary.
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/dos_errors.h"
+#include "platform/dos_names.h"
+#include "platform/host_report.h"
 #include "platform/types.h"
 
 namespace orv::platform {
@@ -47,10 +50,13 @@ struct SearchRecord {
   u16 time = 0;
   u16 date = 0;
   u32 size = 0;
-  PathString name;  // as the host names it, in Shift-JIS, long names whole
+  PathString name;  // the entry's DOS name (its own, or its alias), long names whole
   // The search in progress: the matches still to come, the next one last.
-  std::vector<std::string> pending;
+  std::vector<FolderEntry> pending;
   std::string host_directory;
+  // The pattern's directory part. The file loop's path is it and a found name: the search passes
+  // over (with a line for the host's standard error) an entry whose path would not fit a path.
+  std::string dos_directory;
 };
 
 // A fault that tests inject into the file services.
@@ -70,9 +76,37 @@ class Dos {
  public:
   static constexpr int kMaxHandles = 20;
   static constexpr u16 kFirstFileHandle = 5;  // 0-4 are the standard devices
+  // The letters that host folders without a Shift-JIS form get, as SUBST gave them. A, B and C
+  // stay the current directory, as every unmapped letter does; Z: stays free for the host's
+  // absolute paths ("Z:/home/...").
+  static constexpr char kFirstSubstituteDrive = 'D';
+  static constexpr char kLastSubstituteDrive = 'Y';
 
   Dos();
   ~Dos();
+
+  // Where the lines about entries the search passes over go.
+  void SetReport(HostReport* report) { report_ = report; }
+  // Called after every read and write; it may end the program (by throwing), the file services
+  // being in order then.
+  void SetFileWorkHook(std::function<void()> hook) { file_work_ = std::move(hook); }
+
+  // The DOS form of a path the user gave the host (a command-line argument: a file, a folder,
+  // or a pattern with '*' or '?' in its last part), in the host's bytes. It is the path in
+  // Shift-JIS when every part has a form of its own (raw Shift-JIS bytes included); a folder
+  // without one gets a drive letter (D: to Y:, one per folder, as SUBST did) and the path goes
+  // over as "D:" and its last part; a file name without one goes over as its alias. When the
+  // letters are all taken, the folder's parts go over as their aliases instead. An absolute path
+  // comes with "Z:" in front, so that the program never takes it for an option. Nothing when
+  // the last part has no DOS form (a pattern with a character that Shift-JIS lacks, a missing
+  // file without one).
+  std::optional<std::string> DosPath(std::string_view host_path);
+  // The host folder a drive letter stands for; empty when the letter is not mapped.
+  const std::string& SubstitutedFolder(char drive) const;
+  // A DOS path as the user would write it on the host, for lines on standard error: a mapped
+  // drive as its folder, "Z:/..." as "/...", a last part that is an alias as the host's own name,
+  // the rest as written (in UTF-8), and no control characters.
+  std::string ShownPath(std::string_view dos_path) const;
 
   DosResult<u16> Open(std::string_view name, u8 access_code);   // 3Dh
   DosResult<u16> Create(std::string_view name);                 // 3Ch: new, or cut to length 0
@@ -82,6 +116,16 @@ class Dos {
   u16 Delete(std::string_view name);                            // 41h
   DosResult<FileStamp> GetFileTime(u16 handle);                 // 5700h
   u16 SetFileTime(u16 handle, const FileStamp& stamp);          // 5701h: kept on the file after close
+
+  // 3Ch for a copy: the file is written under a temporary name in the folder of `name` and
+  // becomes `name` only when Commit puts it in place, replacing what is there (a link itself,
+  // never what it points to). When the last part of the name is the DOS name of the source's
+  // file, the copy takes the source's host name (its own case, its name behind an alias).
+  // Closing it without Commit removes it.
+  DosResult<u16> CreateReplacement(std::string_view name, u16 source_handle);
+  u16 Commit(u16 handle);
+  // The DOS name of the open file in its folder, as the search shows it.
+  std::string NameOf(u16 handle) const;
 
   // 1Ah, 4Eh, 4Fh.
   void SetTransferRecord(SearchRecord* record) { transfer_ = record; }
@@ -93,8 +137,9 @@ class Dos {
   bool NamesOpenFile(u16 handle, std::string_view name);
 
   // The host path a DOS name resolves to: separators '\' and '/', a leading drive letter naming
-  // the current directory, and every component looked up without regard to ASCII case when it
-  // does not exist as written. Nothing when the name has no host form.
+  // its substituted folder or else the current directory, and every part that does not exist as
+  // written looked up by its DOS name (its alias, or its name without regard to ASCII case).
+  // Nothing when the name has no host form or is too long to be a path.
   std::optional<std::string> HostPath(std::string_view name) const;
 
   int OpenHandles() const;
@@ -102,18 +147,32 @@ class Dos {
 
  private:
   struct OpenFile;
+  struct CachedFolder;
+  enum class Lookup { kExisting, kCreate };
   const InjectedFault* FaultFor(InjectedFault::Operation op, const std::string& host_path) const;
   OpenFile* FileAt(u16 handle) const;
   int FreeHandle() const;
   DosResult<u16> OpenHost(const std::string& host_path, int flags, u8 access_code);
   u16 TruncateHere(OpenFile& file);
-  std::vector<std::string> Matches(const std::string& directory, std::string_view name_pattern, u8 mask) const;
+  std::optional<std::string> Resolve(std::string_view name, Lookup lookup) const;
+  std::optional<std::string> ExactHostPath(std::string_view name) const;
+  const FolderNames& Folder(const std::string& host_folder) const;
+  void FolderChanged() const;
+  std::vector<FolderEntry> Matches(const std::string& directory, std::string_view name_pattern) const;
   u16 FillRecord();
+  void ReportSkipped(std::string_view path, std::string_view reason) const;
+  std::optional<char> SubstituteDrive(const std::string& host_folder);
+  std::optional<std::string> DosFolderPath(const std::string& host_folder, bool aliases) const;
 
   std::array<std::unique_ptr<OpenFile>, kMaxHandles> files_;
   SearchRecord* transfer_ = nullptr;
   u8 search_mask_ = 0;
   std::vector<InjectedFault> faults_;
+  HostReport* report_ = nullptr;
+  std::function<void()> file_work_;
+  std::array<std::string, 26> drives_;  // by letter: the host folder, or empty
+  // The folder looked at last: a run looks up one folder's names many times in a row.
+  mutable std::unique_ptr<CachedFolder> folder_cache_;
 };
 
 }  // namespace orv::platform

@@ -50,7 +50,7 @@ int ParamCount(const Machine& pc) { return static_cast<int>(pc.Parameters().size
 std::string_view ParamStr(const Machine& pc, int n) {
   const auto& parameters = pc.Parameters();
   if (n < 1 || n > static_cast<int>(parameters.size())) return {};
-  return std::string_view(parameters[static_cast<std::size_t>(n - 1)]).substr(0, kPathMax);
+  return parameters[static_cast<std::size_t>(n - 1)];
 }
 
 SplitParts SplitPath(std::string_view path) {
@@ -63,7 +63,10 @@ SplitParts SplitPath(std::string_view path) {
     }
   }
   const std::string_view rest = path.substr(dir_end);
-  const std::size_t dot = rest.find('.');
+  // The name ends at its last '.' that is not its first character: my.photo.pi is my.photo and
+  // .pi, .hidden has no extension. A '.' is never a trail byte.
+  std::size_t dot = rest.rfind('.');
+  if (dot == 0) dot = std::string_view::npos;
   SplitParts parts;
   parts.dir.Assign(path.substr(0, dir_end));
   parts.name.Assign(rest.substr(0, dot));
@@ -81,8 +84,25 @@ void WriteNumber(Machine& pc, long value) {
 
 void WriteLineEnd(Machine& pc) { pc.WriteStandardOutput(kLineEnd); }
 
+namespace {
+
+// The terminal mirror passes the line's rub-outs while it is typed, whatever ends the typing.
+class TypedLine {
+ public:
+  explicit TypedLine(Machine& pc) : pc_(pc) { pc_.mirror.SetLineInput(true); }
+  ~TypedLine() { pc_.mirror.SetLineInput(false); }
+  TypedLine(const TypedLine&) = delete;
+  TypedLine& operator=(const TypedLine&) = delete;
+
+ private:
+  Machine& pc_;
+};
+
+}  // namespace
+
 void ReadConsoleLine(Machine& pc, char* into, std::size_t max, std::size_t& length) {
   const Machine::LineInput line_input(pc);
+  const TypedLine typing(pc);
   length = 0;
   bool refusing_trail = false;  // a lead byte that did not fit takes its trail byte with it
   for (;;) {
@@ -147,7 +167,7 @@ bool TextFile::AtEnd(u16& error) {
   return physical_end_ || buffer_[position_] == kEndOfText;
 }
 
-u16 TextFile::ReadLine(PathString& line) {
+u16 TextFile::ReadLine(LineString& line) {
   line.Clear();
   u16 error = dos_error::kNone;
   while (!AtEnd(error)) {
@@ -157,7 +177,7 @@ u16 TextFile::ReadLine(PathString& line) {
       if (!AtEnd(error) && buffer_[position_] == kLineFeed) ++position_;
       return error;
     }
-    line.Append(static_cast<char>(b));  // past 255 bytes the rest of the line is skipped
+    line.Append(static_cast<char>(b));  // past kLineMax bytes the rest of the line is skipped
   }
   return error;
 }
@@ -181,11 +201,29 @@ u16 UntypedFile::Reset(std::string_view name, u8 access_code) {
 
 u16 UntypedFile::Rewrite(std::string_view name) {
   if (open_) Close();
+  replacing_ = false;
   const DosResult<u16> created = pc_.dos.Create(name);
   if (!created.ok()) return created.error;
   handle_ = created.value;
   open_ = true;
   return dos_error::kNone;
+}
+
+u16 UntypedFile::RewriteReplacing(std::string_view name, const UntypedFile& source) {
+  if (open_) Close();
+  const DosResult<u16> created = pc_.dos.CreateReplacement(name, source.handle_);
+  if (!created.ok()) return created.error;
+  handle_ = created.value;
+  open_ = true;
+  replacing_ = true;
+  return dos_error::kNone;
+}
+
+u16 UntypedFile::Commit() {
+  if (!open_) return dos_error::kInvalidHandle;
+  open_ = false;
+  replacing_ = false;
+  return pc_.dos.Commit(handle_);
 }
 
 u16 UntypedFile::BlockRead(u8* into, u16 count, u16& moved) {
@@ -207,6 +245,7 @@ u16 UntypedFile::BlockWrite(const u8* from, u16 count, u16& moved) {
 u16 UntypedFile::Close() {
   if (!open_) return dos_error::kInvalidHandle;
   open_ = false;
+  replacing_ = false;
   return pc_.dos.Close(handle_);
 }
 

@@ -18,10 +18,11 @@ struct CodeAddress {
 inline constexpr u16 kDiskWriteError = 101;
 
 int ParamCount(const Machine& pc);
-std::string_view ParamStr(const Machine& pc, int n);  // 1-based, cut to 255 bytes
+std::string_view ParamStr(const Machine& pc, int n);  // 1-based, whole: a cut one names another file
 
-// Directory up to and including the last '\', '/' or ':'; name up to the first '.' after it;
-// extension from that '.' on. A Shift-JIS lead byte takes the next byte with it.
+// Directory up to and including the last '\', '/' or ':'; name up to the last '.' after it
+// that is not the name's first character; extension from that '.' on. A Shift-JIS lead byte
+// takes the next byte with it.
 struct SplitParts {
   PathString dir;
   PathString name;
@@ -53,7 +54,7 @@ class TextFile {
  public:
   explicit TextFile(Machine& pc) : pc_(pc) {}
   u16 OpenForReading(std::string_view name);
-  u16 ReadLine(PathString& line);
+  u16 ReadLine(LineString& line);
   // True at the end of the file or at a 1Ah byte. Sets error on a failed read.
   bool AtEnd(u16& error);
   u16 Close();
@@ -73,8 +74,18 @@ class TextFile {
 class UntypedFile {
  public:
   explicit UntypedFile(Machine& pc) : pc_(pc) {}
+  // A copy that never reached Commit (the program ended on the way) is removed at once.
+  ~UntypedFile() {
+    if (open_ && replacing_) Close();
+  }
+  UntypedFile(const UntypedFile&) = delete;
+  UntypedFile& operator=(const UntypedFile&) = delete;
   u16 Reset(std::string_view name, u8 access_code);
   u16 Rewrite(std::string_view name);
+  // Rewrite for a copy of `source`: the file is put in place by Commit; closed without it, it
+  // is gone (Dos::CreateReplacement).
+  u16 RewriteReplacing(std::string_view name, const UntypedFile& source);
+  u16 Commit();
   u16 BlockRead(u8* into, u16 count, u16& moved);
   u16 BlockWrite(const u8* from, u16 count, u16& moved);
   u16 Close();
@@ -85,6 +96,7 @@ class UntypedFile {
   Machine& pc_;
   u16 handle_ = 0;
   bool open_ = false;
+  bool replacing_ = false;
 };
 
 }  // namespace orv::platform

@@ -7,7 +7,12 @@ namespace {
 std::atomic<u32> next_machine_id{1};
 }
 
-Machine::Machine(u16 work_paragraphs) : memory(work_paragraphs), console(vga), id_(next_machine_id++) {}
+Machine::Machine(u16 work_paragraphs) : memory(work_paragraphs), console(vga), id_(next_machine_id++) {
+  dos.SetReport(&report);
+  dos.SetFileWorkHook([this] {
+    if (host_) host_->FileWork(*this);
+  });
+}
 
 void Machine::SetVideoMode(u8 mode) {
   Activity();

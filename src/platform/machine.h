@@ -28,6 +28,10 @@ class HostPort {
   virtual void BeforeModeSet(Machine&) {}
   // Image lines have reached video memory while a load runs (for pacing and presenting).
   virtual void LinesDrawn(Machine&, int) {}
+  // A block of a file has been read or written (a copy of a large file takes many). The host
+  // may end the run here with Machine::EndProgram, as at a wait: what the program has open
+  // closes as it unwinds, and a copy not yet put in place is removed.
+  virtual void FileWork(Machine&) {}
 };
 
 // Thrown by EndProgram: the DOS program has ended with this exit code.

@@ -6,7 +6,9 @@
 namespace orv::platform {
 
 inline constexpr u16 kDefaultWorkParagraphs = 65535;
-inline constexpr u16 kMinimumWorkParagraphs = 0x1F7;
+// The smallest WorkArea that loads a picture: its InputBuffer (from 1F60h) must take a header with
+// an empty comment, a palette and one position record (71 bytes) and the first byte of pixels.
+inline constexpr u16 kMinimumWorkParagraphs = 507;
 
 class Memory {
  public:

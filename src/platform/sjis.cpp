@@ -68,9 +68,18 @@ std::size_t BadSequenceLength(std::string_view in) {
   return 1;
 }
 
+// ASCII is the same in both: names and paths mostly are, and need no converter.
+bool IsAscii(std::string_view text) {
+  for (const char c : text) {
+    if (static_cast<u8>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string ToUtf8(std::string_view sjis) {
+  if (IsAscii(sjis)) return std::string(sjis);
   std::string out;
   out.reserve(sjis.size() * 3 / 2);
   Converter& converter = ToHost();
@@ -90,6 +99,7 @@ std::string ToUtf8(std::string_view sjis) {
 }
 
 std::optional<std::string> FromUtf8(std::string_view utf8) {
+  if (IsAscii(utf8)) return std::string(utf8);
   Converter& converter = ToDos();
   if (!converter.Usable()) return std::nullopt;
   std::string out;

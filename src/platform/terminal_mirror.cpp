@@ -6,6 +6,8 @@
 namespace orv::platform {
 namespace {
 
+inline constexpr u8 kSpace = 0x20;
+inline constexpr std::string_view kRubOut = "\b \b";
 inline constexpr u8 kTab = 0x09, kLineFeed = 0x0A, kCarriageReturn = 0x0D, kEscape = 0x1B, kDelete = 0x7F;
 inline constexpr u8 kControlSequenceIntroducer = '[';
 inline constexpr std::string_view kEraseDisplay = "\x1B[2J";
@@ -39,12 +41,28 @@ bool IsSafeUtf8(std::string_view text) {
 
 void TerminalMirror::Put(u8 byte) {
   if (encoding_ == MirrorEncoding::kOff) return;
+  if (line_input_ && escape_.empty() && lead_ < 0 && RubOut(byte)) return;
   if (!escape_.empty() && ContinueEscape(byte)) return;
   if (lead_ < 0 && byte == kEscape) {
     escape_.push_back(static_cast<char>(byte));
     return;
   }
   PutText(byte);
+}
+
+// BS, space, BS rubs out one cell, as the console line input writes it: a terminal does the same
+// with it. A BS on its own is a control code like any other and never reaches the terminal.
+bool TerminalMirror::RubOut(u8 byte) {
+  const std::size_t held = rub_out_;
+  if (byte == kRubOut[held]) {
+    if (++rub_out_ < kRubOut.size()) return true;
+    rub_out_ = 0;
+    Emit(kRubOut);
+    return true;
+  }
+  rub_out_ = 0;
+  if (held == 2) PutText(kSpace);  // the space of a BS and space that no BS followed
+  return false;
 }
 
 bool TerminalMirror::ContinueEscape(u8 byte) {
@@ -118,6 +136,8 @@ void TerminalMirror::FinishLine() {
 }
 
 void TerminalMirror::Flush() {
+  if (rub_out_ == 2) PutText(kSpace);
+  rub_out_ = 0;
   if (pending_.empty()) return;
   if (sink_) sink_(pending_);
   pending_.clear();

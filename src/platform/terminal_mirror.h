@@ -25,10 +25,16 @@ class TerminalMirror {
   // At the end of the run: a line end unless the terminal is at the start of a line already,
   // then everything held back, so that the shell's prompt starts on a line of its own.
   void FinishLine();
+  // While a console line is typed, its rub-outs (BS, space, BS) reach the terminal as they are,
+  // so that a corrected answer reads as the console shows it. Nothing else is written then but
+  // the typed characters; at any other time a BS, like every control code, is dropped.
+  void SetLineInput(bool typing) { line_input_ = typing; }
 
  private:
   // Feeds a byte to an escape sequence in progress; false when the byte is not part of it.
   bool ContinueEscape(u8 byte);
+  // Feeds a byte to a rub-out (BS, space, BS) in progress; false when the byte is not part of it.
+  bool RubOut(u8 byte);
   void Emit(std::string_view text);
   void PutText(u8 byte);
 
@@ -38,6 +44,8 @@ class TerminalMirror {
   int lead_ = -1;        // a Shift-JIS lead byte waiting for its trail byte
   std::string pending_;  // output not yet handed to the sink
   bool at_line_start_ = true;  // the last text emitted ended a line, or there was none
+  std::size_t rub_out_ = 0;  // bytes of a rub-out seen so far
+  bool line_input_ = false;
 };
 
 }  // namespace orv::platform

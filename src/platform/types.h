@@ -50,8 +50,13 @@ class BoundedString {
   char data_[Max] = {};
 };
 
-// Every string that holds a path or a file name keeps up to 255 bytes.
-inline constexpr std::size_t kPathMax = 255;
+// Every string that holds a path or a file name keeps up to the host's limit, 4,095 bytes. A
+// path that would be longer is refused where it is built, never cut: cut, it names another file.
+inline constexpr std::size_t kPathMax = 4095;
 using PathString = BoundedString<kPathMax>;
+
+// A line of a text file: at most 255 bytes are kept, the rest of the line is skipped.
+inline constexpr std::size_t kLineMax = 255;
+using LineString = BoundedString<kLineMax>;
 
 }  // namespace orv

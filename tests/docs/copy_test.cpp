@@ -114,13 +114,15 @@ TEST_F(CopyTest, CopiesAnImageWithoutADocument) {
   EXPECT_EQ(console_, kQuestion + "out\r\n");
 }
 
-TEST_F(CopyTest, FindsADocumentSpelledInAnotherCase) {
+// The copy is named as the file it copies: on DOS the two spellings are one name, here they are two.
+TEST_F(CopyTest, ADocumentSpelledInAnotherCaseIsCopiedUnderItsOwnName) {
   fs::rename(dir_.path() / "src/PIC.doc", dir_.path() / "src/PIC.DOC");
   host_.TypeText("out\r");
 
   EXPECT_EQ(Copy("src/PIC.PI"), -1);
 
-  ExpectSameFile(dir_.path() / "out/PIC.doc", dir_.path() / "src/PIC.DOC");
+  ExpectSameFile(dir_.path() / "out/PIC.DOC", dir_.path() / "src/PIC.DOC");
+  EXPECT_FALSE(fs::exists(dir_.path() / "out/PIC.doc"));
 }
 
 // The document is found from the parts of the path: a '.' in a directory name does not cut it.
@@ -184,6 +186,7 @@ class CopyAnswerTest : public CopyTest, public ::testing::WithParamInterface<Ans
 TEST_P(CopyAnswerTest, SeparatorRule) {
   const AnswerCase& c = GetParam();
   fs::create_directories(dir_.path() / "out/pics");
+  fs::create_directories(dir_.path() / "out/\xE8\xA1\xA8");  // 表
   host_.TypeText(c.answer + "\r");
 
   EXPECT_EQ(Copy("src\\PIC.PI"), -1);
@@ -200,32 +203,36 @@ INSTANTIATE_TEST_SUITE_P(
                       AnswerCase{"SlashKept", "out/pics/", "out/pics/", "out/pics/PIC.PI"},
                       AnswerCase{"DriveWithDirectory", "C:out\\pics", "C:out\\pics\\", "out/pics/PIC.PI"},
                       AnswerCase{"DriveAloneIsTheCurrentDirectory", "A:", "A:", "PIC.PI"},
-                      // Only the last byte is looked at: the trail byte 5Ch of 表 (95h 5Ch) counts.
-                      AnswerCase{"TrailByteCountsAsTheSeparator", "out/\x95\x5C", "out/\x95\x5C",
-                                 "out/\xE8\xA1\xA8PIC.PI"}),
+                      // The answer is read as Shift-JIS: the trail byte 5Ch of 表 (95h 5Ch) is no separator.
+                      AnswerCase{"TrailByte5CIsNoSeparator", "out/\x95\x5C", "out/\x95\x5C\\",
+                                 "out/\xE8\xA1\xA8/PIC.PI"},
+                      AnswerCase{"BackslashAfterADoubleByteCharacter", "out/\x95\x5C\\", "out/\x95\x5C\\",
+                                 "out/\xE8\xA1\xA8/PIC.PI"}),
     [](const auto& param_info) { return param_info.param.name; });
 
-TEST_F(CopyTest, ALongAnswerKeepsRoomForTheSeparator) {
+TEST_F(CopyTest, ALongAnswerIsKeptWhole) {
   host_.TypeText(std::string(300, 'd') + "\r");
 
   EXPECT_EQ(Copy("src/PIC.PI"), platform::dos_error::kPathNotFound);  // no such directory
 
-  EXPECT_EQ(destination_.View(), std::string(kPathMax - 1, 'd') + "\\");
+  EXPECT_EQ(destination_.View(), std::string(300, 'd') + "\\");
 }
 
-// Cut to the 255 bytes that the file services take, the name would be some other file's: here
-// the file "P" in the directory that the destination names.
+// Cut to the 4,095 bytes that a path holds, the name would be some other file's: here the file
+// "PIC." in the directory that the destination names.
 TEST_F(CopyTest, ADestinationNameTooLongIsNotCut) {
-  const std::string long_dir = "out/" + std::string(200, 'x') + "/" + std::string(48, 'v');
-  fs::create_directories(dir_.path() / long_dir);
-  test::WriteFile(dir_.path() / long_dir / "P", "keep");
+  std::string long_dir = "out";
+  for (int i = 0; i < 16; ++i) long_dir += "/" + std::string(250, 'x');
+  long_dir += "/" + std::string(kPathMax - 4 - long_dir.size() - 2, 'v');
+  fs::create_directories(long_dir);
+  test::WriteFile(long_dir + "/PIC.", "keep");
   destination_.Assign(long_dir + "\\");
-  ASSERT_GT(destination_.size() + "PIC.PI"s.size(), kPathMax);
+  ASSERT_EQ(destination_.size() + "PIC."s.size(), kPathMax);
 
   EXPECT_EQ(Copy("src/PIC.PI"), platform::dos_error::kPathNotFound);
 
-  EXPECT_EQ(test::ReadFile(dir_.path() / long_dir / "P"), "keep");
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path() / long_dir), fs::directory_iterator()), 1);
+  EXPECT_EQ(test::ReadFile(long_dir + "/PIC."), "keep");
+  EXPECT_EQ(std::distance(fs::directory_iterator(long_dir), fs::directory_iterator()), 1);
   EXPECT_EQ(console_, "Runtime error 003 at 0004:0107.\r\n");
 }
 
@@ -308,7 +315,7 @@ TEST_F(CopyTest, CopiesBlockByBlockThroughTheStartOfTheWorkArea) {
   const std::size_t block = Buffer().work_paragraphs;
   const std::size_t last_block = kImageBytes % block;
 
-  EXPECT_EQ(test::RunToEnd([&] { CopyFile(pc_, Buffer(), "src/PIC.PI", "out/PIC.PI"); }), -1);
+  EXPECT_EQ(test::RunToEnd([&] { CopyFile(pc_, Buffer(), "src/PIC.PI", "out/"); }), -1);
 
   // The last block over the one before it, and nothing past the block size.
   const std::string expected = image_.substr(kImageBytes - last_block) +
@@ -319,14 +326,14 @@ TEST_F(CopyTest, CopiesBlockByBlockThroughTheStartOfTheWorkArea) {
 }
 
 TEST_F(CopyTest, AMissingSourceCreatesNothing) {
-  EXPECT_EQ(test::RunToEnd([&] { CopyFile(pc_, Buffer(), "src/NONE.PI", "out/NONE.PI"); }), -1);
+  EXPECT_EQ(test::RunToEnd([&] { CopyFile(pc_, Buffer(), "src/NONE.PI", "out/"); }), -1);
   EXPECT_TRUE(fs::is_empty(dir_.path() / "out"));
   EXPECT_EQ(console_, "");
 }
 
 TEST_F(CopyTest, AnExistingCopyIsReplaced) {
   test::WriteFile(dir_.path() / "out/PIC.PI", std::string(10'000, 'z'));
-  EXPECT_EQ(test::RunToEnd([&] { CopyFile(pc_, Buffer(), "src/PIC.PI", "out/PIC.PI"); }), -1);
+  EXPECT_EQ(test::RunToEnd([&] { CopyFile(pc_, Buffer(), "src/PIC.PI", "out/"); }), -1);
   ExpectSameFile(dir_.path() / "out/PIC.PI", dir_.path() / "src/PIC.PI");
 }
 
@@ -352,7 +359,7 @@ TEST_P(CopyFaultTest, EndsWithTheRuntimeErrorReport) {
   EXPECT_EQ(console_, kQuestion + c.answer + "\r\n" + c.report);
   ExpectSourcesUnchanged();
   if (c.partial_copy_removed) {
-    EXPECT_FALSE(fs::exists(dir_.path() / "out/PIC.PI"));
+    EXPECT_TRUE(fs::is_empty(dir_.path() / "out"));  // no copy, and no temporary file either
   }
   EXPECT_FALSE(fs::exists(dir_.path() / "out/PIC.doc"));  // the program ended before the document
 }
@@ -375,8 +382,34 @@ INSTANTIATE_TEST_SUITE_P(
         CopyFaultCase{"SourceClose", {{Op::kClose, "src/PIC.PI", 0, platform::dos_error::kInvalidHandle}},
                       "out", platform::dos_error::kInvalidHandle, "Runtime error 006 at 0004:01A4.\r\n", false},
         CopyFaultCase{"DestinationClose", {{Op::kClose, "out/PIC.PI", 0, platform::dos_error::kWriteFault}},
-                      "out", platform::dos_error::kWriteFault, "Runtime error 029 at 0004:01B0.\r\n", false}),
+                      "out", platform::dos_error::kWriteFault, "Runtime error 029 at 0004:01B0.\r\n", true}),
     [](const auto& param_info) { return param_info.param.name; });
+
+// The host ends the run in the middle of the copy, as it does when a signal comes: the older copy
+// stays as it was and no temporary file is left.
+class HostEndingTheRun : public test::ScriptedHost {
+ public:
+  explicit HostEndingTheRun(int blocks) : blocks_left_(blocks) { TypeText("out\r"); }
+  void FileWork(Machine& pc) override {
+    if (--blocks_left_ == 0) pc.EndProgram(0);
+  }
+
+ private:
+  int blocks_left_;
+};
+
+TEST_F(CopyTest, ARunEndedDuringTheCopyLeavesTheOldCopy) {
+  test::WriteFile(dir_.path() / "out/PIC.PI", "older copy");
+  HostEndingTheRun host(5);
+  pc_.SetHost(&host);
+
+  EXPECT_EQ(Copy("src/PIC.PI"), 0);
+
+  EXPECT_EQ(test::ReadFile(dir_.path() / "out/PIC.PI"), "older copy");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path() / "out"), fs::directory_iterator()), 1);
+  EXPECT_EQ(pc_.dos.OpenHandles(), 1);  // the source, closed when the program's end closes them all
+  ExpectSourcesUnchanged();
+}
 
 TEST_F(CopyTest, ADocumentThatCannotBeCreatedEndsTheProgramAfterTheImage) {
   pc_.dos.Inject({Op::kCreate, "out/PIC.doc", 0, platform::dos_error::kAccessDenied});

@@ -217,7 +217,7 @@ TEST(DamagedFiles, CutInTheHeader) { HeaderCuts().RunAndCheck(); }
 TEST(DamagedFiles, CutInTheHeaderWithLittleMemory) {
   const Batch batch = HeaderCuts();
   batch.RunAndCheck({"--memory=3000"});
-  batch.RunAndCheck({"--memory=503"}, "sjis", false);
+  batch.RunAndCheck({"--memory=507"}, "sjis", false);
 }
 
 // Cut at a spread of places in the pixel data, down to the last byte: the picture is shown.

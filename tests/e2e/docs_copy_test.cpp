@@ -67,7 +67,7 @@ TEST_F(CopyRunTest, AsksOnceAndCopiesEachImageWithItsDocument) {
 
   ASSERT_EQ(run.status, 0) << run.err;
   ExpectSameFile(dir_ / "keep/A.PI", dir_ / "pics/A.PI");
-  ExpectSameFile(dir_ / "keep/A.doc", dir_ / "pics/A.DOC");
+  ExpectSameFile(dir_ / "keep/A.DOC", dir_ / "pics/A.DOC");  // named as the file it copies
   ExpectSameFile(dir_ / "keep/B.PI", dir_ / "pics/B.PI");
   EXPECT_FALSE(fs::exists(dir_ / "keep/B.doc"));
   EXPECT_EQ(Count(run.out, kQuestionUtf8), 1u) << run.out;
@@ -80,7 +80,7 @@ TEST_F(CopyRunTest, CopiesWithTheKeysTypedAhead) {
 
   ASSERT_EQ(run.status, 0) << run.err;
   ExpectSameFile(dir_ / "keep/A.PI", dir_ / "pics/A.PI");
-  ExpectSameFile(dir_ / "keep/A.doc", dir_ / "pics/A.DOC");
+  ExpectSameFile(dir_ / "keep/A.DOC", dir_ / "pics/A.DOC");  // named as the file it copies
 }
 
 TEST_F(CopyRunTest, CopyIntoTheImagesOwnFolderLeavesItAlone) {

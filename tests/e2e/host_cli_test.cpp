@@ -49,13 +49,14 @@ INSTANTIATE_TEST_SUITE_P(Options, BadHostOption,
                                            std::vector<std::string>{"--memory=100", "a"},
                                            std::vector<std::string>{"--console=ascii"},
                                            std::vector<std::string>{"--type-ahead=0123456789abcdefg"},
-                                           std::vector<std::string>{"--headless", "한.pi"}));
+                                           std::vector<std::string>{"--headless", "/v한"}));
 
 class ControlBytesInAnArgument : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(ControlBytesInAnArgument, DoNotReachTheTerminal) {
   const RunResult r = RunOrv({GetParam()});
-  EXPECT_EQ(r.status, 64);
+  // A bad host option, or a name that matches nothing.
+  EXPECT_EQ(r.status, GetParam().starts_with("--") ? 64 : 1);
   ASSERT_FALSE(r.err.empty());
   const std::string line = r.err.substr(0, r.err.size() - 1);
   EXPECT_EQ(std::count_if(line.begin(), line.end(), [](char c) { return static_cast<u8>(c) < 0x20 || c == 0x7F; }), 0);

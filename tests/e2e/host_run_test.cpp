@@ -38,7 +38,11 @@ class HostRun : public ::testing::Test {
     fs::create_directories(dir_ / "pics.2024");
     WritePi(dir_ / "pics.2024/f.pi", "F");
     WriteFile(dir_ / "x.pi", "PX not a picture");
+    WritePi(dir_ / "noext", "N");
+    WritePi(dir_ / "a*b.pi", "S");
     fs::create_directories(dir_ / "empty");
+    fs::create_directories(dir_ / "jos\xC3\xA9/pics");  // josé: no Shift-JIS form
+    WritePi(dir_ / "jos\xC3\xA9/pics/g.pi", "G");
     mkfifo((dir_ / "fifo").c_str(), 0644);
   }
 
@@ -81,6 +85,9 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{.name = "WildcardAndName", .args = {"?.pi", "a"},
                 .out = Title("a.pi", "A") + Title("b.pi", "B") + Title("c.pi", "C") + Title("x.pi", kNotPi) + Title("a.pi", "A"),
                 .err = "orv: x.pi: not a Pi file\n", .status = 1},
+        // 'B' at the second pattern's picture brings back the first's (its comment, then this one's).
+        RunCase{.name = "BRemembersAcrossPatterns", .args = {"--keys=xbx", "/k", "a", "b"},
+                .out = Title("a.pi", "A") + Title("b.pi", "B") + "A" + "B"},
         // Folders, tested before the extension rule.
         RunCase{.name = "FolderShowsItsPictures", .args = {"pics"}, .out = Title("d.pi", "D") + Title("e.pi", "E")},
         RunCase{.name = "FolderWithItsSlash", .args = {"pics/"}, .out = Title("d.pi", "D") + Title("e.pi", "E")},
@@ -104,6 +111,26 @@ INSTANTIATE_TEST_SUITE_P(
                 .err = kNoMatch + "'none.pi'\n" + "orv: x.pi: not a Pi file\n" + kNoMatch + "'pics/z*.pi'\n", .status = 1},
         RunCase{.name = "ThePathAsGiven", .args = {"./pics/../x.pi"}, .out = Title("x.pi", kNotPi),
                 .err = "orv: ./pics/../x.pi: not a Pi file\n", .status = 1},
+        // A folder whose path Shift-JIS cannot write gets a drive of its own; a name that has no
+        // DOS form at all matches nothing, and nothing else is due then, not even the usage text.
+        RunCase{.name = "AFolderWithEAcute", .args = {"jos\xC3\xA9/pics"}, .out = Title("g.pi", "G")},
+        RunCase{.name = "APatternInAFolderWithEAcute", .args = {"/k", "jos\xC3\xA9/pics/*", "a"},
+                .out = Title("g.pi", "G")},
+        RunCase{.name = "ANameShiftJisCannotWrite", .args = {"/k", "\xED\x95\x9C.pi"}, .out = "",
+                .err = kNoMatch + "'\xED\x95\x9C.pi'\n", .status = 1},
+        RunCase{.name = "NeitherUtf8NorShiftJis", .args = {"\xFF", "a"}, .out = Title("a.pi", "A"),
+                .err = kNoMatch + "'?'\n", .status = 1},
+        // Exact names: a file as it is named, without the extension rule or wildcards.
+        RunCase{.name = "ExactNamesOpenAFileWithoutAnExtension", .args = {"--exact-names", "noext", "a.pi"},
+                .out = Title("noext", "N") + Title("a.pi", "A")},
+        RunCase{.name = "ExactNamesTakeAStarAsItIs", .args = {"--exact-names", "a*b.pi"}, .out = Title("a*b.pi", "S")},
+        RunCase{.name = "ExactNamesStillShowAFolder", .args = {"--exact-names", "pics"},
+                .out = Title("d.pi", "D") + Title("e.pi", "E")},
+        RunCase{.name = "ExactNamesOfAMissingFile", .args = {"--exact-names", "none"}, .out = Title("none", "\x83\x47\x83\x89\x81\x5B\x82\xAA\x94\xAD\x90\xB6\x82\xB5\x82\xDC\x82\xB5\x82\xBD" "2\r\n"),
+                .err = "orv: none: DOS error 2 (file not found)\n", .status = 1},
+        // The terminal mirror turned off leaves standard error as it is.
+        RunCase{.name = "ConsoleOffKeepsTheLines", .args = {"--console=off", "none", "x"}, .out = "",
+                .err = kNoMatch + "'none.pi'\n" + "orv: x.pi: not a Pi file\n", .status = 1},
         // An absolute path whose folder does not exist is a path, not options.
         RunCase{.name = "AbsolutePathWithoutItsFolder", .args = {"/nonexistent/dir/x.pi"}, .out = "",
                 .err = kNoMatch + "'/nonexistent/dir/x.pi'\n", .status = 1},
@@ -149,20 +176,25 @@ TEST_F(HostRun, QKeepsThePictureInTheFinalSnapshot) {
   EXPECT_EQ(ReadFile(dir_ / "q.png"), ReadFile(dir_ / "end.png"));
 }
 
-// Shell-expanded folders: thousands of names in one run, and as many that do not exist.
-TEST_F(HostRun, TenThousandNamesInOneRun) {
+// A shell-expanded folder of ten thousand pictures, and as many names in a folder that has none
+// of them: the pictures in order, a line for each name, status 1.
+TEST_F(HostRun, TwentyThousandNamesInOneRun) {
   fs::create_directories(dir_ / "many");
+  fs::create_directories(dir_ / "none");
   const std::string picture = tools::EncodePi(CommentedPicture(8, 2, 1, ""));
-  std::vector<std::string> args = {"--console=off"};
-  std::string err;
+  std::vector<std::string> args = {"--console=utf8"};
+  std::string out, err;
   for (int i = 0; i < 10'000; ++i) {
-    const std::string name = "many/" + std::to_string(i) + ".pi";
-    if (i % 2 == 0) WriteFile(dir_ / name, picture);
-    else err += kNoMatch + "'" + name + "'\n";
-    args.push_back(name);
+    const std::string name = std::to_string(i) + ".pi";
+    WriteFile(dir_ / "many" / name, picture);
+    args.push_back("many/" + name);
+    args.push_back("none/" + name);
+    out += Title(name, "");
+    err += kNoMatch + "'none/" + name + "'\n";
   }
   const RunResult r = Run(args);
   EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, AtRunEnd(out));
   EXPECT_EQ(r.err, err);
 }
 

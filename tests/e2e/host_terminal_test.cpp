@@ -235,7 +235,7 @@ std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
 std::string PaneCommand(const fs::path& dir, const std::string& orv_arguments) {
   const std::string d = Quoted(dir);
   return "cd " + d + " && stty -g > before && env -u COLORTERM -u DISPLAY -u WAYLAND_DISPLAY TERM=xterm-256color " +
-         ORV_BINARY + " " + orv_arguments + "; echo $? > status; stty -g > after; stty -a > after-a; sleep 60";
+         OrvBinary() + " " + orv_arguments + "; echo $? > status; stty -g > after; stty -a > after-a; sleep 60";
 }
 
 // The colours the screen shows.
@@ -441,7 +441,7 @@ class PtyRun {
       setenv("TERM", "xterm-256color", 1);
       std::vector<std::string> copy = args;
       std::vector<char*> argv;
-      std::string binary = ORV_BINARY;
+      std::string binary = OrvBinary();
       argv.push_back(binary.data());
       for (auto& a : copy) argv.push_back(a.data());
       argv.push_back(nullptr);
@@ -730,7 +730,7 @@ TEST_P(TerminalInXterm, AVt340ShowsTheSixelPicture) {
   ASSERT_TRUE(x.Running());
   // With a display named, the terminal is asked for; auto finds sixel in the terminal's answers.
   const pid_t xterm = Spawn({kXterm, "-ti", "vt340", "-bg", "black", "-xrm", "XTerm*numColorRegisters: 256", "-geometry",
-                             c.geometry, "-e", ORV_BINARY, "--terminal", "--line-rate=0", "/k", "valley.pi"},
+                             c.geometry, "-e", OrvBinary(), "--terminal", "--line-rate=0", "/k", "valley.pi"},
                             {"DISPLAY=" + x.Name()}, dir.path(), dir / "xterm-output.txt");
   ASSERT_GT(xterm, 0);
   std::optional<Image> root;

@@ -18,6 +18,7 @@
 #include <optional>
 #include <thread>
 
+#include "front/view_fixture.h"
 #include "support/png_read.h"
 #include "support/run_orv.h"
 #include "support/virtual_display.h"
@@ -68,13 +69,14 @@ class XClient {
     return true;
   }
 
-  // Presses and releases a key on the X server's keyboard.
-  void Type(const char* keysym_name) {
-    const unsigned long keysym = Call<unsigned long (*)(const char*)>("XStringToKeysym")(keysym_name);
-    const unsigned char keycode = Call<unsigned char (*)(void*, unsigned long)>("XKeysymToKeycode")(display_, keysym);
+  // Presses and releases a key on the X server's keyboard, with Control held when asked.
+  void Type(const char* keysym_name, bool control = false) {
     auto fake = reinterpret_cast<int (*)(void*, unsigned, int, unsigned long)>(dlsym(xtst_, "XTestFakeKeyEvent"));
+    const unsigned char keycode = Keycode(keysym_name), control_key = Keycode("Control_L");
+    if (control) fake(display_, control_key, 1, 0);
     fake(display_, keycode, 1, 0);
     fake(display_, keycode, 0, 0);
+    if (control) fake(display_, control_key, 0, 0);
     Call<int (*)(void*)>("XFlush")(display_);
   }
 
@@ -87,10 +89,12 @@ class XClient {
         display_, root, &root_return, &parent, &children, &count);
     unsigned long found = 0;
     for (unsigned i = 0; i < count && !found; ++i) {
-      char* window_name = nullptr;
-      if (Call<int (*)(void*, unsigned long, char**)>("XFetchName")(display_, children[i], &window_name) && window_name) {
-        if (std::string_view(window_name).starts_with(name)) found = children[i];
-        Call<int (*)(void*)>("XFree")(window_name);
+      // Whatever the name's encoding: a message box names itself in UTF-8.
+      TextProperty text{};
+      if (Call<int (*)(void*, unsigned long, TextProperty*)>("XGetWMName")(display_, children[i], &text) && text.value) {
+        const std::string_view window_name(reinterpret_cast<const char*>(text.value), text.nitems);
+        if (window_name.starts_with(name)) found = children[i];
+        Call<int (*)(void*)>("XFree")(text.value);
       }
     }
     if (children) Call<int (*)(void*)>("XFree")(children);
@@ -99,6 +103,13 @@ class XClient {
 
  private:
   static constexpr int kClientMessage = 33;
+  // Xlib's XTextProperty.
+  struct TextProperty {
+    unsigned char* value;
+    unsigned long encoding;
+    int format;
+    unsigned long nitems;
+  };
   // Xlib's XClientMessageEvent on LP64.
   struct ClientMessage {
     int type;
@@ -110,6 +121,11 @@ class XClient {
     int format;
     long data[5];
   };
+
+  unsigned char Keycode(const char* keysym_name) {
+    const unsigned long keysym = Call<unsigned long (*)(const char*)>("XStringToKeysym")(keysym_name);
+    return Call<unsigned char (*)(void*, unsigned long)>("XKeysymToKeycode")(display_, keysym);
+  }
 
   template <class F>
   F Call(const char* symbol) {
@@ -159,9 +175,10 @@ class WindowHost : public ::testing::Test {
     return image.value_or(Image{});
   }
 
-  void StartWindow(std::vector<std::string> args) {
+  // Standard output and error go to `out`: a file, or the terminal of a pty.
+  void StartWindow(std::vector<std::string> args, const fs::path& out = {}) {
     args.insert(args.begin(), ORV_BINARY);
-    pid_ = Spawn(args, {"DISPLAY=" + x_.Name()}, dir_.path(), dir_ / "window-output.txt");
+    pid_ = Spawn(args, {"DISPLAY=" + x_.Name()}, dir_.path(), out.empty() ? dir_ / "window-output.txt" : out);
     ASSERT_GT(pid_, 0);
   }
 
@@ -232,6 +249,92 @@ TEST_F(WindowHost, AKeyPressedInTheWindowReachesTheProgram) {
   EXPECT_TRUE(WindowShows(*second, 1));
   client.Type("x");
   EXPECT_EQ(WaitFor(pid_, 10s), std::optional<int>(0));
+}
+
+// The host's own keys in the window: q ends the whole run at the first of two pictures, Ctrl+C
+// ends it as SIGINT does.
+TEST_F(WindowHost, QInTheWindowEndsTheWholeRun) {
+  XClient client(x_.Name());
+  if (!client.CanType()) GTEST_SKIP() << "libXtst is not installed";
+  const Image first = HeadlessScreen({"/k", "*"});
+  StartWindow({"--scale=1", "--line-rate=0", "/k", "*"});
+  ASSERT_TRUE(WindowShows(first, 1)) << ReadFile(dir_ / "window-output.txt");
+  client.Type("q");
+  EXPECT_EQ(WaitFor(pid_, 10s), std::optional<int>(0));
+  EXPECT_EQ(ReadFile(dir_ / "window-output.txt"), "\naqua_333x217_fs.pi\tpeer test: aqua_333x217_fs\n");
+}
+
+TEST_F(WindowHost, CtrlCInTheWindowEndsTheRunAsSigintDoes) {
+  XClient client(x_.Name());
+  if (!client.CanType()) GTEST_SKIP() << "libXtst is not installed";
+  const Image first = HeadlessScreen({"/k", "*"});
+  StartWindow({"--scale=1", "--line-rate=0", "/k", "*"});
+  ASSERT_TRUE(WindowShows(first, 1)) << ReadFile(dir_ / "window-output.txt");
+  client.Type("c", true);
+  const std::optional<int> status = WaitForEnd(pid_, 10s);
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGINT) << *status;
+}
+
+// 'B' at the second picture brings back the first, and the title bar follows.
+TEST_F(WindowHost, TheTitleNamesThePictureBroughtBack) {
+  XClient client(x_.Name());
+  if (!client.CanType()) GTEST_SKIP() << "libXtst is not installed";
+  StartWindow({"--scale=1", "--line-rate=0", "/k", "*"});
+  ASSERT_TRUE(Eventually([&] { return client.Find("Orvale - aqua_333x217_fs.pi") != 0; }));
+  client.Type("x");
+  ASSERT_TRUE(Eventually([&] { return client.Find("Orvale - storm_320x200_fs.pi") != 0; }));
+  client.Type("b");
+  EXPECT_TRUE(Eventually([&] { return client.Find("Orvale - aqua_333x217_fs.pi") != 0; }));
+  client.Type("x");
+  EXPECT_TRUE(Eventually([&] { return client.Find("Orvale - storm_320x200_fs.pi") != 0; }));
+  client.Type("q");
+  EXPECT_EQ(WaitFor(pid_, 10s), std::optional<int>(0));
+}
+
+// A terminal, not a pipe: what the user sees while the picture waits for its key is the title
+// and the comment.
+TEST_F(WindowHost, TheCommentIsOnTheTerminalWhileThePictureWaits) {
+  XClient client(x_.Name());
+  if (!client.CanType()) GTEST_SKIP() << "libXtst is not installed";
+  WriteFile(dir_ / "noted.pi", tools::EncodePi(CommentedPicture(64, 64, 3, "a comment")));
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const fs::path terminal = ptsname(master);
+  StartWindow({"--scale=1", "--line-rate=0", "/k", "noted"}, terminal);
+  fcntl(master, F_SETFL, O_NONBLOCK);
+  std::string seen;
+  auto read_terminal = [&] {
+    char buffer[4096];
+    for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;) seen.append(buffer, static_cast<std::size_t>(n));
+  };
+  EXPECT_TRUE(Eventually([&] {
+    read_terminal();
+    return seen.find("noted.pi\ta comment") != std::string::npos;
+  })) << seen;
+  EXPECT_FALSE(WaitFor(pid_, 0ms)) << "the run ended before its key";
+  client.Type("q");
+  EXPECT_EQ(WaitFor(pid_, 10s), std::optional<int>(0));
+  read_terminal();
+  EXPECT_TRUE(seen.ends_with("\r\n") || seen.ends_with("\n")) << seen;
+  close(master);
+}
+
+// A run from the desktop that shows nothing says why in a message window, and waits for it.
+TEST_F(WindowHost, ADesktopRunThatShowsNothingSaysWhyInAMessageWindow) {
+  WriteFile(dir_ / "broken.pi", "PX not a picture");
+  StartWindow({"--exact-names", "--scale=1", "/k", (dir_ / "broken.pi").string()});
+  XClient client(x_.Name());
+  ASSERT_TRUE(client.Usable());
+  ASSERT_TRUE(Eventually([&] { return client.Find("Orvale: nothing to show") != 0; }))
+      << ReadFile(dir_ / "window-output.txt");
+  EXPECT_FALSE(WaitFor(pid_, 0ms));
+  ASSERT_TRUE(client.Close("Orvale: nothing to show"));
+  EXPECT_EQ(WaitFor(pid_, 10s), std::optional<int>(1));
+  EXPECT_NE(ReadFile(dir_ / "window-output.txt").find("orv: " + (dir_ / "broken.pi").string() + ": not a Pi file\n"),
+            std::string::npos);
 }
 
 // A display that cannot be reached leaves the run headless, with a word on standard error.

@@ -75,13 +75,18 @@ const std::vector<CommandLineCase> kCases = {
     {"QuotesAreBytes", {"\"note\""}, With([](Expected& e) { e.pattern = "\"note\".pi"; })},
     {"ExtensionReplaced", {"photo.jpg"}, With([](Expected& e) { e.pattern = "photo.pi"; })},
     {"LoneStar", {"*"}, With([](Expected& e) { e.pattern = "*.pi"; })},
-    {"CutAtTheFirstDotOfTheName", {"a.b.c"}, With([](Expected& e) { e.pattern = "a.pi"; })},
+    {"CutAtTheLastDotOfTheName", {"a.b.c"}, With([](Expected& e) { e.pattern = "a.b.pi"; })},
+    {"SeveralDotsKeepTheName", {"my.photo.pi"}, With([](Expected& e) { e.pattern = "my.photo.pi"; })},
+    {"ADotThatStartsTheNameIsNoExtension", {".hidden"}, With([](Expected& e) { e.pattern = ".hidden.pi"; })},
     {"DotsInDirectoriesKept", {"..\\pics\\a"}, With([](Expected& e) { e.pattern = "..\\pics\\a.pi"; })},
     {"DotInDirectoryAndName", {"my.dir/b.jpg"}, With([](Expected& e) { e.pattern = "my.dir/b.pi"; })},
     {"DriveAndName", {"C:x.y"}, With([](Expected& e) { e.pattern = "C:x.pi"; })},
     // ソ is 83h 5Ch: its trail byte is no separator, so the '.' after it is in the name part.
     {"TrailByteIsNoSeparator", {"d.x\\\x83\\.y"}, With([](Expected& e) { e.pattern = "d.x\\\x83\\.pi"; })},
-    {"LongPatternKeeps255Bytes", {std::string(300, 'n')}, With([](Expected& e) { e.pattern = std::string(255, 'n'); })},
+    {"LongPatternIsKeptWhole", {std::string(300, 'n')}, With([](Expected& e) { e.pattern = std::string(300, 'n') + ".pi"; })},
+    // Cut, it would be another pattern: too long for its ".pi", it matches nothing.
+    // Kept beyond a path's length, it matches nothing.
+    {"PatternTooLongForItsExtension", {std::string(4094, 'n')}, With([](Expected& e) { e.pattern = std::string(4094, 'n') + ".pi"; })},
     {"ExtensionWithin255", {std::string(250, 'n') + ".jpg"},
      With([](Expected& e) { e.pattern = std::string(250, 'n') + ".pi"; })},
 };

@@ -25,7 +25,7 @@ TEST(HostOptions, DefaultsWithoutOptions) {
 TEST(HostOptions, EveryOptionTakesItsValue) {
   const CommandLineResult r =
       Parse({"--headless", "--fullscreen", "--keys=a<Enter>", "--type-ahead=<Esc>", "--snapshots=shots",
-             "--snapshot=last.png", "--memory=0x1F7", "--console=sjis", "--scale=3", "--line-rate=100"});
+             "--snapshot=last.png", "--memory=0x1FB", "--console=sjis", "--scale=3", "--line-rate=100"});
   ASSERT_TRUE(r.ok()) << r.error;
   const HostOptions& o = r.line.options;
   EXPECT_TRUE(o.headless);
@@ -34,7 +34,7 @@ TEST(HostOptions, EveryOptionTakesItsValue) {
   EXPECT_EQ(o.type_ahead.Codes(), (std::vector<u16>{platform::key::kEscape}));
   EXPECT_EQ(o.snapshots_directory, "shots");
   EXPECT_EQ(o.snapshot_file, "last.png");
-  EXPECT_EQ(o.memory, 0x1F7);
+  EXPECT_EQ(o.memory, 0x1FB);
   EXPECT_EQ(o.console, platform::MirrorEncoding::kSjis);
   EXPECT_EQ(o.scale, 3);
   EXPECT_EQ(o.LineRate(true), 100);
@@ -113,12 +113,12 @@ INSTANTIATE_TEST_SUITE_P(
                       std::vector<std::string_view>{"--keys=<Nope>"}, std::vector<std::string_view>{"--keys=<Up"},
                       std::vector<std::string_view>{"--type-ahead=0123456789abcdef"},
                       std::vector<std::string_view>{"--snapshots="}, std::vector<std::string_view>{"--snapshot"},
-                      std::vector<std::string_view>{"--memory=502"}, std::vector<std::string_view>{"--memory=65536"},
+                      std::vector<std::string_view>{"--memory=506"}, std::vector<std::string_view>{"--memory=65536"},
                       std::vector<std::string_view>{"--memory=12k"}, std::vector<std::string_view>{"--memory="},
                       std::vector<std::string_view>{"--console=latin1"}, std::vector<std::string_view>{"--scale=0"},
                       std::vector<std::string_view>{"--scale=-2"}, std::vector<std::string_view>{"--line-rate=x"},
                       std::vector<std::string_view>{"a", "--version=2"},
-                      std::vector<std::string_view>{"한.pi"}, std::vector<std::string_view>{"\xFF"}));
+                      std::vector<std::string_view>{"/k한"}, std::vector<std::string_view>{"-\xFF"}));
 
 TEST(HostOptions, FifteenKeysOfTypeAheadFit) {
   EXPECT_TRUE(Parse({"--type-ahead=0123456789abcde"}).ok());

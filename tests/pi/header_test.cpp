@@ -213,11 +213,28 @@ TEST_F(HeaderTest, MissingFileGivesTheDosErrorAndKeepsTheName) {
   EXPECT_EQ(pc().dos.OpenHandles(), 0);
 }
 
-TEST_F(HeaderTest, NameLongerThan255BytesKeepsItsFirstBytes) {
-  const std::string name(300, 'q');
-  EXPECT_EQ(LoadFile(name), 2);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(Wa().At(0)), 255), name.substr(0, 255));
+// The WorkArea's place holds the first 255 bytes; the open takes the path whole. Cut, the path
+// would name the file beside it, whose name is those first bytes.
+TEST_F(HeaderTest, NameLongerThan255BytesIsOpenedWhole) {
+  const std::string folder = (dir_ / std::string(200, 'd')).string();
+  std::filesystem::create_directory(folder);
+  const std::string name = folder + "/" + std::string(300 - folder.size() - 1, 'q');
+  const std::string cut = name.substr(0, 255);
+  WriteFile(name, "not a picture");
+  WriteFile(cut, HeaderFor(16, 4).Bytes() + kZeros);
+  EXPECT_EQ(LoadFile(name), pi::result::kNotPi);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(Wa().At(0)), 255), cut);
   EXPECT_EQ(Wa().Byte(0xFF), 0);
+}
+
+// A path longer than a path can be is refused, never cut: DOS error 3, as for a path that does
+// not exist. So is one whose host form (UTF-8 is longer than Shift-JIS) would be too long.
+TEST_F(HeaderTest, APathTooLongToHoldFailsWithError3) {
+  EXPECT_EQ(LoadFile(std::string(kPathMax + 1, 'q')), platform::dos_error::kPathNotFound);
+  std::string sjis_path;
+  while (sjis_path.size() < 4000) sjis_path += "\x95\x5C";  // 表: 2 bytes here, 3 on the host
+  EXPECT_EQ(LoadFile(sjis_path), platform::dos_error::kPathNotFound);
+  EXPECT_EQ(pc().dos.OpenHandles(), 0);
 }
 
 struct Memory {

@@ -120,6 +120,70 @@ TEST_F(DosFiles, APipeIsRefusedRatherThanWaitedFor) {
   EXPECT_EQ(dos.Open(At("pipe.pi"), access::kReadOnly).error, dos_error::kAccessDenied);
 }
 
+// Read, a device has no end or blocks: only regular files open for reading, links followed.
+TEST_F(DosFiles, DevicesAreRefusedForReading) {
+  fs::create_symlink("/dev/zero", dir / "zero.pi");
+  for (const std::string& name : {std::string("/dev/zero"), std::string("/dev/urandom"), At("zero.pi")}) {
+    EXPECT_EQ(dos.Open(name, access::kReadOnly).error, dos_error::kAccessDenied) << name;
+    EXPECT_EQ(dos.Open(name, access::kReadWrite).error, dos_error::kAccessDenied) << name;
+  }
+  fs::create_symlink("plain.pi", dir / "link.pi");
+  test::WriteFile(dir / "plain.pi", "x");
+  EXPECT_TRUE(dos.Open(At("link.pi"), access::kReadOnly).ok());
+}
+
+// A copy's file is written aside: closed without Commit it is gone and the old file stays; at
+// Commit it takes the name, a link there replaced rather than written through.
+TEST_F(DosFiles, AReplacementTakesItsNameOnlyWhenCommitted) {
+  test::WriteFile(dir / "source.pi", "new");
+  test::WriteFile(dir / "elsewhere.pi", "elsewhere");
+  fs::create_directory(dir / "out");
+  test::WriteFile(dir / "out/kept.pi", "old");
+  fs::create_symlink(dir / "elsewhere.pi", dir / "out/linked.pi");
+  const u16 source = MustOpen("source.pi", access::kReadOnly);
+  for (const char* name : {"kept.pi", "linked.pi"}) {
+    const DosResult<u16> dropped = dos.CreateReplacement(At("out\\") + name, source);
+    ASSERT_TRUE(dropped.ok());
+    Write(dropped.value, "partial");
+    dos.Close(dropped.value);
+  }
+  EXPECT_EQ(Contents("out/kept.pi"), "old");
+  EXPECT_TRUE(fs::is_symlink(dir / "out/linked.pi"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "out"), fs::directory_iterator()), 2);
+
+  for (const char* name : {"kept.pi", "linked.pi", "fresh.pi"}) {
+    const DosResult<u16> copy = dos.CreateReplacement(At("out\\") + name, source);
+    ASSERT_TRUE(copy.ok());
+    Write(copy.value, "whole");
+    EXPECT_NE(Contents(std::string("out/") + name), "whole");  // not yet
+    EXPECT_EQ(dos.Commit(copy.value), dos_error::kNone);
+    EXPECT_EQ(Contents(std::string("out/") + name), "whole");
+  }
+  EXPECT_FALSE(fs::is_symlink(dir / "out/linked.pi"));
+  EXPECT_EQ(Contents("elsewhere.pi"), "elsewhere");
+  // As any created file: 0666 less the umask.
+  const mode_t mask = umask(0);
+  umask(mask);
+  struct stat st {};
+  ASSERT_EQ(stat((dir / "out/fresh.pi").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "out"), fs::directory_iterator()), 3);
+  dos.Close(source);
+}
+
+// The copy of a file found in another case, or by its alias, is named as that file.
+TEST_F(DosFiles, AReplacementNamedAfterItsSourceTakesTheSourcesName) {
+  fs::create_directory(dir / "out");
+  test::WriteFile(dir / "Case.Pi", "case");
+  const u16 source = MustOpen("CASE.PI", access::kReadOnly);
+  EXPECT_EQ(dos.NameOf(source), "Case.Pi");
+  const DosResult<u16> copy = dos.CreateReplacement(At("out\\") + dos.NameOf(source), source);
+  ASSERT_TRUE(copy.ok());
+  EXPECT_EQ(dos.Commit(copy.value), dos_error::kNone);
+  EXPECT_TRUE(fs::exists(dir / "out/Case.Pi"));
+  dos.Close(source);
+}
+
 TEST_F(DosFiles, HandlesRunFrom5To19AndCloseOnce) {
   test::WriteFile(dir / "f", "x");
   for (u16 expected = Dos::kFirstFileHandle; expected < Dos::kMaxHandles; ++expected) {
@@ -161,10 +225,11 @@ TEST_F(DosFiles, NamesAreFoundWithoutRegardToCase) {
   // A name that exists as written is taken as written.
   test::WriteFile(dir / "Docs" / "a.doc", "");
   EXPECT_EQ(dos.HostPath(At("Docs\\a.doc")), (dir / "Docs" / "a.doc").string());
-  // Creating an existing name in another case writes that file rather than a second one.
+  // A create never takes an entry whose name differs in case: it makes the name asked for.
   const u16 h = MustCreate("DOCS\\A.doc");
   dos.Close(h);
-  EXPECT_EQ(Contents("Docs/A.DOC"), "");
+  EXPECT_EQ(Contents("Docs/A.DOC"), "text");
+  EXPECT_EQ(Contents("Docs/A.doc"), "");
 }
 
 TEST_F(DosFiles, HostPathsTakeDrivesSeparatorsAndShiftJis) {

@@ -142,11 +142,11 @@ TEST_F(DirectorySearch, LongNamesComeWhole) {
   EXPECT_EQ(Find(In("*.pi")), (Names{long_name}));
 }
 
-TEST_F(DirectorySearch, JapaneseNamesComeInShiftJisAndNamesWithoutOneAreSkipped) {
+TEST_F(DirectorySearch, JapaneseNamesComeInShiftJisAndNamesWithoutOneGetAnAlias) {
   Touch("\xE7\x94\xBB\xE5\x83\x8F.pi");  // 画像 in UTF-8
   Touch("\xF0\x9F\x98\x80.pi");          // an emoji: no Shift-JIS form
-  Touch("\xFF\xFE.pi");                  // not UTF-8 at all
-  EXPECT_EQ(Find(In("*.pi")), (Names{"\x89\xE6\x91\x9C.pi"}));
+  Touch("\xFF\xFE.pi");                  // neither UTF-8 nor Shift-JIS
+  EXPECT_EQ(Find(In("*.pi")), (Names{"\x89\xE6\x91\x9C.pi", "_~1.PI", "_~2.PI"}));
   EXPECT_EQ(Find(In("\x89\xE6?.pi")), (Names{"\x89\xE6\x91\x9C.pi"}));  // '?' is one character
 }
 

@@ -16,12 +16,12 @@ namespace fs = std::filesystem;
 
 // --- command-line parameters ---
 
-TEST(Parameters, AreCountedAndCutTo255Bytes) {
+TEST(Parameters, AreCountedAndKeptWhole) {
   Machine pc(kMinimumWorkParagraphs);
   pc.SetParameters({"/k", std::string(300, 'p'), "*.pi"});
   EXPECT_EQ(ParamCount(pc), 3);
   EXPECT_EQ(ParamStr(pc, 1), "/k");
-  EXPECT_EQ(ParamStr(pc, 2), std::string(255, 'p'));
+  EXPECT_EQ(ParamStr(pc, 2), std::string(300, 'p'));
   EXPECT_EQ(ParamStr(pc, 3), "*.pi");
   EXPECT_EQ(ParamStr(pc, 4), "");
   EXPECT_EQ(ParamStr(pc, 0), "");
@@ -50,9 +50,10 @@ INSTANTIATE_TEST_SUITE_P(
                     SplitCase{"A:*.pi", "A:", "*", ".pi"}, SplitCase{"A:", "A:", "", ""},
                     SplitCase{"\x95\x5C\\x.pi", "\x95\x5C\\", "x", ".pi"},      // 表 keeps its 5Ch
                     SplitCase{"\x95\x5C.pi", "", "\x95\x5C", ".pi"},
-                    SplitCase{"old.dir\\x.y.pi", "old.dir\\", "x", ".y.pi"}, SplitCase{"README", "", "README", ""},
+                    SplitCase{"old.dir\\x.y.pi", "old.dir\\", "x.y", ".pi"}, SplitCase{"README", "", "README", ""},
+                    SplitCase{"pics/.hidden.pi", "pics/", ".hidden", ".pi"}, SplitCase{".hidden", "", ".hidden", ""},
                     SplitCase{"dir\\", "dir\\", "", ""}, SplitCase{"", "", "", ""},
-                    SplitCase{std::string(300, 'd') + "\\n.pi", std::string(255, 'd'), "n", ".pi"}));
+                    SplitCase{std::string(300, 'd') + "\\n.pi", std::string(300, 'd') + "\\", "n", ".pi"}));
 
 // --- standard output ---
 
@@ -188,7 +189,7 @@ std::vector<std::string> ReadAllLines(Machine& pc, const fs::path& path, u16& er
   error = text.OpenForReading(path.string());
   if (error) return lines;
   for (int guard = 0; guard < 1000 && !text.AtEnd(error); ++guard) {
-    PathString line;
+    LineString line;
     if ((error = text.ReadLine(line)) != 0) return lines;
     lines.emplace_back(line.View());
   }
@@ -259,11 +260,11 @@ TEST(UntypedFile, MovesBlocksAndSaysHowMany) {
   EXPECT_EQ(out.Rewrite((dir / "no" / "dir.pi").string()), dos_error::kPathNotFound);
 }
 
-TEST(UntypedFile, TakesNamesLongerThanAPathString) {
+TEST(UntypedFile, TakesNamesLongerThan255Bytes) {
   test::TempDir dir;
   Machine pc(kMinimumWorkParagraphs);
   const fs::path long_path = dir / (std::string(250, 'n') + ".pi");
-  ASSERT_GT(long_path.string().size(), kPathMax);
+  ASSERT_GT(long_path.string().size(), 255u);
   test::WriteFile(long_path, "long");
   UntypedFile file(pc);
   ASSERT_EQ(file.Reset(long_path.string(), access::kReadOnly), 0);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_layer.h"
 #include "platform/machine.h"
 #include "support/scripted_host.h"
 
@@ -59,6 +60,26 @@ INSTANTIATE_TEST_SUITE_P(
         MirrorCase{"sjis_marks_stray_bytes", kSjis, {"\x80\x82\n\xFF"}, "??\n?"},
         MirrorCase{"off_writes_nothing", MirrorEncoding::kOff, {"abc\r\n\x88\x9F"}, ""}),
     [](const auto& test_case) { return std::string(test_case.param.name); });
+
+// A corrected answer reads on the terminal as on the console; the same bytes from a file, any
+// other time, are control codes like the rest.
+TEST(Mirror, RubOutsOfATypedLinePassAndNoOtherBackspace) {
+  test::ScriptedHost host({'a', 'b', key::kBackspace, 0x82, 0xA0, key::kBackspace, 'c', key::kEnter});
+  Machine pc;
+  pc.SetHost(&host);
+  std::string terminal;
+  test::CaptureMirror(pc, terminal);
+  char line[16];
+  std::size_t length = 0;
+  ReadConsoleLine(pc, line, sizeof line, length);
+  EXPECT_EQ(std::string(line, length), "ac");
+  // A double-byte character takes two cells, and two rub-outs.
+  EXPECT_EQ(terminal, "ab\b \b\x82\xA0\b \b\b \bc\r\n");
+
+  terminal.clear();
+  pc.WriteStandardOutput("x\b \by");
+  EXPECT_EQ(terminal, "x y");
+}
 
 TEST(Mirror, HoldsOutputUntilALineEndOrAFlush) {
   TerminalMirror mirror;

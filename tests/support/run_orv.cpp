@@ -16,9 +16,14 @@
 namespace orv::test {
 namespace fs = std::filesystem;
 
+std::string OrvBinary() {
+  const char* other_binary = std::getenv("ORV_TEST_BINARY");
+  return other_binary ? other_binary : ORV_BINARY;
+}
+
 RunResult RunOrv(const std::vector<std::string>& args, const fs::path& cwd, int timeout_seconds,
                  std::optional<SignalAfter> send) {
-  std::vector<std::string> argv = {ORV_BINARY};
+  std::vector<std::string> argv = {OrvBinary()};
   argv.insert(argv.end(), args.begin(), args.end());
   return RunCommand(argv, cwd, timeout_seconds, send);
 }

@@ -47,14 +47,20 @@ pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>
   return pid;
 }
 
-std::optional<int> WaitFor(pid_t pid, std::chrono::milliseconds patience) {
+std::optional<int> WaitForEnd(pid_t pid, std::chrono::milliseconds patience) {
   const auto deadline = std::chrono::steady_clock::now() + patience;
   for (;;) {
     int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (waitpid(pid, &status, WNOHANG) == pid) return status;
     if (std::chrono::steady_clock::now() > deadline) return std::nullopt;
     std::this_thread::sleep_for(20ms);
   }
+}
+
+std::optional<int> WaitFor(pid_t pid, std::chrono::milliseconds patience) {
+  const std::optional<int> status = WaitForEnd(pid, patience);
+  if (!status) return std::nullopt;
+  return WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
 }
 
 bool Eventually(const std::function<bool()>& condition, std::chrono::milliseconds patience) {

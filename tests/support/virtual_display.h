@@ -24,7 +24,9 @@ inline constexpr auto kPatience = std::chrono::seconds(20);
 pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& extra_env,
             const std::filesystem::path& cwd, const std::filesystem::path& out, int pass_fd = -1);
 
-// The exit status, or nothing when the process is still running after `patience`.
+// The wait status, or nothing when the process is still running after `patience`.
+std::optional<int> WaitForEnd(pid_t pid, std::chrono::milliseconds patience);
+// The exit status (-1 for a signal), or nothing when the process is still running.
 std::optional<int> WaitFor(pid_t pid, std::chrono::milliseconds patience);
 
 // Whether `condition` comes true within the patience, looking every 100 ms.
