@@ -87,15 +87,33 @@ void HostSession::OpenWindow(platform::Machine& pc) {
   if (!window_ || window_opened_) return;
   window_opened_ = true;
   // Text written so far (the usage, say) stays on the terminal as text; from here on the
-  // console text is on the screen drawn there instead.
+  // console text is on the screen drawn there instead, and only its last line is kept, for the
+  // end of a run that the program ends with an error.
   const bool takes_terminal = window_->OwnsTerminal();
   if (takes_terminal) pc.mirror.Flush();
   if (window_->Open()) {
-    if (takes_terminal) pc.mirror.SetEncoding(platform::MirrorEncoding::kOff);
+    if (takes_terminal) pc.mirror.SetSink([this](std::string_view text) { KeepLastLine(text); });
     return;
   }
   window_.reset();
   pacer_ = LinePacer(options_.LineRate(false));
+}
+
+void HostSession::KeepLastLine(std::string_view text) {
+  for (char c : text) {
+    if (!line_ended_) last_line_.push_back(c);
+    else {
+      last_line_.assign(1, c);
+      line_ended_ = false;
+    }
+    line_ended_ = c == '\n';
+  }
+}
+
+void HostSession::GiveBackTerminal(u8 exit_code) {
+  if (!window_ || !window_->OwnsTerminal()) return;
+  window_.reset();
+  if (exit_code != 0) WriteFully(kStandardOutput, last_line_);
 }
 
 void HostSession::LinesDrawn(platform::Machine& pc, int lines) {

@@ -104,6 +104,7 @@ RunOutcome RunProgram(const CommandLine& line) {
   pc.SetHost(&session);
   const u8 code = Run(pc);
   pc.mirror.FinishLine();
+  session.GiveBackTerminal(code);
   session.Finish(pc);
   const int signal_number = session.EndingSignal() != 0 ? session.EndingSignal() : PendingEndingSignal();
   // A run from the desktop (exact names, in a window) that showed nothing says why where the

@@ -36,7 +36,6 @@ constexpr std::size_t kReadChunk = 4096;
 // itself unless window operations are allowed, and the VT340's screen. A larger one xterm drops.
 constexpr int kUntoldSixelLimit = 1000;
 
-
 int Milliseconds(Clock::duration d) {
   return static_cast<int>(std::clamp<long long>(std::chrono::ceil<milliseconds>(d).count(), 0, 60'000));
 }

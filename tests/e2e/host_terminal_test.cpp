@@ -356,6 +356,18 @@ TEST_F(TerminalInTmux, AResizedPaneGetsThePictureDrawnAnewToItsSize) {
   EXPECT_GT(ExpectCellsShowTheScreen(after, *screen, 80, 24), 50);
 }
 
+TEST_F(TerminalInTmux, ARunTimeErrorIsShownOnceTheTerminalIsGivenBack) {
+  TmuxPane& pane = Start(Blocks(640, 480, 80, 96));
+  pane.SettledCapture();
+  pane.SendKeys("C");
+  pane.SendKeys("nope\\nowhere");
+  pane.SendKeys("Enter");
+  ASSERT_TRUE(Eventually([&] { return ReadFile(dir_ / "status") == "3\n"; }));
+  const std::string shown = pane.Capture();
+  EXPECT_NE(shown.find("Runtime error 003 at "), std::string::npos) << shown;
+  EXPECT_EQ(ReadFile(dir_ / "after"), ReadFile(dir_ / "before"));
+}
+
 TEST_F(TerminalInTmux, WithoutParametersTheUsageIsPrintedAsText) {
   pane_.emplace(kPaneColumns, kPaneRows, PaneCommand(dir_.path(), ""));
   ASSERT_TRUE(pane_->Started());
