@@ -29,6 +29,8 @@ class HostSession : public platform::HostPort, public Display::Events {
   void Wait(platform::Machine& pc) override;
   void BeforeModeSet(platform::Machine& pc) override;
   void LinesDrawn(platform::Machine& pc, int lines) override;
+  // Between two blocks of a file (a long copy): a signal that has come ends the run here.
+  void FileWork(platform::Machine& pc) override { Check(pc); }
 
   // A key typed by the user, in any display, or by the key script: quit keys end the run, the
   // others go into the keyboard buffer.

@@ -12,15 +12,17 @@ namespace {
 // touch. The first signal wins.
 volatile std::sig_atomic_t pending_signal = 0;
 
-// A copy in progress reaches no point where the host has the machine until it is done, which for
-// a large file may be long: its temporary file is removed and the process ends at once, by the
-// signal's own default action. Otherwise the signal is noted for the host's next look.
+// The signal is noted for the host's next look (a wait, a group of image lines, a block of a
+// file). A second one while the first waits for that look ends the process at once, by the
+// signal's own default action, after removing any copy not yet put in place.
 extern "C" void NoteEndingSignal(int signal_number) {
-  if (pending_signal == 0) pending_signal = signal_number;
-  if (platform::RemovePartialCopies()) {
-    std::signal(signal_number, SIG_DFL);
-    std::raise(signal_number);
+  if (pending_signal == 0) {
+    pending_signal = signal_number;
+    return;
   }
+  platform::RemovePartialCopies();
+  std::signal(signal_number, SIG_DFL);
+  std::raise(signal_number);
 }
 
 }  // namespace

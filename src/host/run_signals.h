@@ -1,8 +1,8 @@
 #pragma once
 // SIGINT, SIGTERM and SIGHUP end a run at the next point where the host has the machine (a wait,
-// a group of image lines, an event of the window), so that the host can restore the screen and
-// the terminal and finish its output before the process goes. A copy in progress is the one
-// exception: its temporary file is removed and the process ends at once.
+// a group of image lines, a block of a file, an event of the window), so that the host can
+// restore the screen and the terminal and finish its output before the process goes. A second
+// signal before that ends the process at once (removing a copy not yet put in place).
 namespace orv::host {
 
 // Installs the handlers (without SA_RESTART, so that a blocking wait returns at once).

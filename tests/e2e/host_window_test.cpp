@@ -264,6 +264,16 @@ TEST_F(WindowHost, QInTheWindowEndsTheWholeRun) {
   EXPECT_EQ(ReadFile(dir_ / "window-output.txt"), "\naqua_333x217_fs.pi\tpeer test: aqua_333x217_fs\n");
 }
 
+TEST_F(WindowHost, QDuringASlideshowEndsTheRunAtOnce) {
+  XClient client(x_.Name());
+  if (!client.CanType()) GTEST_SKIP() << "libXtst is not installed";
+  // No /k, and at five lines a second the first load would take forty seconds.
+  StartWindow({"--scale=1", "--line-rate=5", "*"});
+  ASSERT_TRUE(Eventually([&] { return client.Find("Orvale") != 0; }));
+  client.Type("q");
+  EXPECT_EQ(WaitFor(pid_, 10s), std::optional<int>(0)) << ReadFile(dir_ / "window-output.txt");
+}
+
 TEST_F(WindowHost, CtrlCInTheWindowEndsTheRunAsSigintDoes) {
   XClient client(x_.Name());
   if (!client.CanType()) GTEST_SKIP() << "libXtst is not installed";
