@@ -122,13 +122,13 @@ bool PassedOn(int signal_number) {
   return true;
 }
 
-// The terminal back first; then the signal again, now with the handling it had before (by
-// default: the end of the process, a core dump for a crash), once this handler returns.
+// The terminal back first; then the signal again, now with the handling it had before, once
+// this handler returns: by default the end of the process (a core dump for a crash); the
+// program's own handler, seeing a second signal, ends the process too.
 void OnEndingSignal(int signal_number) {
   const int saved_errno = errno;
   if (!PassedOn(signal_number)) {
     RestoreNow();
-    if (signals_passed_on > 0) signal(signal_number, SIG_DFL);
     raise(signal_number);
   }
   errno = saved_errno;
