@@ -1,5 +1,7 @@
 #include "host/display.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 
 namespace orv::host {
@@ -11,5 +13,7 @@ bool DisplayAvailable() {
   }
   return false;
 }
+
+bool TerminalAvailable() { return isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1; }
 
 }  // namespace orv::host

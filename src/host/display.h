@@ -1,6 +1,6 @@
 #pragma once
-// A place where the emulated screen is shown and keys come from: the window. The headless host
-// has none.
+// A place where the emulated screen is shown and keys come from: the window or the terminal. The
+// headless host has none.
 #include <chrono>
 #include <memory>
 
@@ -37,6 +37,9 @@ class Display {
   virtual void Idle(platform::Machine& pc, std::chrono::nanoseconds timeout) = 0;
   // Sleeps until a key is in the keyboard buffer.
   virtual void WaitForKey(platform::Machine& pc) = 0;
+  // The display draws in the terminal the program runs in: the console text must not reach it
+  // as text meanwhile.
+  virtual bool OwnsTerminal() const { return false; }
   // A small window with this text and an OK button, which the user must see (a run started
   // from the desktop, whose standard error nobody reads); returns when it is dismissed.
   virtual void ShowMessage(std::string_view) {}
@@ -66,5 +69,7 @@ struct WindowOptions {
 
 // Whether the host has a display a window could open on.
 bool DisplayAvailable();
+// Whether standard input and output are both a terminal, which the terminal host can draw in.
+bool TerminalAvailable();
 
 }  // namespace orv::host

@@ -33,6 +33,11 @@ constexpr std::string_view kHelp =
     "  --fullscreen           start full-screen; Alt+Enter toggles it\n"
     "  --line-rate=N          image lines drawn per second while loading, 0 = at once\n"
     "                         (default 0 headless, 480 in a window)\n"
+    "  --terminal[=auto|kitty|sixel|iterm|symbols]\n"
+    "                         draw the screen in this terminal: kitty or iTerm2 pictures,\n"
+    "                         sixel, or coloured block characters; auto (the default) asks\n"
+    "                         the terminal; ORV_TERMINAL=... overrides auto. The default host\n"
+    "                         when no display is named and input and output are a terminal\n"
     "  --dos-keys             q, Escape and Ctrl+C go to the viewer, as on DOS\n"
     "  --exact-names          every DOS parameter is one file's exact name: no .pi added,\n"
     "                         no wildcards (as the desktop hands files over)\n"
@@ -41,6 +46,7 @@ constexpr std::string_view kHelp =
     "\n"
     "Quitting: q or Escape ends the run at a picture, a document page or a slideshow (but not\n"
     "while typing the copy destination); so do closing the window and Ctrl+C (status 130).\n"
+    "In the terminal, Ctrl+\\ always ends the run, also with --dos-keys.\n"
     "A file whose name starts with '-' or '/' is given as ./-x.pi.\n"
     "\n"
     "SCRIPT: characters type themselves; <Name> types Up Down Left Right Enter Esc Tab Space\n"
@@ -147,6 +153,7 @@ class Parser {
     if (o.name == "exact-names") return Flag(o, h.exact_names);
     if (o.name == "help") return Action(o, CommandLine::Action::kHelp);
     if (o.name == "version") return Action(o, CommandLine::Action::kVersion);
+    if (o.name == "terminal") return Terminal(o);
     if (!o.has_value) {
       if (TakesValue(o.name)) return Fail("the option " + std::string(argument) + " needs a value (" + std::string(argument) + "=...)");
       return Fail("unknown option " + std::string(argument) + " (see orv --help)");
@@ -170,6 +177,12 @@ class Parser {
   void Action(const Option& o, CommandLine::Action action) {
     if (o.has_value) return Fail("the option --" + std::string(o.name) + " takes no value");
     result_.line.action = action;
+  }
+
+  void Terminal(const Option& o) {
+    const std::optional<TerminalProtocol> protocol = o.has_value ? TerminalProtocolNamed(o.value) : TerminalProtocol::kAuto;
+    if (!protocol) return Fail("--terminal: give auto, kitty, sixel, iterm or symbols");
+    result_.line.options.terminal = *protocol;
   }
 
   void Script(std::string_view value, KeyScript& into) {

@@ -9,6 +9,7 @@
 
 #include "host/exit_status.h"
 #include "host/key_script.h"
+#include "host/terminal_protocol.h"
 #include "platform/memory.h"
 #include "platform/terminal_mirror.h"
 
@@ -32,6 +33,7 @@ struct HostOptions {
   bool dos_keys = false;         // q, Escape and Ctrl+C reach the program as on DOS
   bool exact_names = false;      // every DOS parameter an exact file name
   std::optional<int> line_rate;  // nothing: the default of the host that runs
+  std::optional<TerminalProtocol> terminal;  // --terminal: draw in the terminal, this way
 
   int LineRate(bool windowed) const { return line_rate.value_or(windowed ? kWindowLineRate : 0); }
 };

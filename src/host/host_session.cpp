@@ -37,7 +37,7 @@ void HostSession::Wait(platform::Machine& pc) {
     if (!series_reported_) Snapshot(problem);
     series_reported_ = series_reported_ || problem.has_value();
   }
-  OpenWindow();
+  OpenWindow(pc);
   if (window_) window_->Present(pc);
   if (TypeNextScriptedKey(pc)) return;
   if (!window_) pc.EndProgram(0);  // nobody else will type
@@ -79,22 +79,47 @@ void HostSession::EndRun(platform::Machine& pc, int signal_number) {
 void HostSession::BeforeModeSet(platform::Machine& pc) {
   if (!starting_mode_) starting_mode_ = pc.vga.Mode();
   if (final_) final_->BeforeModeSet(pc);
-  OpenWindow();
+  OpenWindow(pc);
 }
 
 // At the first mode set, or at a wait that comes before one: the usage text never opens a window.
-void HostSession::OpenWindow() {
+void HostSession::OpenWindow(platform::Machine& pc) {
   if (!window_ || window_opened_) return;
   window_opened_ = true;
-  if (window_->Open()) return;
+  // Text written so far (the usage, say) stays on the terminal as text; from here on the
+  // console text is on the screen drawn there instead, and only its last line is kept, for the
+  // end of a run that the program ends with an error.
+  const bool takes_terminal = window_->OwnsTerminal();
+  if (takes_terminal) pc.mirror.Flush();
+  if (window_->Open()) {
+    if (takes_terminal) pc.mirror.SetSink([this](std::string_view text) { KeepLastLine(text); });
+    return;
+  }
   window_.reset();
   pacer_ = LinePacer(options_.LineRate(false));
+}
+
+void HostSession::KeepLastLine(std::string_view text) {
+  for (char c : text) {
+    if (!line_ended_) last_line_.push_back(c);
+    else {
+      last_line_.assign(1, c);
+      line_ended_ = false;
+    }
+    line_ended_ = c == '\n';
+  }
+}
+
+void HostSession::GiveBackTerminal(u8 exit_code) {
+  if (!window_ || !window_->OwnsTerminal()) return;
+  window_.reset();
+  if (exit_code != 0) WriteFully(kStandardOutput, last_line_);
 }
 
 void HostSession::LinesDrawn(platform::Machine& pc, int lines) {
   lines_drawn_ = true;
   Check(pc);
-  OpenWindow();
+  OpenWindow(pc);
   if (!window_ && !pacer_.Paced()) return;
   const LinePacer::Clock::duration pause = pacer_.Account(lines, LinePacer::Clock::now());
   if (window_) {

@@ -19,6 +19,10 @@ class HostSession : public platform::HostPort, public Display::Events {
 
   // Before the run: an error message for an unusable snapshot directory, or empty.
   std::string Prepare() const;
+  // After the run, when the screen was drawn in the terminal: gives the terminal back and, when
+  // the program ended with an error (the run-time error report), writes the console's last line
+  // there as the mirror would have.
+  void GiveBackTerminal(u8 exit_code);
   // After the run, however it ended: writes the final snapshot.
   void Finish(const platform::Machine& pc);
 
@@ -45,7 +49,8 @@ class HostSession : public platform::HostPort, public Display::Events {
 
  private:
   bool TypeNextScriptedKey(platform::Machine& pc);
-  void OpenWindow();
+  void OpenWindow(platform::Machine& pc);
+  void KeepLastLine(std::string_view text);
   void Snapshot(const std::optional<std::string>& problem);
   // The run ends as the user asked: the video mode the program started in is set again (so
   // that a terminal gets its text screen back and the final snapshot keeps the picture).
@@ -63,6 +68,8 @@ class HostSession : public platform::HostPort, public Display::Events {
   bool snapshot_not_written_ = false;
   bool series_reported_ = false;
   bool lines_drawn_ = false;
+  std::string last_line_;  // of the console text, while the terminal shows the screen
+  bool line_ended_ = false;
 };
 
 }  // namespace orv::host

@@ -1,9 +1,9 @@
 #include "host/key_script.h"
 
-#include <array>
 #include <cctype>
 #include <optional>
 
+#include "host/named_keys.h"
 #include "host/typed_text.h"
 #include "platform/keyboard.h"
 
@@ -15,50 +15,16 @@ namespace key = platform::key;
 constexpr char kNameOpen = '<';
 constexpr char kNameClose = '>';
 
-struct NamedKey {
-  std::string_view name;
-  u16 code;
-};
-
-constexpr std::array kNamedKeys = {
-    NamedKey{"Up", key::kUp},           NamedKey{"Down", key::kDown},
-    NamedKey{"Left", key::kLeft},       NamedKey{"Right", key::kRight},
-    NamedKey{"Enter", key::kEnter},     NamedKey{"Esc", key::kEscape},
-    NamedKey{"Tab", key::kTab},         NamedKey{"Space", key::kSpace},
-    NamedKey{"Backspace", key::kBackspace}, NamedKey{"Home", key::kHome},
-    NamedKey{"End", key::kEnd},         NamedKey{"PgUp", key::kPageUp},
-    NamedKey{"PgDn", key::kPageDown},   NamedKey{"Ins", key::kInsert},
-    NamedKey{"Del", key::kDelete},
-};
-// The one key that cannot type itself in a script.
-constexpr std::string_view kLessThanName = "lt";
-
-constexpr int kFunctionKeys = 12;
-
-bool SameWithoutCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  return true;
-}
-
-std::optional<u16> FunctionKeyNamed(std::string_view name) {
-  if (name.size() < 2 || (name[0] != 'F' && name[0] != 'f')) return std::nullopt;
-  int n = 0;
-  for (char c : name.substr(1)) {
-    if (c < '0' || c > '9') return std::nullopt;
-    n = n * 10 + (c - '0');
-    if (n > kFunctionKeys) return std::nullopt;
-  }
-  if (name[1] == '0' || n < 1) return std::nullopt;
-  return key::FunctionKey(n);
+// <lt>, in any case: the one key that cannot type itself in a script.
+bool IsLessThanName(std::string_view name) {
+  return name.size() == 2 && std::tolower(static_cast<unsigned char>(name[0])) == 'l' &&
+         std::tolower(static_cast<unsigned char>(name[1])) == 't';
 }
 
 std::optional<u16> KeyNamed(std::string_view name) {
-  if (SameWithoutCase(name, kLessThanName)) return key::ForCharacter(static_cast<u8>(kNameOpen));
-  for (const NamedKey& k : kNamedKeys)
-    if (SameWithoutCase(k.name, name)) return k.code;
-  return FunctionKeyNamed(name);
+  if (IsLessThanName(name)) return key::ForCharacter(static_cast<u8>(kNameOpen));
+  if (const std::optional<NamedKey> k = KeyCalled(name)) return BiosCode(*k);
+  return std::nullopt;
 }
 
 class ScriptReader {

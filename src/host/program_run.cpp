@@ -6,6 +6,7 @@
 #include "front/settings.h"
 #include "host/host_session.h"
 #include "host/run_signals.h"
+#include "host/terminal.h"
 #include "host/terminal_sink.h"
 #include "host/window_module.h"
 
@@ -15,9 +16,19 @@ namespace {
 // A message window has room for this many lines of the report; the rest are counted.
 constexpr std::size_t kMessageLines = 10;
 
-std::unique_ptr<Display> ChooseWindow([[maybe_unused]] const HostOptions& options) {
+// The terminal when asked for, or when there is no display but a terminal on both ends; else a
+// window when there is a display; else none (headless).
+std::unique_ptr<Display> ChooseDisplay(const HostOptions& options) {
+  if (options.headless) return nullptr;
+  const bool display = DisplayAvailable();
+#ifdef ORV_HAVE_TERMINAL
+  if (options.terminal || !display) {
+    if (TerminalAvailable()) return MakeTerminal({options.terminal.value_or(TerminalProtocol::kAuto)});
+    if (options.terminal) ReportProblem("--terminal: standard input and output are no terminal; running headless");
+  }
+#endif
 #ifdef ORV_HAVE_WINDOW
-  if (!options.headless && DisplayAvailable()) return MakeWindow({options.scale, options.fullscreen});
+  if (display) return MakeWindow({options.scale, options.fullscreen});
 #endif
   return nullptr;
 }
@@ -77,7 +88,7 @@ std::optional<std::vector<std::string>> DosParameters(const CommandLine& line, p
 
 RunOutcome RunProgram(const CommandLine& line) {
   const HostOptions& options = line.options;
-  HostSession session(options, ChooseWindow(options));
+  HostSession session(options, ChooseDisplay(options));
   if (const std::string problem = session.Prepare(); !problem.empty()) {
     ReportProblem(problem);
     return {.bad_host_option = true};
@@ -94,6 +105,7 @@ RunOutcome RunProgram(const CommandLine& line) {
   pc.SetHost(&session);
   const u8 code = Run(pc);
   pc.mirror.FinishLine();
+  session.GiveBackTerminal(code);
   session.Finish(pc);
   const int signal_number = session.EndingSignal() != 0 ? session.EndingSignal() : PendingEndingSignal();
   // A run from the desktop (exact names, in a window) that showed nothing says why where the

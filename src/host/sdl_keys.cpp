@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "host/named_keys.h"
 #include "platform/keyboard.h"
 
 namespace orv::host {
@@ -11,27 +12,27 @@ namespace key = platform::key;
 
 struct ExtendedKey {
   SDL_Scancode scancode;
-  u16 code;
+  NamedKey key;
 };
 
 constexpr ExtendedKey kExtendedKeys[] = {
-    {SDL_SCANCODE_UP, key::kUp},         {SDL_SCANCODE_DOWN, key::kDown},
-    {SDL_SCANCODE_LEFT, key::kLeft},     {SDL_SCANCODE_RIGHT, key::kRight},
-    {SDL_SCANCODE_HOME, key::kHome},     {SDL_SCANCODE_END, key::kEnd},
-    {SDL_SCANCODE_PAGEUP, key::kPageUp}, {SDL_SCANCODE_PAGEDOWN, key::kPageDown},
-    {SDL_SCANCODE_INSERT, key::kInsert}, {SDL_SCANCODE_DELETE, key::kDelete},
-    {SDL_SCANCODE_RETURN, key::kEnter},  {SDL_SCANCODE_KP_ENTER, key::kEnter},
-    {SDL_SCANCODE_ESCAPE, key::kEscape}, {SDL_SCANCODE_BACKSPACE, key::kBackspace},
-    {SDL_SCANCODE_TAB, key::kTab},
+    {SDL_SCANCODE_UP, NamedKey::kUp},         {SDL_SCANCODE_DOWN, NamedKey::kDown},
+    {SDL_SCANCODE_LEFT, NamedKey::kLeft},     {SDL_SCANCODE_RIGHT, NamedKey::kRight},
+    {SDL_SCANCODE_HOME, NamedKey::kHome},     {SDL_SCANCODE_END, NamedKey::kEnd},
+    {SDL_SCANCODE_PAGEUP, NamedKey::kPageUp}, {SDL_SCANCODE_PAGEDOWN, NamedKey::kPageDown},
+    {SDL_SCANCODE_INSERT, NamedKey::kInsert}, {SDL_SCANCODE_DELETE, NamedKey::kDelete},
+    {SDL_SCANCODE_RETURN, NamedKey::kEnter},  {SDL_SCANCODE_KP_ENTER, NamedKey::kEnter},
+    {SDL_SCANCODE_ESCAPE, NamedKey::kEscape}, {SDL_SCANCODE_BACKSPACE, NamedKey::kBackspace},
+    {SDL_SCANCODE_TAB, NamedKey::kTab},
 };
 
 // The keypad without Num Lock: the cursor keys.
 constexpr ExtendedKey kKeypadKeys[] = {
-    {SDL_SCANCODE_KP_8, key::kUp},       {SDL_SCANCODE_KP_2, key::kDown},
-    {SDL_SCANCODE_KP_4, key::kLeft},     {SDL_SCANCODE_KP_6, key::kRight},
-    {SDL_SCANCODE_KP_7, key::kHome},     {SDL_SCANCODE_KP_1, key::kEnd},
-    {SDL_SCANCODE_KP_9, key::kPageUp},   {SDL_SCANCODE_KP_3, key::kPageDown},
-    {SDL_SCANCODE_KP_0, key::kInsert},   {SDL_SCANCODE_KP_PERIOD, key::kDelete},
+    {SDL_SCANCODE_KP_8, NamedKey::kUp},       {SDL_SCANCODE_KP_2, NamedKey::kDown},
+    {SDL_SCANCODE_KP_4, NamedKey::kLeft},     {SDL_SCANCODE_KP_6, NamedKey::kRight},
+    {SDL_SCANCODE_KP_7, NamedKey::kHome},     {SDL_SCANCODE_KP_1, NamedKey::kEnd},
+    {SDL_SCANCODE_KP_9, NamedKey::kPageUp},   {SDL_SCANCODE_KP_3, NamedKey::kPageDown},
+    {SDL_SCANCODE_KP_0, NamedKey::kInsert},   {SDL_SCANCODE_KP_PERIOD, NamedKey::kDelete},
 };
 
 // The keypad with Num Lock, and its operators either way.
@@ -74,7 +75,7 @@ constexpr char kControlMask = 0x1F;
 
 std::optional<u16> Find(const auto& table, SDL_Scancode scancode) {
   for (const auto& k : table)
-    if (k.scancode == scancode) return k.code;
+    if (k.scancode == scancode) return BiosCode(k.key);
   return std::nullopt;
 }
 
@@ -86,7 +87,7 @@ std::optional<char> FindCharacter(const auto& table, SDL_Scancode scancode) {
 
 std::optional<u16> FunctionKey(SDL_Scancode scancode) {
   if (scancode >= SDL_SCANCODE_F1 && scancode <= SDL_SCANCODE_F12)
-    return key::FunctionKey(scancode - SDL_SCANCODE_F1 + 1);
+    return BiosCode(FKey(scancode - SDL_SCANCODE_F1 + 1));
   return std::nullopt;
 }
 

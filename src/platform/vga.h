@@ -162,6 +162,9 @@ class Vga {
   void Render(u8* rgb) const;
   std::vector<u8> Render() const;
 
+  // What colour number 0-15 shows as now, 8-bit RGB: through its palette register and the DAC.
+  std::array<u8, 3> Colour(u8 colour_number) const;
+
   // Changes whenever anything that the screen shows may have changed; hosts present on change.
   u32 Generation() const { return generation_; }
   void Touch() { ++generation_; }
@@ -175,7 +178,6 @@ class Vga {
   void RenderGraphics(u8* rgb) const;
   void RenderText(u8* rgb) const;
   bool IsRightHalf(int row, int column) const;
-  std::array<u8, 3> Colour(u8 colour_number) const;
 
   u8 mode_ = mode::kText80x25;
   std::array<PlaneStorage, 4> planes_;

@@ -17,9 +17,14 @@
 namespace orv::test {
 namespace fs = std::filesystem;
 
+std::string OrvBinary() {
+  const char* other_binary = std::getenv("ORV_TEST_BINARY");
+  return other_binary ? other_binary : ORV_BINARY;
+}
+
 RunResult RunOrv(const std::vector<std::string>& args, const fs::path& cwd, int timeout_seconds,
                  std::optional<SignalAfter> send) {
-  return RunProgram(ORV_BINARY, args, {.cwd = cwd, .timeout_seconds = timeout_seconds, .send = send});
+  return RunProgram(OrvBinary(), args, {.cwd = cwd, .timeout_seconds = timeout_seconds, .send = send});
 }
 
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args, const RunLimits& limits) {
@@ -47,14 +52,12 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
       setrlimit(RLIMIT_FSIZE, &limit);
     }
     std::vector<char*> argv;
-    // A run may point the suites at another build of the program, to see a test fail on it.
-    const char* other_binary = program == ORV_BINARY ? std::getenv("ORV_TEST_BINARY") : nullptr;
-    std::string binary = other_binary ? other_binary : program;
+    std::string binary = program;
     argv.push_back(binary.data());
     std::vector<std::string> copy = args;
     for (auto& a : copy) argv.push_back(a.data());
     argv.push_back(nullptr);
-    execv(binary.c_str(), argv.data());
+    execv(argv[0], argv.data());
     _exit(127);
   }
   close(out_pipe[1]);

@@ -26,6 +26,10 @@ struct SignalAfter {
 RunResult RunOrv(const std::vector<std::string>& args, const std::filesystem::path& cwd = {},
                  int timeout_seconds = 60, std::optional<SignalAfter> send = std::nullopt);
 
+// The program under test: build/orv, or the build that ORV_TEST_BINARY names, to see a test fail
+// on it.
+std::string OrvBinary();
+
 struct RunLimits {
   std::filesystem::path cwd;
   int timeout_seconds = 60;

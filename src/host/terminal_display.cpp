@@ -1,0 +1,297 @@
+// The terminal host: the emulated screen drawn in the terminal the program runs in, its keys
+// read from there.
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <optional>
+#include <utility>
+
+#include "host/terminal.h"
+#include "host/terminal_detect.h"
+#include "host/terminal_frames.h"
+#include "host/terminal_input.h"
+#include "host/terminal_mode.h"
+#include "host/terminal_sink.h"
+#include "platform/keyboard.h"
+
+namespace orv::host {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// Frames at most this often: a slow link gets the newest screen, not every one in between.
+constexpr auto kFrameInterval = milliseconds(1000) / 30;
+// The terminal's answers to the query must come within this, or it is taken to know none.
+constexpr auto kQueryPatience = milliseconds(250);
+// While a load runs unpaced, the terminal is looked at this often at most.
+constexpr auto kPumpInterval = milliseconds(10);
+constexpr std::size_t kReadChunk = 4096;
+// The largest sixel picture of a terminal that does not say: xterm's default, which it keeps to
+// itself unless window operations are allowed, and the VT340's screen. A larger one xterm drops.
+constexpr int kUntoldSixelLimit = 1000;
+
+int Milliseconds(Clock::duration d) {
+  return static_cast<int>(std::clamp<long long>(std::chrono::ceil<milliseconds>(d).count(), 0, 60'000));
+}
+
+class TerminalHost final : public Display {
+ public:
+  explicit TerminalHost(const TerminalOptions& options) : options_(options) {}
+
+  bool Open() override;
+  void Present(platform::Machine& pc) override { SendFrameIfDue(pc); }
+  void PresentIfDue(platform::Machine& pc) override { SendFrameIfDue(pc); }
+  void Idle(platform::Machine& pc, std::chrono::nanoseconds timeout) override;
+  void WaitForKey(platform::Machine& pc) override;
+  bool OwnsTerminal() const override { return true; }
+
+ private:
+  void ChooseProtocol();
+  void Ask(const std::string& query, TerminalAnswers& answers);
+  void MeasureSize();
+  void Note(const std::string& line);
+
+  // Looks at the terminal until `deadline` (or, with none, until a key is in the buffer).
+  void Pump(platform::Machine& pc, std::optional<Clock::time_point> deadline);
+  bool Dirty(const platform::Machine& pc) const {
+    return !shown_once_ || pc.vga.Generation() != shown_generation_ || needs_clear_;
+  }
+  bool Unsent() const { return sent_ < out_.size(); }
+  void SendFrameIfDue(platform::Machine& pc);
+  void Flush();
+  void ReadInput(platform::Machine& pc);
+  void Deliver(platform::Machine& pc, const std::vector<TerminalEvent>& events);
+  void TakeAnswer(const TerminalEvent& event);
+
+  TerminalOptions options_;
+  TerminalProtocol protocol_ = TerminalProtocol::kSymbols;
+  std::unique_ptr<TerminalMode> mode_;
+  std::unique_ptr<FrameEncoder> encoder_;
+  TerminalInput input_;
+  TerminalSize size_;
+  int cell_width_ = 0, cell_height_ = 0;  // from the terminal's answer, when its size has no pixels
+  ScreenPicture picture_;
+  std::string out_;
+  std::size_t sent_ = 0;
+  bool shown_once_ = false;
+  bool needs_clear_ = true;
+  u32 shown_generation_ = 0;
+  Clock::time_point last_frame_{};
+  Clock::time_point last_input_{};
+  Clock::time_point last_pump_{};
+  std::vector<TerminalEvent> early_;  // keys typed while the terminal was being asked
+};
+
+bool TerminalHost::Open() {
+  std::string problem;
+  mode_ = TerminalMode::Take(problem);
+  if (!mode_) {
+    ReportProblem("no terminal drawing (" + problem + "); running headless");
+    return false;
+  }
+  MeasureSize();
+  ChooseProtocol();
+  const TerminalEnvironment environment = TerminalEnvironment::OfProcess();
+  encoder_ = MakeFrameEncoder({protocol_, TrueColour(environment)});
+  mode_->SetFarewell(encoder_->Farewell());
+  return true;
+}
+
+// The environment first; the terminal's own answers when it cannot tell, for the size of a cell
+// when the terminal's size says nothing of pixels, and for the largest sixel picture it takes.
+void TerminalHost::ChooseProtocol() {
+  const ProtocolChoice choice = ChooseFromEnvironment(options_.protocol, TerminalEnvironment::OfProcess());
+  if (!choice.note.empty()) Note(choice.note);
+  protocol_ = choice.protocol;
+  const bool needs_sizes = protocol_ == TerminalProtocol::kSixel ||
+                           (size_.width == 0 && (choice.ask_terminal || protocol_ != TerminalProtocol::kSymbols));
+  if (!choice.ask_terminal && !needs_sizes) return;
+  TerminalAnswers answers;
+  Ask(choice.ask_terminal ? TerminalQuery() : SizeQuery(), answers);
+  if (choice.ask_terminal) protocol_ = ChooseFromAnswers(answers);
+  if (protocol_ == TerminalProtocol::kSixel) {
+    size_.largest_width = answers.sixel_width > 0 ? answers.sixel_width : kUntoldSixelLimit;
+    size_.largest_height = answers.sixel_height > 0 ? answers.sixel_height : kUntoldSixelLimit;
+  }
+}
+
+void TerminalHost::Ask(const std::string& query, TerminalAnswers& answers) {
+  WriteFully(mode_->Fd(), query);
+  const Clock::time_point deadline = Clock::now() + kQueryPatience;
+  std::vector<TerminalEvent> events;
+  while (!answers.attributes_came) {
+    const Clock::duration left = deadline - Clock::now();
+    if (left <= Clock::duration::zero()) break;
+    pollfd p{mode_->Fd(), POLLIN, 0};
+    if (poll(&p, 1, Milliseconds(left)) <= 0) continue;
+    char buffer[kReadChunk];
+    const ssize_t n = read(mode_->Fd(), buffer, sizeof buffer);
+    if (n <= 0) {
+      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      break;
+    }
+    events.clear();
+    input_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)), events);
+    for (const TerminalEvent& e : events) {
+      if (answers.Take(e)) TakeAnswer(e);
+      else early_.push_back(e);
+    }
+  }
+}
+
+void TerminalHost::TakeAnswer(const TerminalEvent& e) {
+  if (e.kind == TerminalEvent::Kind::kSixelLimit && protocol_ == TerminalProtocol::kSixel) {
+    size_.largest_width = e.numbers[0];
+    size_.largest_height = e.numbers[1];
+    needs_clear_ = true;
+  } else if (e.kind == TerminalEvent::Kind::kCellPixels && e.numbers[0] > 0 && e.numbers[1] > 0) {
+    cell_height_ = e.numbers[0];
+    cell_width_ = e.numbers[1];
+    MeasureSize();
+    needs_clear_ = true;
+  } else if (e.kind == TerminalEvent::Kind::kTextAreaPixels && cell_width_ == 0 && size_.columns > 0 && size_.rows > 0) {
+    cell_height_ = e.numbers[0] / size_.rows;
+    cell_width_ = e.numbers[1] / size_.columns;
+    MeasureSize();
+    needs_clear_ = true;
+  }
+}
+
+void TerminalHost::MeasureSize() {
+  winsize w{};
+  if (ioctl(mode_->Fd(), TIOCGWINSZ, &w) == 0 && w.ws_col > 0 && w.ws_row > 0) {
+    size_.columns = w.ws_col;
+    size_.rows = w.ws_row;
+    size_.width = w.ws_xpixel;
+    size_.height = w.ws_ypixel;
+  }
+  if (size_.width == 0 && cell_width_ > 0) {
+    size_.width = cell_width_ * size_.columns;
+    size_.height = cell_height_ * size_.rows;
+  }
+}
+
+// Lines for the user go to standard error, which the terminal mode holds until it has given
+// the terminal back.
+void TerminalHost::Note(const std::string& line) { ReportProblem(line); }
+
+void TerminalHost::SendFrameIfDue(platform::Machine& pc) {
+  if (!Dirty(pc) || Unsent()) return;
+  const Clock::time_point now = Clock::now();
+  if (shown_once_ && now - last_frame_ < kFrameInterval) return;
+  out_.erase(0, sent_);
+  sent_ = 0;
+  if (needs_clear_) out_ += encoder_->Clear();
+  needs_clear_ = false;
+  picture_.Capture(pc.vga);
+  encoder_->Encode(picture_, size_, out_);
+  shown_once_ = true;
+  shown_generation_ = pc.vga.Generation();
+  last_frame_ = now;
+  Flush();
+}
+
+void TerminalHost::Flush() {
+  while (Unsent()) {
+    const ssize_t n = write(mode_->Fd(), out_.data() + sent_, out_.size() - sent_);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) return;
+    if (n <= 0) {
+      // The terminal is gone; nothing more will reach it.
+      sent_ = out_.size();
+      return;
+    }
+    sent_ += static_cast<std::size_t>(n);
+  }
+  out_.clear();
+  sent_ = 0;
+}
+
+void TerminalHost::Pump(platform::Machine& pc, std::optional<Clock::time_point> deadline) {
+  Deliver(pc, std::exchange(early_, {}));
+  for (;;) {
+    SendFrameIfDue(pc);
+    if (!deadline && !pc.keyboard.Empty()) return;
+    const Clock::time_point now = Clock::now();
+    int timeout = -1;
+    auto until = [&](Clock::time_point t) {
+      const int ms = Milliseconds(t - now);
+      timeout = timeout < 0 ? ms : std::min(timeout, ms);
+    };
+    if (deadline) until(*deadline);
+    if (input_.Waiting()) until(last_input_ + TerminalInput::kLoneEscape);
+    if (Dirty(pc) && !Unsent()) until(last_frame_ + kFrameInterval);
+    pollfd fds[2] = {{mode_->Fd(), static_cast<short>(POLLIN | (Unsent() ? POLLOUT : 0)), 0}, {mode_->WakeFd(), POLLIN, 0}};
+    const int ready = poll(fds, 2, timeout);
+    Check(pc);
+    if (ready > 0) {
+      if (fds[0].revents & POLLOUT) Flush();
+      if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) ReadInput(pc);
+      if ((fds[1].revents & POLLIN) && mode_->Resized()) {
+        MeasureSize();
+        needs_clear_ = true;
+      }
+    }
+    if (input_.Waiting() && Clock::now() - last_input_ >= TerminalInput::kLoneEscape) {
+      std::vector<TerminalEvent> events;
+      input_.Expire(events);
+      Deliver(pc, events);
+    }
+    if (deadline && Clock::now() >= *deadline) return;
+  }
+}
+
+void TerminalHost::ReadInput(platform::Machine& pc) {
+  char buffer[kReadChunk];
+  const ssize_t n = read(mode_->Fd(), buffer, sizeof buffer);
+  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
+  if (n <= 0) {
+    // The terminal has gone away without the hang-up signal that normally says so.
+    raise(SIGHUP);
+    Check(pc);
+    pc.EndProgram(0);
+  }
+  last_input_ = Clock::now();
+  std::vector<TerminalEvent> events;
+  input_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)), events);
+  Deliver(pc, events);
+}
+
+void TerminalHost::Deliver(platform::Machine& pc, const std::vector<TerminalEvent>& events) {
+  for (const TerminalEvent& e : events) {
+    // A terminal has no window to close: Ctrl+\ is its close button, whatever the program does.
+    if (e.kind == TerminalEvent::Kind::kQuit) Closed(pc);
+    if (e.kind != TerminalEvent::Kind::kKeys) {
+      TakeAnswer(e);
+      continue;
+    }
+    // Ctrl+C, q and Escape are the session's to decide on, as for the window's keys.
+    for (u16 code : e.codes) Typed(pc, code);
+  }
+}
+
+void TerminalHost::Idle(platform::Machine& pc, std::chrono::nanoseconds timeout) {
+  const Clock::time_point now = Clock::now();
+  if (timeout <= std::chrono::nanoseconds::zero()) {
+    if (now - last_pump_ < kPumpInterval) return;
+    last_pump_ = now;
+    Pump(pc, now);
+    return;
+  }
+  last_pump_ = now;
+  Pump(pc, now + std::chrono::duration_cast<Clock::duration>(timeout));
+}
+
+void TerminalHost::WaitForKey(platform::Machine& pc) { Pump(pc, std::nullopt); }
+
+}  // namespace
+
+std::unique_ptr<Display> MakeTerminal(const TerminalOptions& options) { return std::make_unique<TerminalHost>(options); }
+
+}  // namespace orv::host

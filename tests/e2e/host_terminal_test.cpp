@@ -1,0 +1,769 @@
+// The terminal host as users meet it: in a tmux pane (block characters, keys, the terminal given
+// back however the run ends) and on a pseudo-terminal whose picture protocol bytes are decoded
+// back to pixels (sixel with libsixel, kitty and iTerm2 through base64 and PNG).
+#ifdef ORV_HAVE_TERMINAL
+#include <fcntl.h>
+#include <pty.h>
+#include <poll.h>
+#include <signal.h>
+#include <sixel.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <thread>
+
+#include "pi_writer/pi_writer.h"
+#include "support/png_read.h"
+#include "support/run_orv.h"
+#include "support/usage_text.h"
+#include "support/virtual_display.h"
+#include "host/png_file.h"
+
+namespace orv::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Rgb = std::array<u8, 3>;
+
+constexpr int kScreenWidth = 640, kScreenHeight = 480;
+const char* const kTmux = "/usr/bin/tmux";
+
+// ---- fixtures ------------------------------------------------------------------------------
+
+// Sixteen colours far apart, so that a colour seen in the terminal names one of them.
+constexpr std::array<u8, 48> kPalette = {
+    0x00, 0x00, 0x00, 0x00, 0x00, 0xAA, 0x00, 0xAA, 0x00, 0x00, 0xAA, 0xAA, 0xAA, 0x00, 0x00, 0xAA,
+    0x00, 0xAA, 0xAA, 0x55, 0x00, 0xAA, 0xAA, 0xAA, 0x55, 0x55, 0x55, 0x55, 0x55, 0xFF, 0x55, 0xFF,
+    0x55, 0x55, 0xFF, 0xFF, 0xFF, 0x55, 0x55, 0xFF, 0x55, 0xFF, 0xFF, 0xFF, 0x55, 0xFF, 0xFF, 0xFF,
+};
+
+// Blocks of the 16 colours, `block_width` x `block_height` pixels each.
+tools::PiPicture Blocks(int width, int height, int block_width, int block_height) {
+  tools::PiPicture p;
+  p.width = width;
+  p.height = height;
+  p.palette = kPalette;
+  p.pixels.resize(static_cast<std::size_t>(width) * height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) p.At(x, y) = static_cast<u8>((x / block_width + 5 * (y / block_height)) % 16);
+  return p;
+}
+
+void WritePi(const fs::path& path, const tools::PiPicture& picture) {
+  const std::string bytes = tools::EncodePi(picture);
+  ASSERT_FALSE(bytes.empty()) << tools::CheckPicture(picture);
+  WriteFile(path, bytes);
+}
+
+std::optional<Image> Snapshot(const fs::path& path) {
+  std::optional<Image> image;
+  Eventually([&] { return (image = ReadPng(path)).has_value(); }, 5s);
+  return image;
+}
+
+// ---- tmux ----------------------------------------------------------------------------------
+
+// The colours of xterm's 256-colour palette.
+Rgb Xterm256(int n) {
+  static constexpr std::array<Rgb, 16> kBasic = {{{0, 0, 0},       {205, 0, 0},   {0, 205, 0},   {205, 205, 0},
+                                                  {0, 0, 238},     {205, 0, 205}, {0, 205, 205}, {229, 229, 229},
+                                                  {127, 127, 127}, {255, 0, 0},   {0, 255, 0},   {255, 255, 0},
+                                                  {92, 92, 255},   {255, 0, 255}, {0, 255, 255}, {255, 255, 255}}};
+  if (n < 16) return kBasic[n];
+  if (n >= 232) {
+    const u8 grey = static_cast<u8>(8 + 10 * (n - 232));
+    return {grey, grey, grey};
+  }
+  static constexpr u8 kLevels[] = {0, 95, 135, 175, 215, 255};
+  n -= 16;
+  return {kLevels[n / 36], kLevels[n / 6 % 6], kLevels[n % 6]};
+}
+
+struct Cell {
+  std::string text = " ";
+  std::optional<Rgb> fg, bg;  // nothing: the terminal's default
+  bool reverse = false;
+};
+
+// The screen of `capture-pane -e -p -N`: rows of cells with the colours its SGR sequences give.
+std::vector<std::vector<Cell>> ParseCapture(std::string_view capture) {
+  std::vector<std::vector<Cell>> rows(1);
+  Cell pen;
+  for (std::size_t i = 0; i < capture.size();) {
+    const char c = capture[i];
+    if (c == '\n') {
+      rows.emplace_back();
+      ++i;
+      continue;
+    }
+    if (c == '\x1b' && i + 1 < capture.size() && capture[i + 1] == '[') {
+      const std::size_t end = capture.find('m', i);
+      std::vector<int> n;
+      std::string_view params = capture.substr(i + 2, end - i - 2);
+      while (!params.empty() || n.empty()) {
+        const std::size_t semi = params.find(';');
+        n.push_back(std::atoi(std::string(params.substr(0, semi)).c_str()));
+        if (semi == std::string_view::npos) break;
+        params.remove_prefix(semi + 1);
+      }
+      for (std::size_t k = 0; k < n.size(); ++k) {
+        std::optional<Rgb>* target = n[k] == 38 ? &pen.fg : n[k] == 48 ? &pen.bg : nullptr;
+        if (target && k + 2 < n.size() && n[k + 1] == 5) {
+          *target = Xterm256(n[k + 2]);
+          k += 2;
+        } else if (target && k + 4 < n.size() && n[k + 1] == 2) {
+          *target = Rgb{static_cast<u8>(n[k + 2]), static_cast<u8>(n[k + 3]), static_cast<u8>(n[k + 4])};
+          k += 4;
+        } else if ((n[k] >= 30 && n[k] <= 37) || (n[k] >= 90 && n[k] <= 97)) {  // tmux's form of colours 0-15
+          pen.fg = Xterm256(n[k] >= 90 ? n[k] - 90 + 8 : n[k] - 30);
+        } else if ((n[k] >= 40 && n[k] <= 47) || (n[k] >= 100 && n[k] <= 107)) {
+          pen.bg = Xterm256(n[k] >= 100 ? n[k] - 100 + 8 : n[k] - 40);
+        } else if (n[k] == 7 || n[k] == 27) {
+          pen.reverse = n[k] == 7;
+        } else if (n[k] == 0) {
+          pen = Cell();
+        } else if (n[k] == 39) {
+          pen.fg.reset();
+        } else if (n[k] == 49) {
+          pen.bg.reset();
+        }
+      }
+      i = end + 1;
+      continue;
+    }
+    std::size_t length = 1;
+    const u8 lead = static_cast<u8>(c);
+    if (lead >= 0xF0) length = 4;
+    else if (lead >= 0xE0) length = 3;
+    else if (lead >= 0xC0) length = 2;
+    Cell cell = pen;
+    cell.text = std::string(capture.substr(i, length));
+    if (cell.reverse) std::swap(cell.fg, cell.bg);
+    rows.back().push_back(cell);
+    i += length;
+  }
+  return rows;
+}
+
+// A tmux server of its own, with one pane of a known size running `command` through sh.
+class TmuxPane {
+ public:
+  TmuxPane(int columns, int rows, const std::string& command)
+      : socket_("orv-test-" + std::to_string(getpid()) + "-" + std::to_string(++count_)) {
+    started_ = StartServer({kTmux, "-L", socket_, "-f", "/dev/null", "new-session", "-d", "-x", std::to_string(columns),
+                            "-y", std::to_string(rows), command});
+  }
+  ~TmuxPane() { Tmux({"kill-server"}); }
+  bool Started() const { return started_; }
+
+  // With the colours, and with the spaces at the ends of rows, which show a colour too.
+  std::string Capture() { return Tmux({"capture-pane", "-p", "-e", "-N"}).out; }
+  void SendKeys(const std::string& keys) { Tmux({"send-keys", keys}); }
+  void Resize(int columns, int rows) { Tmux({"resize-window", "-x", std::to_string(columns), "-y", std::to_string(rows)}); }
+  // The program that the pane's shell runs.
+  pid_t ChildOfShell() {
+    const std::string pane = Tmux({"display-message", "-p", "#{pane_pid}"}).out;
+    const int shell = std::atoi(pane.c_str());
+    const std::string children =
+        ReadFile("/proc/" + std::to_string(shell) + "/task/" + std::to_string(shell) + "/children");
+    return std::atoi(children.c_str());
+  }
+
+  // The capture once it has stopped changing and shows something.
+  std::string SettledCapture(const std::string& unlike = {}) {
+    std::string last;
+    Eventually([&] {
+      const std::string now = Capture();
+      const bool settled = now == last && now != unlike && now.find("\x1b[") != std::string::npos;
+      last = now;
+      return settled;
+    });
+    return last;
+  }
+
+ private:
+  // The server that new-session starts keeps the standard output it was given: it gets
+  // /dev/null, so that nothing waits for it to close.
+  static bool StartServer(std::vector<std::string> args) {
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const int null = open("/dev/null", O_RDWR);
+      for (int fd = 0; fd < 3; ++fd) dup2(null, fd);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (waitpid(pid, &status, WNOHANG) != pid) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        return false;
+      }
+      std::this_thread::sleep_for(10ms);
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+
+  RunResult Tmux(std::vector<std::string> args) {
+    args.insert(args.begin(), {"-L", socket_});
+    return RunProgram(kTmux, args, {.timeout_seconds = 10});
+  }
+
+  static inline int count_ = 0;
+  std::string socket_;
+  bool started_ = false;
+};
+
+std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+
+// The pane's command: the settings before, the run, its status and the settings after.
+std::string PaneCommand(const fs::path& dir, const std::string& orv_arguments) {
+  const std::string d = Quoted(dir);
+  return "cd " + d + " && stty -g > before && env -u COLORTERM -u DISPLAY -u WAYLAND_DISPLAY TERM=xterm-256color " +
+         OrvBinary() + " " + orv_arguments + "; echo $? > status; stty -g > after; stty -a > after-a; sleep 60";
+}
+
+// The colours the screen shows.
+std::vector<Rgb> Colours(const Image& image) {
+  std::set<Rgb> seen;
+  for (int y = 0; y < image.height; ++y)
+    for (int x = 0; x < image.width; ++x) seen.insert(image.At(x, y));
+  return {seen.begin(), seen.end()};
+}
+
+Rgb Nearest(const std::vector<Rgb>& colours, const Rgb& c) {
+  auto distance = [&](const Rgb& a) {
+    int d = 0;
+    for (int i = 0; i < 3; ++i) d += (a[i] - c[i]) * (a[i] - c[i]);
+    return d;
+  };
+  return *std::min_element(colours.begin(), colours.end(), [&](const Rgb& a, const Rgb& b) { return distance(a) < distance(b); });
+}
+
+// The colour of the screen's pixels under a cell, when they all have one.
+std::optional<Rgb> UniformColour(const Image& screen, int x0, int y0, int x1, int y1) {
+  x0 = std::max(0, x0 - 1), y0 = std::max(0, y0 - 1);
+  x1 = std::min(screen.width, x1 + 1), y1 = std::min(screen.height, y1 + 1);
+  const Rgb first = screen.At(x0, y0);
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x)
+      if (screen.At(x, y) != first) return std::nullopt;
+  return first;
+}
+
+// Samples a grid of the picture's cells: where the screen under a cell has one colour, every
+// colour the cell shows is, of the screen's colours, nearest that one. Gives the cells checked.
+int ExpectCellsShowTheScreen(const std::string& capture, const Image& screen, int columns, int rows) {
+  const auto cells = ParseCapture(capture);
+  // The picture's cells: those with a colour.
+  int left = columns, right = -1, top = rows, bottom = -1;
+  for (int r = 0; r < static_cast<int>(cells.size()); ++r)
+    for (int c = 0; c < static_cast<int>(cells[r].size()); ++c)
+      if (cells[r][c].bg || cells[r][c].fg) {
+        left = std::min(left, c), right = std::max(right, c);
+        top = std::min(top, r), bottom = std::max(bottom, r);
+      }
+  const int width = right - left + 1, height = bottom - top + 1;
+  EXPECT_GT(width, columns / 2);
+  EXPECT_EQ(height, rows) << "the picture's height fills the pane";
+  const std::vector<Rgb> palette = Colours(screen);
+  int checked = 0;
+  for (int r = top; r <= bottom; r += 3) {
+    for (int c = left; c <= right; c += 5) {
+      const int x0 = (c - left) * kScreenWidth / width, x1 = (c - left + 1) * kScreenWidth / width;
+      const int y0 = (r - top) * kScreenHeight / height, y1 = (r - top + 1) * kScreenHeight / height;
+      const std::optional<Rgb> expected = UniformColour(screen, x0, y0, x1, y1);
+      if (!expected || c >= static_cast<int>(cells[r].size())) continue;
+      const Cell& cell = cells[r][c];
+      std::vector<Rgb> shown;
+      if (cell.text != "\xE2\x96\x88") shown.push_back(cell.bg.value_or(Rgb{1, 2, 3}));  // not a full block
+      if (cell.text != " ") shown.push_back(cell.fg.value_or(Rgb{1, 2, 3}));
+      for (const Rgb& s : shown)
+        EXPECT_EQ(Nearest(palette, s), *expected) << "cell row " << r << " column " << c << " '" << cell.text << "'";
+      ++checked;
+    }
+  }
+  return checked;
+}
+
+constexpr int kPaneColumns = 120, kPaneRows = 40;
+
+class TerminalInTmux : public ::testing::Test {
+ protected:
+  // The program on this picture in a pane of its own, a snapshot at every wait.
+  TmuxPane& Start(const tools::PiPicture& picture, int columns = kPaneColumns, int rows = kPaneRows) {
+    WritePi(dir_ / "p.pi", picture);
+    pane_.emplace(columns, rows, PaneCommand(dir_.path(), "--line-rate=0 --snapshots=snaps /k p.pi"));
+    EXPECT_TRUE(pane_->Started());
+    return *pane_;
+  }
+  // The screen at the n-th wait.
+  std::optional<Image> Shown(int n) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%04d.png", n);
+    return Snapshot(dir_ / "snaps" / name);
+  }
+
+  TempDir dir_;
+  std::optional<TmuxPane> pane_;
+};
+
+TEST_F(TerminalInTmux, ShowsTheScreensColoursAsBlockCharacters) {
+  TmuxPane& pane = Start(Blocks(640, 480, 80, 96));
+  const std::string capture = pane.SettledCapture();
+  const std::optional<Image> screen = Shown(1);
+  ASSERT_TRUE(screen);
+  EXPECT_GT(ExpectCellsShowTheScreen(capture, *screen, kPaneColumns, kPaneRows), 150);
+  pane.SendKeys("q");
+  EXPECT_TRUE(Eventually([&] { return ReadFile(dir_ / "status") == "0\n"; }));
+}
+
+TEST_F(TerminalInTmux, LeftOnAWideSampleChangesThePictureAsTheSnapshotSays) {
+  TmuxPane& pane = Start(Blocks(1280, 480, 32, 120));
+  const std::string at_right_edge = pane.SettledCapture();
+  pane.SendKeys("Left");
+  const std::string moved = pane.SettledCapture(at_right_edge);
+  ASSERT_NE(moved, at_right_edge);
+  const std::optional<Image> first = Shown(1), second = Shown(2);
+  ASSERT_TRUE(first && second);
+  EXPECT_NE(first->rgb, second->rgb);
+  EXPECT_GT(ExpectCellsShowTheScreen(at_right_edge, *first, kPaneColumns, kPaneRows), 100);
+  EXPECT_GT(ExpectCellsShowTheScreen(moved, *second, kPaneColumns, kPaneRows), 100);
+}
+
+TEST_F(TerminalInTmux, AResizedPaneGetsThePictureDrawnAnewToItsSize) {
+  TmuxPane& pane = Start(Blocks(640, 480, 80, 96));
+  const std::string before = pane.SettledCapture();
+  pane.Resize(80, 24);
+  const std::string after = pane.SettledCapture(before);
+  const std::optional<Image> screen = Shown(1);
+  ASSERT_TRUE(screen);
+  EXPECT_GT(ExpectCellsShowTheScreen(after, *screen, 80, 24), 50);
+}
+
+TEST_F(TerminalInTmux, ARunTimeErrorIsShownOnceTheTerminalIsGivenBack) {
+  TmuxPane& pane = Start(Blocks(640, 480, 80, 96));
+  pane.SettledCapture();
+  pane.SendKeys("C");
+  pane.SendKeys("nope\\nowhere");
+  pane.SendKeys("Enter");
+  ASSERT_TRUE(Eventually([&] { return ReadFile(dir_ / "status") == "3\n"; }));
+  const std::string shown = pane.Capture();
+  EXPECT_NE(shown.find("Runtime error 003 at "), std::string::npos) << shown;
+  EXPECT_EQ(ReadFile(dir_ / "after"), ReadFile(dir_ / "before"));
+}
+
+TEST_F(TerminalInTmux, WithoutParametersTheUsageIsPrintedAsText) {
+  pane_.emplace(kPaneColumns, kPaneRows, PaneCommand(dir_.path(), ""));
+  ASSERT_TRUE(pane_->Started());
+  ASSERT_TRUE(Eventually([&] { return ReadFile(dir_ / "status") == "0\n"; }));
+  const std::string shown = pane_->Capture();
+  for (const std::string& line : kUsageLines) EXPECT_NE(shown.find(line), std::string::npos) << line;
+  EXPECT_EQ(ReadFile(dir_ / "after"), ReadFile(dir_ / "before"));
+}
+
+// Every way out gives the terminal back as it was: line editing and echo on, the normal screen.
+struct EndCase {
+  const char* name;
+  const char* keys;  // typed into the pane, or
+  int signal_number; // sent to the program
+  std::string status;
+  const char* options = "";
+};
+
+class TerminalInTmuxEnds : public ::testing::TestWithParam<EndCase> {};
+
+TEST_P(TerminalInTmuxEnds, GivesTheTerminalBack) {
+  const EndCase& c = GetParam();
+  TempDir dir;
+  WritePi(dir / "p.pi", Blocks(640, 400, 64, 100));
+  TmuxPane pane(80, 24, PaneCommand(dir.path(), std::string(c.options) + " --line-rate=0 /k p.pi"));
+  ASSERT_TRUE(pane.Started());
+  pane.SettledCapture();
+  if (c.keys) pane.SendKeys(c.keys);
+  else kill(pane.ChildOfShell(), c.signal_number);
+  ASSERT_TRUE(Eventually([&] { return !ReadFile(dir / "after-a").empty(); }));
+  EXPECT_EQ(ReadFile(dir / "status"), c.status);
+  EXPECT_EQ(ReadFile(dir / "after"), ReadFile(dir / "before"));
+  const std::string settings = ReadFile(dir / "after-a");
+  EXPECT_NE(settings.find(" icanon"), std::string::npos) << settings;
+  EXPECT_NE(settings.find(" echo "), std::string::npos) << settings;
+  // The picture has gone with the alternate screen, and what went to standard error meanwhile
+  // follows.
+  const std::string shown = pane.Capture();
+  EXPECT_EQ(shown.find("\xE2\x96"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("orv: inside tmux: drawing with symbols"), std::string::npos) << shown;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, TerminalInTmuxEnds,
+    ::testing::Values(EndCase{"q", "q", 0, "0\n"}, EndCase{"Escape", "Escape", 0, "0\n"}, EndCase{"CtrlC", "C-c", 0, "130\n"},
+                      EndCase{"CtrlBackslash", "C-\\", 0, "0\n"},
+                      EndCase{"CtrlBackslashWithDosKeys", "C-\\", 0, "0\n", "--dos-keys"}, EndCase{"Hangup", nullptr, SIGHUP, "129\n"},
+                      EndCase{"Terminate", nullptr, SIGTERM, "143\n"}, EndCase{"Quit", nullptr, SIGQUIT, "131\n"},
+                      EndCase{"Abort", nullptr, SIGABRT, "134\n"}, EndCase{"Crash", nullptr, SIGILL, "132\n"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// ---- without a terminal ------------------------------------------------------------------
+
+TEST(TerminalOption, WithoutATerminalSaysSoAndRunsHeadless) {
+  TempDir dir;
+  WritePi(dir / "p.pi", Blocks(64, 48, 8, 8));
+  const RunResult run = RunOrv({"--terminal=sixel", "--snapshot=shown.png", "/k", "p.pi"}, dir.path());
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "orv: --terminal: standard input and output are no terminal; running headless\n");
+  EXPECT_TRUE(ReadPng(dir / "shown.png"));
+}
+
+TEST(TerminalOption, AnUnknownProtocolIsABadHostOption) {
+  const RunResult run = RunOrv({"--terminal=png", "x.pi"});
+  EXPECT_EQ(run.status, 64);
+  EXPECT_EQ(run.err, "orv: --terminal: give auto, kitty, sixel, iterm or symbols\n");
+}
+
+// ---- pseudo-terminal -----------------------------------------------------------------------
+
+// The program on a pseudo-terminal of a given size in cells and pixels; everything it writes is
+// kept.
+class PtyRun {
+ public:
+  PtyRun(const std::vector<std::string>& args, const fs::path& cwd, winsize size) {
+    pid_ = forkpty(&master_, nullptr, nullptr, &size);
+    if (pid_ == 0) {
+      if (chdir(cwd.c_str()) != 0) _exit(127);
+      unsetenv("DISPLAY");
+      unsetenv("WAYLAND_DISPLAY");
+      unsetenv("TMUX");
+      unsetenv("COLORTERM");
+      setenv("TERM", "xterm-256color", 1);
+      std::vector<std::string> copy = args;
+      std::vector<char*> argv;
+      std::string binary = OrvBinary();
+      argv.push_back(binary.data());
+      for (auto& a : copy) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(binary.c_str(), argv.data());
+      _exit(127);
+    }
+  }
+  ~PtyRun() {
+    if (pid_ > 0 && !status_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (master_ >= 0) close(master_);
+  }
+
+  // Reads until `done` holds for what was written, or the patience runs out.
+  bool ReadUntil(const std::function<bool(const std::string&)>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (!done(out_)) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      if (!ReadFor(100ms)) std::this_thread::sleep_for(10ms);
+    }
+    return true;
+  }
+  // Reads until nothing more comes for `quiet`.
+  void ReadUntilQuiet(std::chrono::milliseconds quiet) {
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (ReadFor(quiet) && std::chrono::steady_clock::now() < deadline) {
+    }
+  }
+  void Type(std::string_view bytes) { [[maybe_unused]] ssize_t n = write(master_, bytes.data(), bytes.size()); }
+  // The exit status (128 + n for a signal), after reading the rest.
+  std::optional<int> Wait() {
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (!status_ && std::chrono::steady_clock::now() < deadline) {
+      ReadFor(50ms);
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    return status_;
+  }
+  const std::string& Out() const { return out_; }
+
+ private:
+  bool ReadFor(std::chrono::milliseconds wait) {
+    pollfd p{master_, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(wait.count())) <= 0) return false;
+    char buffer[65536];
+    const ssize_t n = read(master_, buffer, sizeof buffer);
+    if (n <= 0) return false;
+    out_.append(buffer, static_cast<std::size_t>(n));
+    return true;
+  }
+
+  pid_t pid_ = -1;
+  int master_ = -1;
+  std::string out_;
+  std::optional<int> status_;
+};
+
+// The pane of the picture-protocol tests: 2 x 2 pixels a screen pixel fit (1280 x 960 and a row
+// to spare), with 14 x 20-pixel cells.
+constexpr winsize kPixelTerminal = {50, 100, 1400, 1000};
+constexpr int kScale = 2;
+
+// The screen scaled by kScale, each pixel as `shown` gives its colour.
+void ExpectScaledScreen(const Image& screen, int width, int height, const std::function<Rgb(int x, int y)>& pixel,
+                        const std::function<Rgb(Rgb)>& shown = [](Rgb c) { return c; }) {
+  ASSERT_EQ(width, kScreenWidth * kScale);
+  ASSERT_EQ(height, kScreenHeight * kScale);
+  int wrong = 0;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      if (pixel(x, y) != shown(screen.At(x / kScale, y / kScale)) && ++wrong < 5)
+        ADD_FAILURE() << "pixel " << x << "," << y;
+  EXPECT_EQ(wrong, 0);
+}
+
+// Runs the program on the pseudo-terminal until its frame of the screen is out, then ends it
+// with Ctrl+\; gives everything it wrote, and the screen it showed.
+struct PictureRun {
+  std::string out;
+  std::optional<Image> screen;
+  std::optional<int> status;
+};
+
+PictureRun RunWithPictures(const std::string& protocol, std::string_view frame_end) {
+  TempDir dir;
+  WritePi(dir / "p.pi", Blocks(640, 480, 40, 30));
+  PictureRun run;
+  {
+    PtyRun pty({"--terminal=" + protocol, "--line-rate=0", "--snapshot=" + (dir / "shown.png").string(), "/k", "p.pi"},
+               dir.path(), kPixelTerminal);
+    // Asked for the largest sixel picture, the terminal says 2000 x 2000 (and that it speaks sixel).
+    if (protocol == "sixel") {
+      pty.ReadUntil([](const std::string& out) { return out.find("\x1b[?2;1S\x1b[c") != std::string::npos; });
+      pty.Type("\x1b[?2;0;2000;2000S\x1b[?62;4c");
+    }
+    pty.ReadUntil([&](const std::string& out) { return out.find(frame_end) != std::string::npos; });
+    pty.ReadUntilQuiet(500ms);
+    pty.Type("\x1c");
+    run.status = pty.Wait();
+    run.out = pty.Out();
+  }
+  run.screen = ReadPng(dir / "shown.png");
+  return run;
+}
+
+// A sixel colour register holds whole percent: this is what a terminal makes of a colour.
+Rgb AsSixelShowsIt(Rgb c) {
+  for (u8& v : c) v = static_cast<u8>(((v * 100 + 127) / 255 * 255 + 50) / 100);
+  return c;
+}
+
+TEST(TerminalPictures, SixelIsTheScreenScaledWithItsOwnColours) {
+  const PictureRun run = RunWithPictures("sixel", "\x1b\\");
+  EXPECT_EQ(run.status, 0);
+  ASSERT_TRUE(run.screen);
+  const std::size_t start = run.out.rfind("\x1bP");
+  const std::size_t end = run.out.find("\x1b\\", start);
+  ASSERT_NE(start, std::string::npos);
+  ASSERT_NE(end, std::string::npos);
+  std::string sixel = run.out.substr(start, end + 2 - start);
+  unsigned char* pixels = nullptr;
+  unsigned char* palette = nullptr;
+  int width = 0, height = 0, colours = 0;
+  ASSERT_EQ(sixel_decode_raw(reinterpret_cast<unsigned char*>(sixel.data()), static_cast<int>(sixel.size()), &pixels,
+                             &width, &height, &palette, &colours, nullptr),
+            SIXEL_OK);
+  const std::vector<Rgb> screen_colours = Colours(*run.screen);
+  EXPECT_EQ(colours, static_cast<int>(screen_colours.size()));
+  ExpectScaledScreen(
+      *run.screen, width, height,
+      [&](int x, int y) {
+        const u8* p = palette + 3 * pixels[static_cast<std::size_t>(y) * width + x];
+        return Rgb{p[0], p[1], p[2]};
+      },
+      AsSixelShowsIt);
+  free(pixels);
+  free(palette);
+  // Centred to the cell, and the terminal given back.
+  EXPECT_NE(run.out.find("\x1b[1;5H\x1bP"), std::string::npos);
+  EXPECT_NE(run.out.rfind("\x1b[?1049l"), std::string::npos);
+}
+
+std::string FromBase64(std::string_view text) {
+  std::string out;
+  u32 bits = 0;
+  int count = 0;
+  for (char c : text) {
+    const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const char* at = std::strchr(digits, c);
+    if (c == '=' || !at || c == '\0') continue;
+    bits = bits << 6 | static_cast<u32>(at - digits);
+    if ((count += 6) >= 8) {
+      count -= 8;
+      out.push_back(static_cast<char>(bits >> count & 0xFF));
+    }
+  }
+  return out;
+}
+
+// The PNG that the last frame carries, from the payloads between `start` and the frame's end.
+struct Payload {
+  const char* protocol;
+  std::function<std::string(const std::string& out)> png;
+  const char* frame_end;
+};
+
+std::string KittyPng(const std::string& out) {
+  // The last frame: a=T with its chunks, each "ESC _ G keys ; base64 ESC \", m=1 but the last.
+  std::size_t at = out.rfind("\x1b_Ga=T");
+  std::string data;
+  while (at != std::string::npos) {
+    const std::size_t semicolon = out.find(';', at);
+    const std::size_t end = out.find("\x1b\\", semicolon);
+    const std::string keys = out.substr(at + 3, semicolon - at - 3);
+    data += out.substr(semicolon + 1, end - semicolon - 1);
+    if (keys.find("m=1") == std::string::npos) break;
+    at = out.find("\x1b_G", end);
+  }
+  return FromBase64(data);
+}
+
+std::string ItermPng(const std::string& out) {
+  const std::size_t at = out.rfind("\x1b]1337;File=");
+  const std::size_t colon = out.find(':', at);
+  const std::size_t end = out.find('\a', colon);
+  return FromBase64(out.substr(colon + 1, end - colon - 1));
+}
+
+class TerminalPicturesAsPng : public ::testing::TestWithParam<Payload> {};
+
+TEST_P(TerminalPicturesAsPng, AreTheScreenScaledExactly) {
+  const PictureRun run = RunWithPictures(GetParam().protocol, GetParam().frame_end);
+  EXPECT_EQ(run.status, 0);
+  ASSERT_TRUE(run.screen);
+  TempDir dir;
+  WriteFile(dir / "frame.png", GetParam().png(run.out));
+  const std::optional<Image> frame = ReadPng(dir / "frame.png");
+  ASSERT_TRUE(frame);
+  ExpectScaledScreen(*run.screen, frame->width, frame->height, [&](int x, int y) { return frame->At(x, y); });
+  EXPECT_NE(run.out.rfind("\x1b[?1049l"), std::string::npos);
+  // The console's text is on the picture, not written to the terminal beside it.
+  EXPECT_EQ(run.out.find("p.pi"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Protocols, TerminalPicturesAsPng,
+                         ::testing::Values(Payload{"kitty", KittyPng, "m=0;"}, Payload{"iterm", ItermPng, "\a"}),
+                         [](const auto& p) { return std::string(p.param.protocol); });
+
+// A terminal that takes its bytes slowly (here: not at all for a while) gets the newest screen
+// when it is ready again, not a queue of every frame since; the program goes on meanwhile.
+TEST(TerminalPictures, ASlowTerminalGetsTheNewestFrameNotAQueue) {
+  TempDir dir;
+  WritePi(dir / "p.pi", Blocks(640, 480, 40, 30));
+  PtyRun pty({"--terminal=kitty", "--line-rate=480", "--snapshot=" + (dir / "shown.png").string(), "/k", "p.pi"},
+             dir.path(), kPixelTerminal);
+  // A second of loading at 480 lines a second, with nothing read: at 30 frames a second that
+  // would be some 30 frames.
+  std::this_thread::sleep_for(1500ms);
+  pty.ReadUntilQuiet(1000ms);
+  pty.Type("q");
+  EXPECT_EQ(pty.Wait(), 0);
+  std::size_t frames = 0;
+  for (std::size_t at = pty.Out().find("\x1b_Ga=T"); at != std::string::npos; at = pty.Out().find("\x1b_Ga=T", at + 1)) ++frames;
+  EXPECT_GE(frames, 1u);
+  EXPECT_LE(frames, 6u);
+  const std::optional<Image> screen = ReadPng(dir / "shown.png");
+  ASSERT_TRUE(screen);
+  TempDir frame_dir;
+  WriteFile(frame_dir / "frame.png", KittyPng(pty.Out()));
+  const std::optional<Image> frame = ReadPng(frame_dir / "frame.png");
+  ASSERT_TRUE(frame);
+  ExpectScaledScreen(*screen, frame->width, frame->height, [&](int x, int y) { return frame->At(x, y); });
+}
+
+TEST(TerminalPictures, KittyPicturesAreDeletedOnTheWayOut) {
+  const PictureRun run = RunWithPictures("kitty", "m=0;");
+  const std::size_t deleted = run.out.rfind("\x1b_Ga=d,d=I,i=1");
+  ASSERT_NE(deleted, std::string::npos);
+  EXPECT_LT(deleted, run.out.rfind("\x1b[?1049l"));
+  EXPECT_GT(deleted, run.out.rfind("\x1b_Ga=T"));
+}
+
+// ---- xterm -----------------------------------------------------------------------------------
+
+constexpr const char* kXterm = "/usr/bin/xterm";
+
+// Where the X screen shows `screen` unscaled, in the colours a sixel terminal gives it (to a
+// step of its rounding); nothing when it does not.
+std::optional<std::pair<int, int>> FindPicture(const Image& root, const Image& screen) {
+  auto near = [](const Rgb& a, const Rgb& b) {
+    for (int i = 0; i < 3; ++i)
+      if (std::abs(a[i] - b[i]) > 2) return false;
+    return true;
+  };
+  auto matches = [&](int left, int top, int step) {
+    for (int y = 0; y < kScreenHeight; y += step)
+      for (int x = 0; x < kScreenWidth; x += step)
+        if (!near(root.At(left + x, top + y), AsSixelShowsIt(screen.At(x, y)))) return false;
+    return true;
+  };
+  for (int top = 0; top + kScreenHeight <= root.height; ++top)
+    for (int left = 0; left + kScreenWidth <= root.width; ++left)
+      if (matches(left, top, 37) && matches(left, top, 1)) return std::pair{left, top};
+  return std::nullopt;
+}
+
+struct XtermCase {
+  int root_width, root_height;
+  const char* geometry;  // in cells of 6 x 13 pixels
+};
+
+class TerminalInXterm : public ::testing::TestWithParam<XtermCase> {};
+
+TEST_P(TerminalInXterm, AVt340ShowsTheSixelPicture) {
+  if (!fs::exists(kXterm) || !fs::exists(kXvfb) || !fs::exists(kXwd)) GTEST_SKIP() << "xterm, Xvfb or xwd missing";
+  const XtermCase& c = GetParam();
+  TempDir dir;
+  fs::copy_file(fs::path(ORV_SOURCE_DIR) / "samples" / "valley.pi", dir / "valley.pi");
+  ASSERT_EQ(RunOrv({"--headless", "--snapshots=expected", "/k", "valley.pi"}, dir.path()).status, 0);
+  const std::optional<Image> screen = ReadPng(dir / "expected" / "0001.png");
+  ASSERT_TRUE(screen);
+  Xvfb x(c.root_width, c.root_height);
+  ASSERT_TRUE(x.Running());
+  // With a display named, the terminal is asked for; auto finds sixel in the terminal's answers.
+  const pid_t xterm = Spawn({kXterm, "-ti", "vt340", "-bg", "black", "-xrm", "XTerm*numColorRegisters: 256", "-geometry",
+                             c.geometry, "-e", OrvBinary(), "--terminal", "--line-rate=0", "/k", "valley.pi"},
+                            {"DISPLAY=" + x.Name()}, dir.path(), dir / "xterm-output.txt");
+  ASSERT_GT(xterm, 0);
+  std::optional<Image> root;
+  std::optional<std::pair<int, int>> found;
+  EXPECT_TRUE(Eventually([&] {
+    root = GrabScreen(x.Name(), dir / "root.xwd");
+    return root && (found = FindPicture(*root, *screen)).has_value();
+  })) << ReadFile(dir / "xterm-output.txt");
+  // For a look at it: ORV_XTERM_SCREENSHOT=FILE.png keeps the screen.
+  if (const char* keep = std::getenv("ORV_XTERM_SCREENSHOT"); keep && root) {
+    EXPECT_FALSE(host::WritePng(keep, root->rgb.data(), root->width, root->height));
+  }
+  kill(xterm, SIGTERM);
+  EXPECT_TRUE(WaitFor(xterm, 10s));
+}
+
+// One that fits the screen once; one where twice would fit but xterm takes sixel pictures of up to
+// 1000 x 1000 pixels only, which it says when asked.
+INSTANTIATE_TEST_SUITE_P(Sizes, TerminalInXterm,
+                         ::testing::Values(XtermCase{1280, 1024, "110x40+0+0"}, XtermCase{1600, 1200, "225x82+0+0"}));
+
+}  // namespace
+}  // namespace orv::test
+#endif  // ORV_HAVE_TERMINAL
