@@ -1,5 +1,5 @@
-// The window as a module of its own: lib/orvale/window.so, found beside the program (the build
-// tree) or in ../lib/orvale from the program's bin folder (as installed), opened at the window's
+// The window as a module of its own: lib/orvale/hosts/window.so, found beside the program (the build
+// tree) or in ../lib/orvale/hosts from the program's bin folder (as installed), opened at the window's
 // first Open. A run without a window never loads SDL2 and the libraries it brings, whose
 // relocation by the dynamic loader was three quarters of a headless run's start-up.
 #include <dlfcn.h>
@@ -17,7 +17,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kModuleFolder = "lib/orvale";
+// A folder of its own below lib/orvale: a shared object right in a library folder would have the
+// package run ldconfig, which has no business with a module that only this program opens.
+constexpr const char* kModuleFolder = "lib/orvale/hosts";
 constexpr const char* kModuleName = "window.so";
 
 // Where the module may be, nearest first.

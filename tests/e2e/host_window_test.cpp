@@ -379,7 +379,7 @@ TEST(WindowFallback, WithoutTheWindowModuleTheRunIsHeadless) {
                           dir.path(), dir / "output.txt");
   ASSERT_GT(pid, 0);
   EXPECT_EQ(WaitFor(pid, 30s), std::optional<int>(0));
-  EXPECT_NE(ReadFile(dir / "output.txt").find("orv: no window (the window module lib/orvale/window.so is not installed)"),
+  EXPECT_NE(ReadFile(dir / "output.txt").find("orv: no window (the window module lib/orvale/hosts/window.so is not installed)"),
             std::string::npos)
       << ReadFile(dir / "output.txt");
   EXPECT_TRUE(fs::exists(dir / "shots" / "0001.png"));

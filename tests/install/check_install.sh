@@ -37,7 +37,7 @@ expected=(
 )
 [ $has_pi2png = 1 ] && expected+=(bin/pi2png share/man/man1/pi2png.1 share/thumbnailers/orvale.thumbnailer)
 # The window as a module of its own, in a build that makes one.
-[ -e "$build/lib/orvale/window.so" ] && expected+=(lib/orvale/window.so)
+[ -e "$build/lib/orvale/hosts/window.so" ] && expected+=(lib/orvale/hosts/window.so)
 actual=$(cd "$prefix" && find . -type f -printf '%P\n' | sort)
 wanted=$(printf '%s\n' "${expected[@]}" | sort)
 [ "$actual" = "$wanted" ] || fail "installed files differ from the list:"$'\n'"$(diff <(echo "$wanted") <(echo "$actual"))"
