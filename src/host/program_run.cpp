@@ -56,7 +56,13 @@ u8 Run(platform::Machine& pc) {
   return platform::RunUntilEnd([&pc] { front::ProgramEntry(pc); }).value_or(0);
 }
 
+// What a desktop run that showed nothing says: the report's lines, or, when it was given no
+// picture at all (started from the menu), how pictures are opened.
 std::string MessageText(const std::vector<std::string>& lines) {
+  if (lines.empty())
+    return "Orvale was given no picture to show.\n\n"
+           "Open Pi pictures with Orvale from the file manager, or run it from a terminal:\n"
+           "orv /k PICTURES (q or Escape ends the run; man orv tells more).";
   std::string text = "Orvale could not show what it was given:\n";
   for (std::size_t i = 0; i < lines.size() && i < kMessageLines; ++i) text += "\n" + lines[i];
   if (lines.size() > kMessageLines) text += "\n... and " + std::to_string(lines.size() - kMessageLines) + " more";
@@ -110,7 +116,7 @@ RunOutcome RunProgram(const CommandLine& line) {
   const int signal_number = session.EndingSignal() != 0 ? session.EndingSignal() : PendingEndingSignal();
   // A run from the desktop (exact names, in a window) that showed nothing says why where the
   // user looks: nobody reads its standard error.
-  if (options.exact_names && session.Window() && signal_number == 0 && pc.report.Any() && !session.ShowedAnything())
+  if (options.exact_names && session.Window() && signal_number == 0 && code == 0 && !session.ShowedAnything())
     session.Window()->ShowMessage(MessageText(reported));
   return {.program_exit_code = code,
           .ending_signal = signal_number,

@@ -340,16 +340,31 @@ TEST_F(WindowHost, TheCommentIsOnTheTerminalWhileThePictureWaits) {
 // A run from the desktop that shows nothing says why in a message window, and waits for it.
 TEST_F(WindowHost, ADesktopRunThatShowsNothingSaysWhyInAMessageWindow) {
   WriteFile(dir_ / "broken.pi", "PX not a picture");
-  StartWindow({"--exact-names", "--scale=1", "/k", (dir_ / "broken.pi").string()});
+  struct Case {
+    std::vector<std::string> pictures;  // what the desktop hands over
+    int status;
+    std::string standard_error;         // a line it holds
+  };
+  const Case cases[] = {
+      {.pictures = {(dir_ / "broken.pi").string()},
+       .status = 1,
+       .standard_error = "orv: " + (dir_ / "broken.pi").string() + ": not a Pi file\n"},
+      // Started from the menu, with no picture: the usage text goes where nobody reads it.
+      {.pictures = {}, .status = 0, .standard_error = ""},
+  };
   XClient client(x_.Name());
   ASSERT_TRUE(client.Usable());
-  ASSERT_TRUE(Eventually([&] { return client.Find("Orvale: nothing to show") != 0; }))
-      << ReadFile(dir_ / "window-output.txt");
-  EXPECT_FALSE(WaitFor(pid_, 0ms));
-  ASSERT_TRUE(client.Close("Orvale: nothing to show"));
-  EXPECT_EQ(WaitFor(pid_, 10s), std::optional<int>(1));
-  EXPECT_NE(ReadFile(dir_ / "window-output.txt").find("orv: " + (dir_ / "broken.pi").string() + ": not a Pi file\n"),
-            std::string::npos);
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"--exact-names", "--scale=1", "/k"};
+    args.insert(args.end(), c.pictures.begin(), c.pictures.end());
+    StartWindow(args);
+    ASSERT_TRUE(Eventually([&] { return client.Find("Orvale: nothing to show") != 0; }))
+        << ReadFile(dir_ / "window-output.txt");
+    EXPECT_FALSE(WaitFor(pid_, 0ms));
+    ASSERT_TRUE(client.Close("Orvale: nothing to show"));
+    EXPECT_EQ(WaitFor(pid_, 10s), std::optional<int>(c.status));
+    EXPECT_NE(ReadFile(dir_ / "window-output.txt").find(c.standard_error), std::string::npos);
+  }
 }
 
 // A display that cannot be reached leaves the run headless, with a word on standard error.
