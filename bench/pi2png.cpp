@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <filesystem>
 #include <functional>
@@ -167,9 +168,9 @@ void Largest(benchmark::State& state, std::vector<std::string> mode) {
 void BM_Pi2pngLargestPicture(benchmark::State& state) { Largest(state, {"-q"}); }
 void BM_Pi2pngLargestThumbnail(benchmark::State& state) { Largest(state, {"--thumbnail=1024"}); }
 
-// In the process: the samples and the third-party pictures at compression level N, with the
-// bytes written.
-void BM_CompressionLevel(benchmark::State& state) {
+// In the process: the samples and the third-party pictures at compression level N and zlib
+// strategy S, with the bytes written.
+void BM_CompressionSettings(benchmark::State& state) {
   std::vector<std::string> inputs;
   for (const auto& entry : fs::directory_iterator(std::string(ORV_SOURCE_DIR) + "/samples"))
     if (entry.path().extension() == ".pi") inputs.push_back(entry.path().string());
@@ -184,6 +185,7 @@ void BM_CompressionLevel(benchmark::State& state) {
       const std::string out = (Root() / "levels" / (std::to_string(i) + ".png")).string();
       pi2png::PngJob job{inputs[i], out, true, {}};
       job.png.compression = static_cast<int>(state.range(0));
+      job.png.strategy = static_cast<int>(state.range(1));
       if (pi2png::ConvertToPng(*pc, job, 0644, nullptr).status != pi2png::Status::kConverted) state.SkipWithError("failed");
       bytes += fs::file_size(out);
     }
@@ -198,7 +200,11 @@ BENCHMARK(BM_Pi2pngJobs)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMilli
 BENCHMARK(BM_Pi2pngTinyPictures)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Pi2pngLargestPicture)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Pi2pngLargestThumbnail)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_CompressionLevel)->Arg(1)->Arg(2)->Arg(3)->Arg(6)->Arg(9)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompressionSettings)
+    ->ArgNames({"level", "strategy"})
+    ->ArgsProduct({{0, 1, 2, 3, 6, 9}, {Z_DEFAULT_STRATEGY}})
+    ->ArgsProduct({{1}, {Z_FILTERED, Z_HUFFMAN_ONLY, Z_RLE}})
+    ->Unit(benchmark::kMillisecond);
 
 // The folders go when the run ends.
 struct RemoveFolders {

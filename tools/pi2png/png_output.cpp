@@ -123,6 +123,7 @@ void IndexedPngWriter::WriteHeader(const PictureInfo& info, const std::string& c
   if (oblong && !settings_.square)
     png_set_pHYs(png, pinfo, facts.aspect_first, facts.aspect_second, PNG_RESOLUTION_UNKNOWN);
   png_set_compression_level(png, settings_.compression);
+  png_set_compression_strategy(png, settings_.strategy);
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
   png_write_info(png, pinfo);
 }

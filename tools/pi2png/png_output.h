@@ -7,16 +7,21 @@
 #include <vector>
 
 #include <png.h>
+#include <zlib.h>
 
 #include "pi2png/picture_info.h"
 #include "pi2png/row_sink.h"
 
 namespace orv::pi2png {
 
-// Chosen by measurement (bench/pi2png.cpp, BM_CompressionLevel and the dithered photographs):
-// the samples and third-party pictures take 130 KB in 27 ms at level 1, 93 KB in 47 ms at 6,
-// 86 KB in 164 ms at 9; a 640x400 dithered photograph 49 KB in 2 ms of deflate at level 1
-// against 40 KB in 10 ms at 6. zlib is most of a conversion's time, so the fastest level.
+// Chosen by measurement (bench/pi2png.cpp: BM_CompressionSettings for the nine samples and
+// third-party pictures; whole processes over a folder of 640x400 dithered photographs against
+// the viewer's load of them, 0.65 ms a picture): level 1 writes the nine in 130 KB, a photograph
+// in 49 KB and 3.0 ms; level 2 120 KB, 46 KB, 10% slower; level 6 93 KB, 40 KB, 10 ms; level 9
+// 86 KB, 40 KB, 20 ms. Z_FILTERED gives level 1's very bytes; Z_RLE (217 KB) and Z_HUFFMAN_ONLY
+// (372 KB) are no faster; memory levels 1, 7, 9 and smaller windows are larger and no faster; a
+// bigger buffer saves only chunk headers. Deflate is two thirds of a conversion and even level 0
+// (1.27 MB) takes 2.1 times the load: so the fastest level that compresses, zlib's defaults else.
 inline constexpr int kDefaultCompression = 1;
 
 // Bytes to a descriptor through a buffer; the first failed write is kept (its errno) and
@@ -56,6 +61,7 @@ struct PngSettings {
   PaletteValues palette = PaletteValues::kFile;
   bool square = false;
   int compression = kDefaultCompression;
+  int strategy = Z_DEFAULT_STRATEGY;  // measured against the others by the benchmark only
 };
 
 // The picture as an indexed PNG, row after row; with square pixels, rows or columns repeated
