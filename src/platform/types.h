@@ -25,13 +25,14 @@ class BoundedString {
   BoundedString() = default;
   BoundedString(std::string_view s) { Assign(s); }  // NOLINT: a string converts as it is stored
 
+  // (An empty view may have no data at all, which memcpy must not be handed.)
   void Assign(std::string_view s) {
     length_ = std::min(s.size(), Max);
-    std::memcpy(data_, s.data(), length_);
+    if (length_ > 0) std::memcpy(data_, s.data(), length_);
   }
   void Append(std::string_view s) {
     const std::size_t n = std::min(s.size(), Max - length_);
-    std::memcpy(data_ + length_, s.data(), n);
+    if (n > 0) std::memcpy(data_ + length_, s.data(), n);
     length_ += n;
   }
   void Append(char c) { Append(std::string_view(&c, 1)); }

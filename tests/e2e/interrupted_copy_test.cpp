@@ -114,7 +114,8 @@ TEST_P(LinkedDestination, IsReplacedNotFollowed) {
   const RunResult run = RunOrv({"--headless", "--keys=Ckeep<Enter>", "/k", "pics/A"}, dir.path());
 
   EXPECT_EQ(run.status, 0) << run.out;
-  EXPECT_FALSE(fs::is_symlink(dir / "keep/A.PI"));
+  // Still a link, it is not read through: /dev/full would never end.
+  ASSERT_FALSE(fs::is_symlink(dir / "keep/A.PI"));
   EXPECT_EQ(ReadFile(dir / "keep/A.PI"), Picture("new"));
   EXPECT_EQ(StateOf(dir / "keep").size(), 1u);
   EXPECT_EQ(StateOf(dir / "elsewhere"), elsewhere);
