@@ -260,8 +260,19 @@ ORV_ALWAYS_INLINE u8* LiteralRun(Ring& ring, BitReader& bits, u8* tables, u8* ou
   // most 3 of the 56 or more that the loop's Prime left.
   for (bool first = true;; first = false) {
     ORV_DECODER_STEPS(1);
-    if (!first) bits.Prime();
-    const ColourPair pair = ReadColourPair(bits, tables, left);
+    ColourPair pair;
+    if (!first && bits.Has(colour_code::kPairLongest)) [[likely]] {
+      // As in the decoding loop: the codes are looked up in the bits the register still holds
+      // (43 or more after a pair and its continuation bit, short of the preload limit), and the
+      // top-up's load runs beside the lookup.
+      const u16 codes = colour_code::kPairs[bits.Peek(colour_code::kPairLongest)];
+      bits.Prime();
+      bits.Skip(codes >> 8);
+      pair = PickColourPair(tables, left, codes);
+    } else {
+      if (!first) bits.Prime();
+      pair = ReadColourPair(bits, tables, left);
+    }
     out[0] = pair.first;
     out[1] = pair.second;
     out += kUnit;
@@ -302,14 +313,22 @@ template <bool kWide>
   int last_position = kNoPosition;
   for (;;) {
     ORV_DECODER_STEPS(1);
-    bits.Prime();
-    // Short of the preload limit the next ten bits are always there; otherwise the position
-    // code is taken bit by bit and the length after it (if any) too.
+    // The ten bits are looked up before the register is topped up, from the bits it still holds
+    // (20 or more after any step but a long length or the preload limit): the top-up's load then
+    // runs beside the lookup instead of before it, and the next code's bits are there sooner.
+    // Otherwise, short of the preload limit, the next ten bits are there after the top-up; past
+    // it the position code is taken bit by bit and the length after it (if any) too.
     CodesAhead ahead;
-    if (bits.Has(kAheadBits)) [[likely]]
+    if (bits.Has(kAheadBits)) [[likely]] {
       ahead = kAhead[bits.Peek(kAheadBits)];
-    else
-      ahead = {static_cast<u8>(ReadPosition(bits)), 0, 0, 0};
+      bits.Prime();
+    } else {
+      bits.Prime();
+      if (bits.Has(kAheadBits))
+        ahead = kAhead[bits.Peek(kAheadBits)];
+      else
+        ahead = {static_cast<u8>(ReadPosition(bits)), 0, 0, 0};
+    }
     // Keys are the source offsets, but position 0's is -4 whichever of its sources applies; at
     // widths 2 to 5 one line offset is -4 too, and the two count as the same position.
     const int key = ring.offset[ahead.position];
