@@ -20,6 +20,7 @@ namespace {
 constexpr int kUnit = 2;  // pixels per unit: a literal is a pair, a copy moves whole pairs
 constexpr int kPositionZeroKey = -4;
 constexpr int kNoPosition = 0;  // LastPosition at the start and after a literal run
+constexpr int kNoPositionCode = 5;  // the same, as a position code (they run from 0 to 4)
 constexpr int kShortestCode = 3;
 // A primed reader holds 56 bits or more (short of the preload limit), and a position code takes
 // at most 3 of them: a length code of up to 16 one-bits (33 bits in all) is then in the register.
@@ -310,7 +311,10 @@ void StartRing(const WorkArea& wa, ColourPair pair, int width) {
 template <bool kWide>
 [[noreturn, gnu::noinline]] void DecodeLoop(Ring ring, BitReader bits, u8* tables, u8* out) {
   u32 four = last_four::Load(out);
-  int last_position = kNoPosition;
+  // When wide the five positions' offsets all differ, and the codes themselves are compared:
+  // the branch between a literal run and a copy, which no predictor can learn, is then decided
+  // without waiting for the offset's load, and a wrong guess costs that much less.
+  int last_position = kWide ? kNoPositionCode : kNoPosition;
   for (;;) {
     ORV_DECODER_STEPS(1);
     // The ten bits are looked up before the register is topped up, from the bits it still holds
@@ -331,11 +335,11 @@ template <bool kWide>
     }
     // Keys are the source offsets, but position 0's is -4 whichever of its sources applies; at
     // widths 2 to 5 one line offset is -4 too, and the two count as the same position.
-    const int key = ring.offset[ahead.position];
+    const int key = kWide ? ahead.position : ring.offset[ahead.position];
     if (key == last_position) {
       bits.Skip(ahead.position_bits);
       out = LiteralRun(ring, bits, tables, out, four);
-      last_position = kNoPosition;
+      last_position = kWide ? kNoPositionCode : kNoPosition;
       continue;
     }
     last_position = key;
@@ -349,7 +353,7 @@ template <bool kWide>
     }
     const bool two_back = last_four::SecondLast(four) == last_four::Last(four);
     const auto distance = [&] {
-      return ahead.position == 0 ? (two_back ? 2 : 4) : static_cast<std::size_t>(-key);
+      return ahead.position == 0 ? (two_back ? 2 : 4) : static_cast<std::size_t>(-ring.offset[ahead.position]);
     };
     // Most copies are a few units: one block, when the block ends before RingEnd (a length of 0
     // is left to the general copy, which leaves everything as it was). When wide, the short
