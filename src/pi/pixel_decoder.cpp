@@ -100,6 +100,16 @@ constexpr std::array<CodesAhead, 1 << kAheadBits> kAhead = [] {
   return t;
 }();
 
+// An entry in one load of four bytes, taken apart in registers: four loads of a byte each would
+// leave the loop short of registers for its own state.
+ORV_ALWAYS_INLINE CodesAhead LookAhead(u32 bits) {
+  u32 word;
+  std::memcpy(&word, &kAhead[bits], sizeof word);
+  CodesAhead entry;
+  std::memcpy(&entry, &word, sizeof entry);
+  return entry;
+}
+
 // The state of the running decode that lives across flushes, with the per-load constants.
 struct Ring {
   Machine& pc;
@@ -324,12 +334,12 @@ template <bool kWide>
     // it the position code is taken bit by bit and the length after it (if any) too.
     CodesAhead ahead;
     if (bits.Has(kAheadBits)) [[likely]] {
-      ahead = kAhead[bits.Peek(kAheadBits)];
+      ahead = LookAhead(bits.Peek(kAheadBits));
       bits.Prime();
     } else {
       bits.Prime();
       if (bits.Has(kAheadBits))
-        ahead = kAhead[bits.Peek(kAheadBits)];
+        ahead = LookAhead(bits.Peek(kAheadBits));
       else
         ahead = {static_cast<u8>(ReadPosition(bits)), 0, 0, 0};
     }
