@@ -192,11 +192,14 @@ ORV_ALWAYS_INLINE u32 ShortCopy(u8* out, bool copies, bool two_back, const u8* f
 #endif
   // A fill of an odd number of units ends half way through its pattern; a copy of one unit
   // keeps two of the pixels that were before it. Both are worked out and masks pick, as a
-  // branch would be a guess again. `length` is 1 to 8.
+  // branch would be a guess again. `length` is 1 to 8. The copy's last four source bytes are
+  // its last four pixels; of one unit, only the later two of them are, after the two pixels
+  // that were last before it.
   const u32 filled = std::rotl(pattern, 16 * static_cast<int>(length & 1));
   const u32 many_mask = 0u - static_cast<u32>(length >= 2);
-  const u32 copied = (last_four::Load(far + 2 * std::size_t{length}) & many_mask) |
-                     (last_four::Then(four, far) & ~many_mask);
+  const u32 source_mask = last_four::kLittle ? 0xFFFF0000u | many_mask >> 16 : 0x0000FFFFu | many_mask << 16;
+  const u32 kept = last_four::kLittle ? four >> 16 : four << 16;
+  const u32 copied = (last_four::Load(far + 2 * std::size_t{length}) & source_mask) | (kept & ~source_mask);
   const u32 copied_mask = 0u - static_cast<u32>(copies);
   return (copied & copied_mask) | (filled & ~copied_mask);
 }
