@@ -96,12 +96,17 @@ struct ColourPair {
 
 // The first colour from the left colour's table, the second from the first colour's table as
 // the first pick left it.
+// `codes` is the pair's entry of colour_code::kPairs, its bits already taken.
+ORV_ALWAYS_INLINE ColourPair PickColourPair(u8* tables, u8 left, u16 codes) {
+  const u8 first = MoveToFront(tables + left, codes & 15u);
+  return {first, MoveToFront(tables + first, codes >> 4 & 15u)};
+}
+
 ORV_ALWAYS_INLINE ColourPair ReadColourPair(BitReader& bits, u8* tables, u8 left) {
   if (bits.Has(colour_code::kPairLongest)) {
     const u16 codes = colour_code::kPairs[bits.Peek(colour_code::kPairLongest)];
     bits.Skip(codes >> 8);
-    const u8 first = MoveToFront(tables + left, codes & 15u);
-    return {first, MoveToFront(tables + first, codes >> 4 & 15u)};
+    return PickColourPair(tables, left, codes);
   }
   const u8 first = ReadColour(bits, tables, left);
   return {first, ReadColour(bits, tables, first)};

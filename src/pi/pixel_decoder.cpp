@@ -20,6 +20,7 @@ namespace {
 constexpr int kUnit = 2;  // pixels per unit: a literal is a pair, a copy moves whole pairs
 constexpr int kPositionZeroKey = -4;
 constexpr int kNoPosition = 0;  // LastPosition at the start and after a literal run
+constexpr int kNoPositionCode = 5;  // the same, as a position code (they run from 0 to 4)
 constexpr int kShortestCode = 3;
 // A primed reader holds 56 bits or more (short of the preload limit), and a position code takes
 // at most 3 of them: a length code of up to 16 one-bits (33 bits in all) is then in the register.
@@ -98,6 +99,16 @@ constexpr std::array<CodesAhead, 1 << kAheadBits> kAhead = [] {
   }
   return t;
 }();
+
+// An entry in one load of four bytes, taken apart in registers: four loads of a byte each would
+// leave the loop short of registers for its own state.
+ORV_ALWAYS_INLINE CodesAhead LookAhead(u32 bits) {
+  u32 word;
+  std::memcpy(&word, &kAhead[bits], sizeof word);
+  CodesAhead entry;
+  std::memcpy(&entry, &word, sizeof entry);
+  return entry;
+}
 
 // The state of the running decode that lives across flushes, with the per-load constants.
 struct Ring {
@@ -181,11 +192,14 @@ ORV_ALWAYS_INLINE u32 ShortCopy(u8* out, bool copies, bool two_back, const u8* f
 #endif
   // A fill of an odd number of units ends half way through its pattern; a copy of one unit
   // keeps two of the pixels that were before it. Both are worked out and masks pick, as a
-  // branch would be a guess again. `length` is 1 to 8.
+  // branch would be a guess again. `length` is 1 to 8. The copy's last four source bytes are
+  // its last four pixels; of one unit, only the later two of them are, after the two pixels
+  // that were last before it.
   const u32 filled = std::rotl(pattern, 16 * static_cast<int>(length & 1));
   const u32 many_mask = 0u - static_cast<u32>(length >= 2);
-  const u32 copied = (last_four::Load(far + 2 * std::size_t{length}) & many_mask) |
-                     (last_four::Then(four, far) & ~many_mask);
+  const u32 source_mask = last_four::kLittle ? 0xFFFF0000u | many_mask >> 16 : 0x0000FFFFu | many_mask << 16;
+  const u32 kept = last_four::kLittle ? four >> 16 : four << 16;
+  const u32 copied = (last_four::Load(far + 2 * std::size_t{length}) & source_mask) | (kept & ~source_mask);
   const u32 copied_mask = 0u - static_cast<u32>(copies);
   return (copied & copied_mask) | (filled & ~copied_mask);
 }
@@ -260,8 +274,19 @@ ORV_ALWAYS_INLINE u8* LiteralRun(Ring& ring, BitReader& bits, u8* tables, u8* ou
   // most 3 of the 56 or more that the loop's Prime left.
   for (bool first = true;; first = false) {
     ORV_DECODER_STEPS(1);
-    if (!first) bits.Prime();
-    const ColourPair pair = ReadColourPair(bits, tables, left);
+    ColourPair pair;
+    if (!first && bits.Has(colour_code::kPairLongest)) [[likely]] {
+      // As in the decoding loop: the codes are looked up in the bits the register still holds
+      // (43 or more after a pair and its continuation bit, short of the preload limit), and the
+      // top-up's load runs beside the lookup.
+      const u16 codes = colour_code::kPairs[bits.Peek(colour_code::kPairLongest)];
+      bits.Prime();
+      bits.Skip(codes >> 8);
+      pair = PickColourPair(tables, left, codes);
+    } else {
+      if (!first) bits.Prime();
+      pair = ReadColourPair(bits, tables, left);
+    }
     out[0] = pair.first;
     out[1] = pair.second;
     out += kUnit;
@@ -299,24 +324,35 @@ void StartRing(const WorkArea& wa, ColourPair pair, int width) {
 template <bool kWide>
 [[noreturn, gnu::noinline]] void DecodeLoop(Ring ring, BitReader bits, u8* tables, u8* out) {
   u32 four = last_four::Load(out);
-  int last_position = kNoPosition;
+  // When wide the five positions' offsets all differ, and the codes themselves are compared:
+  // the branch between a literal run and a copy, which no predictor can learn, is then decided
+  // without waiting for the offset's load, and a wrong guess costs that much less.
+  int last_position = kWide ? kNoPositionCode : kNoPosition;
   for (;;) {
     ORV_DECODER_STEPS(1);
-    bits.Prime();
-    // Short of the preload limit the next ten bits are always there; otherwise the position
-    // code is taken bit by bit and the length after it (if any) too.
+    // The ten bits are looked up before the register is topped up, from the bits it still holds
+    // (20 or more after any step but a long length or the preload limit): the top-up's load then
+    // runs beside the lookup instead of before it, and the next code's bits are there sooner.
+    // Otherwise, short of the preload limit, the next ten bits are there after the top-up; past
+    // it the position code is taken bit by bit and the length after it (if any) too.
     CodesAhead ahead;
-    if (bits.Has(kAheadBits)) [[likely]]
-      ahead = kAhead[bits.Peek(kAheadBits)];
-    else
-      ahead = {static_cast<u8>(ReadPosition(bits)), 0, 0, 0};
+    if (bits.Has(kAheadBits)) [[likely]] {
+      ahead = LookAhead(bits.Peek(kAheadBits));
+      bits.Prime();
+    } else {
+      bits.Prime();
+      if (bits.Has(kAheadBits))
+        ahead = LookAhead(bits.Peek(kAheadBits));
+      else
+        ahead = {static_cast<u8>(ReadPosition(bits)), 0, 0, 0};
+    }
     // Keys are the source offsets, but position 0's is -4 whichever of its sources applies; at
     // widths 2 to 5 one line offset is -4 too, and the two count as the same position.
-    const int key = ring.offset[ahead.position];
+    const int key = kWide ? ahead.position : ring.offset[ahead.position];
     if (key == last_position) {
       bits.Skip(ahead.position_bits);
       out = LiteralRun(ring, bits, tables, out, four);
-      last_position = kNoPosition;
+      last_position = kWide ? kNoPositionCode : kNoPosition;
       continue;
     }
     last_position = key;
@@ -330,7 +366,7 @@ template <bool kWide>
     }
     const bool two_back = last_four::SecondLast(four) == last_four::Last(four);
     const auto distance = [&] {
-      return ahead.position == 0 ? (two_back ? 2 : 4) : static_cast<std::size_t>(-key);
+      return ahead.position == 0 ? (two_back ? 2 : 4) : static_cast<std::size_t>(-ring.offset[ahead.position]);
     };
     // Most copies are a few units: one block, when the block ends before RingEnd (a length of 0
     // is left to the general copy, which leaves everything as it was). When wide, the short
