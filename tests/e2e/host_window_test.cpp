@@ -304,7 +304,7 @@ TEST_F(WindowHost, TheTitleNamesThePictureBroughtBack) {
   client.Type("x");
   EXPECT_TRUE(Eventually([&] { return client.Find("Orvale - storm_320x200_fs.pi") != 0; }));
   client.Type("q");
-  EXPECT_EQ(WaitFor(pid_, 10s), std::optional<int>(0));
+  EXPECT_EQ(WaitFor(pid_, 10s), std::optional<int>(0)) << ReadFile(dir_ / "window-output.txt");
 }
 
 // A terminal, not a pipe: what the user sees while the picture waits for its key is the title
