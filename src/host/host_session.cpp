@@ -1,6 +1,5 @@
 #include "host/host_session.h"
 
-#include <csignal>
 #include <thread>
 
 #include "host/quit_keys.h"
@@ -53,15 +52,7 @@ bool HostSession::TypeNextScriptedKey(platform::Machine& pc) {
 }
 
 void HostSession::Typed(platform::Machine& pc, u16 code) {
-  switch (ActionForTypedKey(code, pc.AtLineInput(), options_.dos_keys)) {
-    case TypedKeyAction::kDeliver:
-      pc.keyboard.Push(code);
-      return;
-    case TypedKeyAction::kQuit:
-      EndRun(pc, 0);
-    case TypedKeyAction::kInterrupt:
-      EndRun(pc, SIGINT);
-  }
+  TypeKey(pc, code, options_.dos_keys, [&](int signal_number) { EndRun(pc, signal_number); });
 }
 
 void HostSession::Closed(platform::Machine& pc) { EndRun(pc, 0); }

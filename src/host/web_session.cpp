@@ -3,7 +3,6 @@
 #include <emscripten/html5.h>
 
 #include <algorithm>
-#include <csignal>
 #include <chrono>
 #include <cmath>
 
@@ -138,15 +137,7 @@ void WebSession::TakeKeys(platform::Machine& pc) {
   while (!pending_keys_.empty() && pc.keyboard.Count() < platform::Keyboard::kCapacity) {
     const u16 code = pending_keys_.front();
     pending_keys_.pop_front();
-    switch (ActionForTypedKey(code, pc.AtLineInput(), dos_keys_)) {
-      case TypedKeyAction::kDeliver:
-        pc.keyboard.Push(code);
-        break;
-      case TypedKeyAction::kQuit:
-        EndRun(pc, 0);
-      case TypedKeyAction::kInterrupt:
-        EndRun(pc, SIGINT);
-    }
+    TypeKey(pc, code, dos_keys_, [&](int signal_number) { EndRun(pc, signal_number); });
   }
 }
 
