@@ -17,14 +17,10 @@ std::vector<std::string_view> Parameters(const platform::Machine& pc) {
   return parameters;
 }
 
-// A parameter without wildcards whose '*' the directory search can look into: it names a
-// folder (".", ".." and a trailing separator included), found by the search's own rules.
-bool NamesFolder(platform::Machine& pc, std::string_view parameter) {
-  if (HasWildcard(parameter)) return false;
-  platform::SearchRecord record;
-  pc.dos.SetTransferRecord(&record);
-  const std::optional<PathString> pattern = FolderPattern(parameter);
-  return pattern && pc.dos.FindFirst(*pattern, platform::attribute::kAll) != platform::dos_error::kPathNotFound;
+// A parameter without wildcards that names a folder (".", ".." and a trailing separator
+// included), found by the file services' own rules; asked without listing it.
+bool NamesFolder(const platform::Machine& pc, std::string_view parameter) {
+  return !HasWildcard(parameter) && pc.dos.IsFolder(parameter);
 }
 
 }  // namespace

@@ -20,12 +20,11 @@ class Machine;
 
 namespace orv::pi {
 
-// Where the running load started. The jump carries the result as its value, offset so that a
-// result of 0 is not the setjmp's own 0.
+// Where the running load started, and the result it ends with.
 struct LoadStart {
   std::jmp_buf at;
+  volatile i16 result = 0;  // set after the setjmp, so read back from memory
 };
-inline constexpr int kLoadEndOffset = 0x10000;
 
 [[noreturn]] void AbandonLoad(platform::Machine& pc, i16 result);
 

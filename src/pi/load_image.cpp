@@ -54,13 +54,18 @@ template <class Decode>
 i16 RunLoad(Machine& pc, Decode decode) {
   LoadStart start;
   const RunningLoad running(pc, start);
-  if (const int ended = setjmp(start.at); ended != 0) return static_cast<i16>(ended - kLoadEndOffset);
+  // setjmp stands alone in its test, the one place the language lets its value be used.
+  if (setjmp(start.at) != 0) return start.result;
   return decode();
 }
 
 }  // namespace
 
-void AbandonLoad(Machine& pc, i16 result) { std::longjmp(DecoderOf(pc).running->at, kLoadEndOffset + result); }
+void AbandonLoad(Machine& pc, i16 result) {
+  LoadStart& start = *DecoderOf(pc).running;
+  start.result = result;
+  std::longjmp(start.at, 1);
+}
 
 i16 LoadImage(Machine& pc, std::string_view file_name, u16 work_area, u16 work_paragraphs, i16 x, i16 y,
               u16 brightness, u16 flags) {

@@ -144,6 +144,8 @@ class Dos {
   // written looked up by its DOS name (its alias, or its name without regard to ASCII case).
   // Nothing when the name has no host form or is too long to be a path.
   std::optional<std::string> HostPath(std::string_view name) const;
+  // Whether the name resolves, as HostPath does, to a folder (after links).
+  bool IsFolder(std::string_view name) const;
 
   int OpenHandles() const;
   void Inject(InjectedFault fault) { faults_.push_back(std::move(fault)); }

@@ -64,6 +64,11 @@ std::optional<std::string> Dos::Resolve(std::string_view name, Lookup lookup) co
 
 std::optional<std::string> Dos::HostPath(std::string_view name) const { return Resolve(name, Lookup::kExisting); }
 
+bool Dos::IsFolder(std::string_view name) const {
+  const std::optional<std::string> path = HostPath(name);
+  return path && host_path::IsDirectory(*path);
+}
+
 const std::string& Dos::SubstitutedFolder(char drive) const {
   static const std::string kNone;
   if (!IsAsciiLetter(drive)) return kNone;
