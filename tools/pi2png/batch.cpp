@@ -15,10 +15,13 @@
 #include <thread>
 
 #include "pi2png/convert.h"
-#include "pi2png/terminal_text.h"
+#include "platform/host_path.h"
 
 namespace orv::pi2png {
 namespace {
+
+using platform::host_path::Join;
+using platform::host_path::Printable;
 
 constexpr std::string_view kPiExtension = ".pi";
 constexpr std::string_view kPngExtension = ".png";
@@ -41,11 +44,6 @@ bool HasPiExtension(std::string_view name) {
 std::string PngName(std::string_view name) {
   if (HasPiExtension(name)) name.remove_suffix(kPiExtension.size());
   return std::string(name) + std::string(kPngExtension);
-}
-
-std::string Join(const std::string& folder, const std::string& name) {
-  if (folder.empty()) return name;
-  return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
 std::string NameOf(const std::string& path) {
@@ -169,7 +167,7 @@ class Report {
 
   void Line(const std::string& input, const std::string& message) {
     ClearProgress();
-    std::fprintf(errors_, "pi2png: %s: %s\n", TerminalSafe(input).c_str(), TerminalSafe(message).c_str());
+    std::fprintf(errors_, "pi2png: %s: %s\n", Printable(input).c_str(), Printable(message).c_str());
   }
 
   void Progress(std::size_t done, const std::string& current) {
@@ -179,7 +177,7 @@ class Report {
     last_ = now;
     const double seconds = std::chrono::duration<double>(now - start_).count();
     const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0.0;
-    std::string name = TerminalSafe(current);
+    std::string name = Printable(current);
     constexpr std::size_t kNameBytes = 48;
     if (name.size() > kNameBytes) name = "..." + name.substr(name.size() - kNameBytes);
     std::fprintf(errors_, "\r\033[K%zu/%zu files, %.0f/s  %s", done, total_, rate, name.c_str());

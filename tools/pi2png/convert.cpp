@@ -14,6 +14,7 @@
 
 #include "pi2png/thumbnail.h"
 #include "pi/work_area.h"
+#include "platform/host_path.h"
 
 namespace orv::pi2png {
 namespace {
@@ -57,8 +58,9 @@ std::optional<Input> OpenInput(const std::string& path, Outcome& outcome) {
     return std::nullopt;
   }
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    const bool directory = S_ISDIR(st.st_mode);
+  const bool known = fstat(fd, &st) == 0;
+  if (!known || !S_ISREG(st.st_mode)) {
+    const bool directory = known && S_ISDIR(st.st_mode);
     close(fd);
     outcome = {Status::kFailed, directory ? "is a directory" : "not a regular file"};
     return std::nullopt;
@@ -163,11 +165,6 @@ int TempFile::MoveTo(const std::string& output, bool force) {
   return 0;
 }
 
-bool Exists(const std::string& path) {
-  struct stat st;
-  return lstat(path.c_str(), &st) == 0;
-}
-
 }  // namespace
 
 std::unique_ptr<platform::Machine> ConversionMachine() {
@@ -181,7 +178,7 @@ Outcome ConvertToPng(platform::Machine& pc, const PngJob& job, unsigned file_mod
   const auto input = OpenInput(job.input, outcome);
   if (!input) return outcome;
   Fd input_fd(input->fd);
-  if (!job.force && Exists(job.output)) return {Status::kFailed, job.output + " exists, use -f"};
+  if (!job.force && platform::host_path::Exists(job.output)) return {Status::kFailed, job.output + " exists, use -f"};
 
   TempFile temp(job.output, file_mode, slot);
   const auto cannot_write = [&](int error) {

@@ -10,7 +10,7 @@
 
 #include "pi2png/command_line.h"
 #include "pi2png/convert.h"
-#include "pi2png/terminal_text.h"
+#include "platform/host_path.h"
 
 namespace {
 
@@ -47,7 +47,7 @@ int Thumbnail(const CommandLine& line) {
   const std::string& input = line.batch.inputs[0];
   const Outcome outcome = MakeThumbnail(*pc, input, line.batch.inputs[1], line.thumbnail_size);
   if (outcome.status == Status::kConverted) return kExitOk;
-  std::fprintf(stderr, "pi2png: %s: %s\n", TerminalSafe(input).c_str(), TerminalSafe(outcome.message).c_str());
+  std::fprintf(stderr, "pi2png: %s: %s\n", orv::platform::host_path::Printable(input).c_str(), orv::platform::host_path::Printable(outcome.message).c_str());
   return kExitFailed;
 }
 
@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
       std::fputs(kVersionLine, stdout);
       return kExitOk;
     case CommandLine::Action::kUsageError:
-      std::fprintf(stderr, "pi2png: %s\n%s", TerminalSafe(line.error).c_str(), kUsage);
+      std::fprintf(stderr, "pi2png: %s\n%s", orv::platform::host_path::Printable(line.error).c_str(), kUsage);
       return kExitUsage;
     case CommandLine::Action::kThumbnail:
       return Thumbnail(line);

@@ -9,9 +9,6 @@
 
 namespace orv::pi2png {
 
-// The sizes of the freedesktop thumbnail folders.
-inline constexpr int kThumbnailSizes[] = {128, 256, 512, 1024};
-
 // The thumbnail's size for a picture of `square` size (square pixels).
 Size ThumbnailSize(Size square, int longest);
 
