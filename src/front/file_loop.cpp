@@ -39,6 +39,10 @@ void ViewMatches(Program& program, std::string_view pattern) {
 // An exact name is shown as it is, under the title its name part gives; its load reports a
 // file that is not there.
 void ViewNamedFile(Program& program, std::string_view name) {
+  if (name.size() > kPathMax) {  // cut, it would name another file: its load cannot find it
+    ReportLoadFailure(program.pc, platform::dos_error::kPathNotFound);
+    return ReportLoadFailureToHost(program.pc, name, platform::dos_error::kPathNotFound);
+  }
   const PathString path(name);
   WriteTitleLine(program.pc, path.View().substr(platform::SplitPath(path).dir.size()));
   ViewImage(program, path);

@@ -42,8 +42,8 @@ void ConnectTerminal(platform::Machine& pc, platform::MirrorEncoding encoding) {
 // window.
 void ConnectReport(platform::Machine& pc, std::vector<std::string>& kept) {
   pc.report.SetSink([&kept](std::string_view line) {
-    ReportProblem(line);
     kept.push_back(Printable(line));
+    ReportProblem(kept.back());
   });
 }
 
@@ -105,7 +105,10 @@ RunOutcome RunProgram(const CommandLine& line) {
   std::vector<std::string> reported;
   ConnectReport(pc, reported);
   const std::optional<std::vector<std::string>> parameters = DosParameters(line, pc);
-  if (!parameters) return {.reported = true};
+  if (!parameters) {
+    if (options.exact_names && session.Window()) session.Window()->ShowMessage(MessageText(reported));
+    return {.reported = true};
+  }
   pc.SetParameters(*parameters);
   TypeAhead(pc, options.type_ahead);
   pc.SetHost(&session);

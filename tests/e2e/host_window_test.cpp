@@ -21,6 +21,7 @@
 #include "front/view_fixture.h"
 #include "support/png_read.h"
 #include "support/run_orv.h"
+#include "support/usage_text.h"
 #include "support/virtual_display.h"
 
 namespace orv::test {
@@ -343,14 +344,18 @@ TEST_F(WindowHost, ADesktopRunThatShowsNothingSaysWhyInAMessageWindow) {
   struct Case {
     std::vector<std::string> pictures;  // what the desktop hands over
     int status;
-    std::string standard_error;         // a line it holds
+    std::string output;                 // a line of what it wrote (standard output and error)
   };
   const Case cases[] = {
       {.pictures = {(dir_ / "broken.pi").string()},
        .status = 1,
-       .standard_error = "orv: " + (dir_ / "broken.pi").string() + ": not a Pi file\n"},
+       .output = "orv: " + (dir_ / "broken.pi").string() + ": not a Pi file\n"},
       // Started from the menu, with no picture: the usage text goes where nobody reads it.
-      {.pictures = {}, .status = 0, .standard_error = ""},
+      {.pictures = {}, .status = 0, .output = kUsageLines.front()},
+      // Names that no DOS path can hold never reach the program at all.
+      {.pictures = {(dir_ / "gone-\xC3\xBC.pi").string()},
+       .status = 1,
+       .output = "orv: no picture matches '" + (dir_ / "gone-\xC3\xBC.pi").string() + "'\n"},
   };
   XClient client(x_.Name());
   ASSERT_TRUE(client.Usable());
@@ -363,7 +368,8 @@ TEST_F(WindowHost, ADesktopRunThatShowsNothingSaysWhyInAMessageWindow) {
     EXPECT_FALSE(WaitFor(pid_, 0ms));
     ASSERT_TRUE(client.Close("Orvale: nothing to show"));
     EXPECT_EQ(WaitFor(pid_, 10s), std::optional<int>(c.status));
-    EXPECT_NE(ReadFile(dir_ / "window-output.txt").find(c.standard_error), std::string::npos);
+    EXPECT_NE(ReadFile(dir_ / "window-output.txt").find(c.output), std::string::npos)
+        << ReadFile(dir_ / "window-output.txt");
   }
 }
 

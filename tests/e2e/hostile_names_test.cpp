@@ -126,6 +126,14 @@ const Row kLongPaths[] = {
      .not_shown = {"too far"},
      .error_line = "skipped '" + DeepFolder() + "/" + std::string(76, 'n') + ".pi': the path is longer than 4,095 bytes",
      .exit_code = 1},
+    // An exact name longer than a path: cut, it would be the file of its first 4,095 bytes.
+    {.name = "AnExactNameTooLongToBeAPathIsNotCut",
+     .files = {{DeepFolder() + "/" + std::string(76, 'n') + ".pi", Picture("too far")},
+               {DeepFolder() + "/" + std::string(4095 - DeepFolder().size() - 1, 'n'), Picture("cut")}},
+     .args = {"--exact-names", "/k", DeepFolder() + "/" + std::string(76, 'n') + ".pi"},
+     .not_shown = {"too far", "cut"},
+     .error_line = DeepFolder() + "/" + std::string(76, 'n') + ".pi: DOS error 3",
+     .exit_code = 1},
     // The answer and the name do not fit a path together: the copy's error, nothing written, not
     // even where a cut answer would lead.
     {.name = "ACopyDestinationThatDoesNotFitEndsTheCopy",
