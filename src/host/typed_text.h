@@ -5,12 +5,12 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/sjis.h"
 #include "platform/types.h"
 
 namespace orv::host {
 
-// The length of the UTF-8 sequence that starts with this byte, 0 when no sequence starts so.
-std::size_t Utf8SequenceLength(u8 lead);
+using platform::sjis::Utf8SequenceLength;
 
 // The key codes of one non-ASCII character given as its UTF-8 sequence; nothing when it has no
 // Shift-JIS form.

@@ -18,14 +18,6 @@ constexpr std::string_view kEmptyStem = "_";
 
 bool IsLeadByte(u8 b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
-std::size_t Utf8Length(u8 lead) {
-  if (lead < 0x80) return 1;
-  if (lead >= 0xC2 && lead <= 0xDF) return 2;
-  if (lead >= 0xE0 && lead <= 0xEF) return 3;
-  if (lead >= 0xF0 && lead <= 0xF4) return 4;
-  return 0;
-}
-
 // Bytes a DOS path cannot hold inside one name: separators, the drive colon, controls.
 bool HoldableSingleByte(u8 b) { return b >= 0x20 && b != 0x7F && b != '\\' && b != '/' && b != ':'; }
 
@@ -64,7 +56,7 @@ std::string AliasCharacters(std::string_view host) {
   const bool utf8 = IsValidUtf8(host);
   for (std::size_t i = 0; i < host.size();) {
     const u8 b = static_cast<u8>(host[i]);
-    const std::size_t length = utf8 ? Utf8Length(b) : 1;
+    const std::size_t length = utf8 ? sjis::Utf8SequenceLength(b) : 1;
     if (b < 0x80) {
       const char c = static_cast<char>(b);
       if (c >= 'a' && c <= 'z') kept.push_back(static_cast<char>(c - 'a' + 'A'));
@@ -121,7 +113,7 @@ std::string Alias(const AliasParts& parts, int number) {
 bool IsValidUtf8(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
     const u8 lead = static_cast<u8>(text[i]);
-    const std::size_t length = Utf8Length(lead);
+    const std::size_t length = sjis::Utf8SequenceLength(lead);
     if (length == 0 || i + length > text.size()) return false;
     for (std::size_t k = 1; k < length; ++k) {
       if ((static_cast<u8>(text[i + k]) & 0xC0) != 0x80) return false;

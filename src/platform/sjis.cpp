@@ -98,6 +98,14 @@ std::optional<u16> Encode(u32 code_point) {
 
 }  // namespace
 
+std::size_t Utf8SequenceLength(u8 lead) {
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+
 std::string ToUtf8(std::string_view sjis) {
   if (IsAscii(sjis)) return std::string(sjis);
   std::string out;

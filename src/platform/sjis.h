@@ -13,4 +13,7 @@ std::string ToUtf8(std::string_view sjis);
 // UTF-8 as Shift-JIS; nothing when a character has no Shift-JIS form or the input is not UTF-8.
 std::optional<std::string> FromUtf8(std::string_view utf8);
 
+// The length of the UTF-8 sequence that starts with this byte, 0 when no sequence starts so.
+std::size_t Utf8SequenceLength(u8 lead);
+
 }  // namespace orv::platform::sjis

@@ -29,8 +29,6 @@ std::string LoadError(int code) {
   return "\x83\x47\x83\x89\x81\x5B\x82\xAA\x94\xAD\x90\xB6\x82\xB5\x82\xDC\x82\xB5\x82\xBD" + std::to_string(code);
 }
 
-std::string Picture(const std::string& comment) { return tools::EncodePi(CommentedPicture(16, 8, 3, comment)); }
-
 // A file written through its folder, so that its whole path may be longer than the host's
 // limit for one path (the folder's own path is not).
 void WriteFileIn(const fs::path& folder, const std::string& name, std::string_view bytes) {

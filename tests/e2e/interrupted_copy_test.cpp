@@ -27,8 +27,6 @@ namespace fs = std::filesystem;
 constexpr off_t kDocumentBytes = 48 << 20;  // mostly a hole: cheap to make, long to copy
 const std::string kDocumentEnd = "END OF THE DOCUMENT";
 
-std::string Picture(const std::string& comment) { return tools::EncodePi(CommentedPicture(16, 8, 3, comment)); }
-
 // pics/A.PI with a large sparse document, and older copies of both in keep/.
 class InterruptedCopy : public testing::Test {
  protected:

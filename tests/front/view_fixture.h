@@ -49,6 +49,9 @@ inline tools::PiPicture CommentedPicture(int width, int height, u8 colour, std::
   return p;
 }
 
+// A small picture's file, told apart from others by its comment (which its title line shows).
+inline std::string Picture(const std::string& comment) { return tools::EncodePi(CommentedPicture(16, 8, 3, comment)); }
+
 // The colour number of every pixel the screen shows in mode 12h, read from the planes at the
 // display start: what the image put there, whatever the palette.
 inline std::vector<u8> ScreenColours(const platform::Vga& vga) {
