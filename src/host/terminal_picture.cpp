@@ -59,13 +59,13 @@ void ScreenPicture::Capture(const platform::Vga& vga) {
 
 // The text screen (and a blank one) as the adapter renders it, its colours found back.
 void ScreenPicture::CaptureRendered(const platform::Vga& vga) {
-  std::vector<u8> rgb(static_cast<std::size_t>(kWidth) * kHeight * kBytesPerPixel);
-  vga.Render(rgb.data());
+  rgb_.resize(static_cast<std::size_t>(kWidth) * kHeight * kBytesPerPixel);
+  vga.Render(rgb_.data());
   // The screen shows at most 16 colours: the colour of a pixel is found among those seen so
   // far, starting with the last one, which is nearly always it.
   std::array<u32, kMostColours> packed{};
   int count = 0, last = 0;
-  const u8* p = rgb.data();
+  const u8* p = rgb_.data();
   for (u8& index : indices) {
     const u32 colour = Pack(p);
     if (count == 0 || packed[last] != colour) {

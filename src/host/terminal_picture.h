@@ -19,6 +19,8 @@ struct ScreenPicture {
 
  private:
   void CaptureRendered(const platform::Vga& vga);
+
+  std::vector<u8> rgb_;  // the rendered text screen, kept from frame to frame
 };
 
 // The picture `width` x `height` pixels big, each pixel the nearest one of the screen's: no
