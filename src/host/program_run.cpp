@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "front/settings.h"
+#include "host/dos_parameters.h"
 #include "host/host_session.h"
 #include "host/run_signals.h"
 #include "host/terminal.h"
@@ -67,27 +68,6 @@ std::string MessageText(const std::vector<std::string>& lines) {
   for (std::size_t i = 0; i < lines.size() && i < kMessageLines; ++i) text += "\n" + lines[i];
   if (lines.size() > kMessageLines) text += "\n... and " + std::to_string(lines.size() - kMessageLines) + " more";
   return text;
-}
-
-// The DOS parameters. A path that Shift-JIS can write goes over as it is written (DOS spellings
-// such as "pics\*" or "A:*" included); one that it cannot gets the DOS form this machine gives
-// it (a drive letter for its folder, an alias for its name). A path that has none (a missing
-// file whose name Shift-JIS cannot write, a pattern with such a character) cannot match
-// anything: it gets its report line and the program never sees it. Nothing when the user named
-// paths and none is left: there is nothing to show, and no usage text is due.
-std::optional<std::vector<std::string>> DosParameters(const CommandLine& line, platform::Machine& pc) {
-  std::vector<std::optional<std::string>> converted(line.dos_parameters.begin(), line.dos_parameters.end());
-  std::size_t left = 0;
-  for (const CommandLine::HostPath& p : line.host_paths) {
-    if (converted[p.index]->empty()) converted[p.index] = pc.dos.DosPath(p.path);
-    if (converted[p.index]) ++left;
-    else pc.report.Add("no picture matches '" + p.path + "'");
-  }
-  if (!line.host_paths.empty() && left == 0) return std::nullopt;
-  std::vector<std::string> parameters;
-  for (std::optional<std::string>& p : converted)
-    if (p) parameters.push_back(std::move(*p));
-  return parameters;
 }
 
 }  // namespace

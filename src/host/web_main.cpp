@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "front/settings.h"
+#include "host/dos_parameters.h"
 #include "host/exit_status.h"
 #include "host/host_options.h"
 #include "host/terminal_sink.h"
@@ -61,9 +62,11 @@ int WebHost::Run(const std::vector<std::string_view>& arguments) {
   const HostOptions& options = parsed.line.options;
   WebSession session(options.LineRate(true), options.dos_keys);
   platform::Machine pc(options.memory);
-  pc.SetParameters(parsed.line.dos_parameters);
   pc.SetExactNames(options.exact_names);
   ConnectPage(pc, options.console);
+  const std::optional<std::vector<std::string>> parameters = DosParameters(parsed.line, pc);
+  if (!parameters) return ExitStatus({.reported = true});
+  pc.SetParameters(*parameters);
   for (u16 code : options.type_ahead.Codes()) pc.keyboard.Push(code);
   pc.SetHost(&session);
   session_ = &session;

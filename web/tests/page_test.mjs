@@ -311,6 +311,36 @@ async function testJapanese(browser, url) {
   await page.close();
 }
 
+// A name that Shift-JIS cannot write: the program sees its DOS alias, as a native run gives it,
+// and the page still names the picture as the file is named.
+async function testNoShiftJisForm(browser, url) {
+  const errors = [];
+  const page = await openPage(browser, url, errors);
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'orv-alias-'));
+  const source = path.join(dir, 'café.pi');
+  fs.copyFileSync(path.join(samples, 'aurora.pi'), source);
+  const files = [{ name: 'café.pi', source }];
+  await (await page.$('#files')).uploadFile(source);
+  const shown = await waitForWait(page, 1);
+  check(differingPixels(nativeSnapshot(files), shown) === 0, 'a name without a Shift-JIS form: the canvas is the native snapshot');
+  const [listed, reports, text] = await page.evaluate(() => [document.querySelector('#pictures li').textContent,
+    [...document.querySelectorAll('#messages li')].map((li) => li.textContent), window.orvalePage.state.consoleText]);
+  check(listed === 'café.pi', `the list names it as the file is named (${listed})`);
+  check(text.includes('CAF~1.PI'), `the program's title line names its alias (${JSON.stringify(text)})`);
+  check(reports.length === 0, `a name without a Shift-JIS form: nothing reported (${reports.join('; ')})`);
+  // From the list the run names the file itself, as a desktop run does.
+  await page.click('#pictures li:nth-child(1) button');
+  await page.waitForFunction(() => window.orvalePage.state.runs === 2, { timeout: kStepTimeout });
+  const again = await waitForWait(page, 1);
+  const parameters = ['--exact-names', '/k', 'café.pi'];
+  check(differingPixels(nativeSnapshot(files, '', parameters), again) === 0, 'a click on café.pi in the list: its run shows what the native run does');
+  const status = await page.evaluate(() => window.orvalePage.state.lastStatus);
+  check(status === undefined || status === 0, `that run has not failed (${status})`);
+  check(errors.length === 0, `a name without a Shift-JIS form: no error in the page's console${errors.length ? `: ${errors.join('; ')}` : ''}`);
+  fs.rmSync(dir, { recursive: true, force: true });
+  await page.close();
+}
+
 async function downloaded(dir, name) {
   const file = path.join(dir, name);
   for (let i = 0; i < 100 && !fs.existsSync(file); ++i) await new Promise((resolve) => setTimeout(resolve, 100));
@@ -451,6 +481,7 @@ async function main() {
       .map((pi) => [pi, () => testSample(browser, url, pi)]);
     steps.push(['a bad file', () => testBadFile(browser, url)], ['dropped files', () => testDrop(browser, url)],
                ['the list', () => testList(browser, url)], ['a Japanese name', () => testJapanese(browser, url)],
+               ['a name without a Shift-JIS form', () => testNoShiftJisForm(browser, url)],
                ['copies', () => testCopy(browser, url)]);
     if (wantFigures) steps.push(['figures', () => figures(browser, url)]);
     for (const [what, step] of steps) {
