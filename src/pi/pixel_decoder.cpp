@@ -175,8 +175,10 @@ ORV_ALWAYS_INLINE u32 Then(u32 four, const u8* unit) { return Then(four, unit[0]
 // is then two lines up, in the ring and long written: its own source overlaps the latest stores.
 // Gives the four pixels before the new write position.
 ORV_ALWAYS_INLINE u32 ShortCopy(u8* out, bool copies, bool two_back, const u8* far, u32 length, u32 four) {
-  const u32 two_mask = 0u - static_cast<u32>(two_back);
-  const u32 pattern = (last_four::LastUnitTwice(four) & two_mask) | (four & ~two_mask);
+  // The compiler picks the pattern with a conditional move, fewer instructions than a mask
+  // (with the table below, 4 % off a photograph's load). For the choice of the result at the end
+  // it makes a branch instead (13 % slower), so masks stay there.
+  const u32 pattern = two_back ? last_four::LastUnitTwice(four) : four;
 #if defined(__SSE2__)
   const __m128i fill = _mm_shuffle_epi32(_mm_cvtsi32_si128(static_cast<int>(pattern)), 0);
   const __m128i copy_mask = _mm_set1_epi32(-static_cast<int>(copies));
@@ -196,8 +198,17 @@ ORV_ALWAYS_INLINE u32 ShortCopy(u8* out, bool copies, bool two_back, const u8* f
   // its last four pixels; of one unit, only the later two of them are, after the two pixels
   // that were last before it.
   const u32 filled = std::rotl(pattern, 16 * static_cast<int>(length & 1));
-  const u32 many_mask = 0u - static_cast<u32>(length >= 2);
-  const u32 source_mask = last_four::kLittle ? 0xFFFF0000u | many_mask >> 16 : 0x0000FFFFu | many_mask << 16;
+  // The bytes of the source's last four that are the copy's, by length: a table is fewer
+  // instructions than the mask worked out.
+  static constexpr std::array<u32, 9> kSourceMasks = [] {
+    std::array<u32, 9> t{};
+    for (u32 n = 0; n < t.size(); ++n) {
+      const u32 many_mask = 0u - static_cast<u32>(n >= 2);
+      t[n] = last_four::kLittle ? 0xFFFF0000u | many_mask >> 16 : 0x0000FFFFu | many_mask << 16;
+    }
+    return t;
+  }();
+  const u32 source_mask = kSourceMasks[length];
   const u32 kept = last_four::kLittle ? four >> 16 : four << 16;
   const u32 copied = (last_four::Load(far + 2 * std::size_t{length}) & source_mask) | (kept & ~source_mask);
   const u32 copied_mask = 0u - static_cast<u32>(copies);
