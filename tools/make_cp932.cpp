@@ -4,8 +4,6 @@
 // system's iconv converts: every byte and byte pair that iconv reads as a character, and every
 // code point that iconv writes in CP932. The program then needs no iconv at run time, which the
 // WebAssembly build has none of (its C library knows no CP932).
-#include <iconv.h>
-
 #include <array>
 #include <cerrno>
 #include <cstdint>
@@ -17,44 +15,13 @@
 #include <vector>
 
 #include "../src/platform/cp932_data.h"
+#include "iconv_converter.h"
 
 namespace {
 
 namespace data = orv::platform::cp932::data;
 
-class Converter {
- public:
-  Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
-  ~Converter() {
-    if (Usable()) iconv_close(cd_);
-  }
-  Converter(const Converter&) = delete;
-  Converter& operator=(const Converter&) = delete;
-  bool Usable() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
-
-  struct Result {
-    std::string out;
-    int error = 0;          // errno that stopped it, 0 when all of the input converted
-    std::size_t taken = 0;  // input bytes converted
-  };
-
-  Result Convert(std::string_view in) {
-    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-    char buffer[64];
-    char* src = const_cast<char*>(in.data());
-    std::size_t src_left = in.size();
-    char* dst = buffer;
-    std::size_t dst_left = sizeof buffer;
-    Result r;
-    if (iconv(cd_, &src, &src_left, &dst, &dst_left) == static_cast<std::size_t>(-1)) r.error = errno;
-    r.out.assign(buffer, static_cast<std::size_t>(dst - buffer));
-    r.taken = in.size() - src_left;
-    return r;
-  }
-
- private:
-  iconv_t cd_;
-};
+using Converter = orv::tools::IconvConverter;
 
 std::optional<std::uint32_t> OneCodePoint(const std::string& utf32le) {
   if (utf32le.size() != 4) return std::nullopt;

@@ -1,41 +1,24 @@
 // The platform's Shift-JIS conversion comes from tables made at build time; here it is held
 // against this system's iconv on every byte, every byte pair and every code point.
-#include <iconv.h>
-
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 
+#include "iconv_converter.h"
 #include "platform/sjis.h"
 
 namespace orv::platform {
 namespace {
 
-class Iconv {
- public:
-  Iconv(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
-  ~Iconv() {
-    if (cd_ != reinterpret_cast<iconv_t>(-1)) iconv_close(cd_);
-  }
-  bool Usable() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
-
-  // All of `in`, or nothing when iconv stops anywhere.
-  std::optional<std::string> Whole(std::string_view in) {
-    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-    char buffer[64];
-    char* src = const_cast<char*>(in.data());
-    std::size_t src_left = in.size();
-    char* dst = buffer;
-    std::size_t dst_left = sizeof buffer;
-    if (iconv(cd_, &src, &src_left, &dst, &dst_left) == static_cast<std::size_t>(-1)) return std::nullopt;
-    return std::string(buffer, static_cast<std::size_t>(dst - buffer));
-  }
-
- private:
-  iconv_t cd_;
-};
+// All of `in`, or nothing when iconv stops anywhere.
+std::optional<std::string> Whole(tools::IconvConverter& converter, std::string_view in) {
+  tools::IconvConverter::Result r = converter.Convert(in);
+  if (r.error != 0) return std::nullopt;
+  return std::move(r.out);
+}
 
 std::string Utf8(std::uint32_t c) {
   std::string s;
@@ -56,13 +39,13 @@ std::string Utf8(std::uint32_t c) {
 
 // What iconv makes of Shift-JIS bytes, a byte sequence that it cannot read becoming U+FFFD (a
 // lead byte with a byte that could trail it as one).
-std::string IconvToUtf8(Iconv& to_utf8, std::string_view in) {
+std::string IconvToUtf8(tools::IconvConverter& to_utf8, std::string_view in) {
   std::string out;
   while (!in.empty()) {
     std::size_t take = 1;
-    std::optional<std::string> c = to_utf8.Whole(in.substr(0, 1));
+    std::optional<std::string> c = Whole(to_utf8, in.substr(0, 1));
     if (!c && in.size() >= 2) {
-      c = to_utf8.Whole(in.substr(0, 2));
+      c = Whole(to_utf8, in.substr(0, 2));
       take = 2;
     }
     if (c) {
@@ -80,7 +63,7 @@ std::string IconvToUtf8(Iconv& to_utf8, std::string_view in) {
 }
 
 TEST(SjisTables, ReadEveryByteAndPairAsIconvDoes) {
-  Iconv to_utf8("UTF-8", "CP932");
+  tools::IconvConverter to_utf8("UTF-8", "CP932");
   ASSERT_TRUE(to_utf8.Usable());
   int characters = 0;
   for (int first = 0; first < 256; ++first) {
@@ -97,13 +80,13 @@ TEST(SjisTables, ReadEveryByteAndPairAsIconvDoes) {
 }
 
 TEST(SjisTables, WriteEveryCodePointAsIconvDoes) {
-  Iconv to_sjis("CP932", "UTF-8");
+  tools::IconvConverter to_sjis("CP932", "UTF-8");
   ASSERT_TRUE(to_sjis.Usable());
   int written = 0;
   for (std::uint32_t c = 0; c <= 0x10FFFF; ++c) {
     if (c >= 0xD800 && c <= 0xDFFF) continue;
     const std::string utf8 = Utf8(c);
-    std::optional<std::string> expected = to_sjis.Whole(utf8);
+    std::optional<std::string> expected = Whole(to_sjis, utf8);
     // What does not come back as itself has no Shift-JIS form of its own (U+00A5 would be 5Ch).
     if (expected && sjis::ToUtf8(*expected) != utf8) expected.reset();
     ASSERT_EQ(sjis::FromUtf8(utf8), expected) << "U+" << std::hex << c;
