@@ -101,7 +101,27 @@ grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/
 
 validation=$(desktop-file-validate /usr/share/applications/orvale.desktop 2>&1) || true
 [ -z "$validation" ] || fail "desktop-file-validate: $validation"
-grep -qxF 'Exec=orv --exact-names /k %F' /usr/share/applications/orvale.desktop || fail "the desktop entry's Exec line"
+grep -qxF 'Exec=orv --exact-names /k -- %F' /usr/share/applications/orvale.desktop || fail "the desktop entry's Exec line"
+# The command lines that the desktop entry and the mailcap entry that update-mime makes from it
+# run for a file a program hands over by a relative name: a name that looks like an option is a
+# picture shown, and the file it names is left alone.
+mkdir -p "$work/opened"
+cp samples/sakura.pi "$work/opened/--snapshot=victim.txt"
+printf 'the user'"'"'s notes\n' >"$work/opened/victim.txt"
+victim=$(sha256sum <"$work/opened/victim.txt")
+exec_line=$(sed -n 's/^Exec=//p' /usr/share/applications/orvale.desktop)
+mailcap_line=$(grep -h '^image/x-pi;' /etc/mailcap 2>/dev/null | head -n 1 | cut -d';' -f2 | sed 's/^ *//')
+[ -n "$mailcap_line" ] || fail "update-mime made no mailcap entry for image/x-pi"
+for opened in "desktop:${exec_line//%F/--snapshot=victim.txt}" "mailcap:${mailcap_line//%s/\'--snapshot=victim.txt\'}"; do
+  status=0
+  (cd "$work/opened" && env -u DISPLAY -u WAYLAND_DISPLAY timeout 20 sh -c "${opened#*:}" </dev/null >"$work/opened.out" 2>&1) ||
+    status=$?
+  [ $status -eq 0 ] && grep -qF -- '--snapshot=victim.txt' "$work/opened.out" ||
+    fail "the ${opened%%:*} entry's command (${opened#*:}) did not show the picture named --snapshot=victim.txt: status $status, $(head -c 300 "$work/opened.out")"
+  [ "$(sha256sum <"$work/opened/victim.txt")" = "$victim" ] || fail "the ${opened%%:*} entry's command changed victim.txt"
+  [ "$(ls "$work/opened")" = "$(printf '%s\n' --snapshot=victim.txt victim.txt)" ] ||
+    fail "the ${opened%%:*} entry's command left files: $(ls "$work/opened")"
+done
 grep -q '^image/x-pi=.*orvale\.desktop' /usr/share/applications/mimeinfo.cache ||
   fail "the desktop's MIME cache does not name orvale.desktop for image/x-pi"
 [ "$(XDG_CURRENT_DESKTOP=GNOME xdg-mime query default image/x-pi)" = orvale.desktop ] ||
@@ -136,19 +156,25 @@ if [ $has_pi2png = 0 ] || ! pi2png --help 2>&1 | grep -q -- '--thumbnail'; then
     fail "a thumbnailer entry is installed without pi2png"
 else
   thumbnailer=/usr/share/thumbnailers/orvale.thumbnailer
-  for line in '[Thumbnailer Entry]' 'TryExec=pi2png' 'Exec=pi2png --thumbnail=%s %i %o' 'MimeType=image/x-pi;'; do
+  for line in '[Thumbnailer Entry]' 'TryExec=pi2png' 'Exec=pi2png --thumbnail=%s -- %i %o' 'MimeType=image/x-pi;'; do
     grep -qxF "$line" "$thumbnailer" || fail "the thumbnailer entry has no line $line"
   done
   mapfile -t sandbox < <(sandbox_arguments)
-  # As GNOME does it: the input at a new name under a fresh /tmp, here with an extension that
-  # says nothing, and the output at a fixed name there.
+  read -r -a thumbnailer_exec < <(sed -n 's/^Exec=//p' "$thumbnailer")
+  # As GNOME does it: the entry's command line, with the input at a new name under a fresh /tmp
+  # (here with an extension that says nothing) and the output at a fixed name there.
   thumbnail() {  # SIZE INPUT TMPDIR [PRECREATE]
     rm -rf "$3"
     mkdir -p "$3"
     [ "${4:-}" = precreate ] && : >"$3/gnome-desktop-thumbnailer.png"
+    local command=() word
+    for word in "${thumbnailer_exec[@]}"; do
+      word=${word//%s/$1}
+      word=${word//%i//tmp/gnome-desktop-file-to-thumbnail.bin}
+      command+=("${word//%o//tmp/gnome-desktop-thumbnailer.png}")
+    done
     timeout 20 bwrap "${sandbox[@]}" --chdir / --bind "$3" /tmp \
-      --ro-bind "$2" /tmp/gnome-desktop-file-to-thumbnail.bin \
-      pi2png "--thumbnail=$1" /tmp/gnome-desktop-file-to-thumbnail.bin /tmp/gnome-desktop-thumbnailer.png
+      --ro-bind "$2" /tmp/gnome-desktop-file-to-thumbnail.bin "${command[@]}"
   }
   made=()
   for sample in samples/*.pi; do

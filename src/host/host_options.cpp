@@ -40,7 +40,8 @@ constexpr std::string_view kHelp =
     "                         when no display is named and input and output are a terminal\n"
     "  --dos-keys             q, Escape and Ctrl+C go to the viewer, as on DOS\n"
     "  --exact-names          every DOS parameter is one file's exact name: no .pi added,\n"
-    "                         no wildcards (as the desktop hands files over)\n"
+    "                         no wildcards; after --, even one that starts with - or /\n"
+    "                         (as the desktop hands files over: --exact-names /k -- FILES)\n"
     "  --help, --version      this text, the version\n"
     "  --                     ends the host options: what follows goes to the viewer\n"
     "\n"
@@ -124,6 +125,7 @@ class Parser {
     for (std::string_view argument : arguments) {
       if (!options_ended && argument == kEndOfOptions) options_ended = true;
       else if (!options_ended && argument.starts_with(kOptionPrefix)) HostOption(argument);
+      else if (options_ended && result_.line.options.exact_names) FileName(argument);
       else DosParameter(argument);
       if (!result_.ok() || result_.line.action != CommandLine::Action::kRun) break;
     }
@@ -141,6 +143,14 @@ class Parser {
     }
     if (!sjis) return Fail("the parameter '" + std::string(argument) + "' has no Shift-JIS form");
     result_.line.dos_parameters.push_back(std::move(*sjis));
+  }
+
+  // What a desktop hands over after "--" is a file's name, whatever it starts with: written as
+  // the DOS program would take it for an option ("-x", "/k"), it would be one. The run gives it
+  // the DOS form its machine finds for that host path, never the text as written.
+  void FileName(std::string_view argument) {
+    result_.line.host_paths.push_back({result_.line.dos_parameters.size(), std::string(argument)});
+    result_.line.dos_parameters.emplace_back();
   }
 
   void HostOption(std::string_view argument) {

@@ -97,9 +97,9 @@ class Dos {
   // without one gets a drive letter (D: to Y:, one per folder, as SUBST did) and the path goes
   // over as "D:" and its last part; a file name without one goes over as its alias. When the
   // letters are all taken, the folder's parts go over as their aliases instead. An absolute path
-  // comes with "Z:" in front, so that the program never takes it for an option. Nothing when
-  // the last part has no DOS form (a pattern with a character that Shift-JIS lacks, a missing
-  // file without one).
+  // comes with "Z:" in front, and a relative one that starts with '-' with "./", so that the
+  // program never takes it for an option. Nothing when the last part has no DOS form (a pattern
+  // with a character that Shift-JIS lacks, a missing file without one).
   std::optional<std::string> DosPath(std::string_view host_path);
   // The host folder a drive letter stands for; empty when the letter is not mapped.
   const std::string& SubstitutedFolder(char drive) const;

@@ -10,6 +10,11 @@ namespace orv::platform {
 
 using namespace host_path;
 
+namespace {
+// Before a relative path whose first character would make the program take it for an option.
+constexpr std::string_view kCurrentFolderPrefix = "./";
+}  // namespace
+
 // The DOS name converted as it is, without looking anything up: what an exact name is.
 std::optional<std::string> Dos::ExactHostPath(std::string_view name) const {
   if (name.size() > kPathMax) return std::nullopt;
@@ -131,6 +136,7 @@ std::optional<std::string> Dos::DosPath(std::string_view host_path) {
   }
   std::string dos = *dos_folder + *dos_last;
   if (dos.starts_with('/')) dos = "Z:" + dos;
+  if (dos.starts_with('-')) dos.insert(0, kCurrentFolderPrefix);
   if (dos.size() > kPathMax) return std::nullopt;
   return dos;
 }

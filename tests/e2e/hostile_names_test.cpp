@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <sstream>
 
 #include "front/view_fixture.h"
 #include "support/file_tree.h"
@@ -261,6 +262,52 @@ const Row kConsoleLine[] = {
      .changed = {{"keep/a.pi", Picture("a")}}},
 };
 
+// The command line the desktop entry gives for these files (its Exec line, %F the files as a
+// program that passes relative names hands them over), without the program's own name.
+std::vector<std::string> AsTheDesktopOpens(const std::vector<std::string>& files) {
+  std::istringstream entry(ReadFile(fs::path(ORV_SOURCE_DIR) / "dist/orvale.desktop"));
+  std::string line;
+  while (std::getline(entry, line) && !line.starts_with("Exec=")) {
+  }
+  std::istringstream words(line.substr(line.find('=') + 1));
+  std::vector<std::string> args;
+  for (std::string word; words >> word;) {
+    if (word == "%F") args.insert(args.end(), files.begin(), files.end());
+    else args.push_back(word);
+  }
+  if (!args.empty()) args.erase(args.begin());
+  return args;
+}
+
+std::vector<std::string> Then(std::vector<std::string> first, const std::vector<std::string>& rest) {
+  first.insert(first.end(), rest.begin(), rest.end());
+  return first;
+}
+
+// Whatever a file is named, the desktop's command line opens it as a file: never an option of
+// ours (a snapshot written over another file), never one of the viewer's, never another file.
+const Row kDesktopNames[] = {
+    {.name = "ANameThatIsAHostOptionIsAFile",
+     .files = {{"--snapshot=victim.txt", Picture("dashes")}, {"victim.txt", "the user's notes\n"}},
+     .args = AsTheDesktopOpens({"--snapshot=victim.txt"}),
+     .shown = {Title("--snapshot=victim.txt", "dashes")}},
+    {.name = "NamesThatStartWithADashAreFiles",
+     .files = {{"-x.pi", Picture("dash")}, {"--", Picture("two dashes")}, {"-k", Picture("viewer option")}},
+     .args = Then({"--keys=xx"}, AsTheDesktopOpens({"-x.pi", "--", "-k"})),
+     .shown = {Title("-x.pi", "dash"), Title("--", "two dashes"), Title("-k", "viewer option")}},
+    {.name = "ANameThatStartsWithASlashIsAFile",
+     .files = {{"a.pi", Picture("a")}},
+     .args = Then({"--keys=xx"}, AsTheDesktopOpens({"/k", "a.pi"})),
+     .shown = {Title("k", LoadError(2)), Title("a.pi", "a")},
+     .error_line = "orv: /k: DOS error 2 (file not found)\n",
+     .exit_code = 1},
+    {.name = "ABackslashIsPartOfTheName",
+     .files = {{"back\\slash.pi", Picture("backslash")}, {"back/", ""}, {"back/slash.pi", Picture("wrong")}},
+     .args = AsTheDesktopOpens({"back\\slash.pi"}),
+     .shown = {"backslash"},
+     .not_shown = {"wrong"}},
+};
+
 tools::PiPicture SmallestPicture() {
   tools::PiPicture picture = CommentedPicture(192, 144, 6, "");
   picture.palette.emplace();
@@ -301,6 +348,8 @@ INSTANTIATE_TEST_SUITE_P(Devices, HostileNames, testing::ValuesIn(kDevices),
 INSTANTIATE_TEST_SUITE_P(TrailBytes, HostileNames, testing::ValuesIn(kTrailByteDestinations),
                          [](const auto& param_info) { return param_info.param.name; });
 INSTANTIATE_TEST_SUITE_P(NamesWithoutShiftJis, HostileNames, testing::ValuesIn(kNamesWithoutShiftJis),
+                         [](const auto& param_info) { return param_info.param.name; });
+INSTANTIATE_TEST_SUITE_P(DesktopNames, HostileNames, testing::ValuesIn(kDesktopNames),
                          [](const auto& param_info) { return param_info.param.name; });
 INSTANTIATE_TEST_SUITE_P(ConsoleLine, HostileNames, testing::ValuesIn(kConsoleLine),
                          [](const auto& param_info) { return param_info.param.name; });

@@ -75,7 +75,7 @@ fi
 desktop=$prefix/share/applications/orvale.desktop
 validation=$(desktop-file-validate "$desktop" 2>&1) || true
 [ -z "$validation" ] || fail "desktop-file-validate: $validation"
-for line in 'Name=Orvale' 'GenericName=Pi image viewer' 'Exec=orv --exact-names /k %F' 'MimeType=image/x-pi;' \
+for line in 'Name=Orvale' 'GenericName=Pi image viewer' 'Exec=orv --exact-names /k -- %F' 'MimeType=image/x-pi;' \
             'Categories=Graphics;Viewer;' 'Terminal=false' 'Icon=orvale' 'Type=Application'; do
   grep -qxF "$line" "$desktop" || fail "the desktop entry has no line $line"
 done
@@ -83,7 +83,7 @@ done
 # The thumbnailer entry.
 if [ $has_pi2png = 1 ]; then
   thumbnailer=$prefix/share/thumbnailers/orvale.thumbnailer
-  for line in '[Thumbnailer Entry]' 'TryExec=pi2png' 'Exec=pi2png --thumbnail=%s %i %o' 'MimeType=image/x-pi;'; do
+  for line in '[Thumbnailer Entry]' 'TryExec=pi2png' 'Exec=pi2png --thumbnail=%s -- %i %o' 'MimeType=image/x-pi;'; do
     grep -qxF "$line" "$thumbnailer" || fail "the thumbnailer entry has no line $line"
   done
 fi
