@@ -7,6 +7,11 @@
   const kFolder = '/pictures';
   // A folder ready for the copy question's answer ('copies').
   const kCopies = 'copies';
+  // The longest name a file of the folder may have, in UTF-8 bytes, as on Linux: the program's
+  // search reads no longer one, so such a file would be listed and never shown.
+  const kNameMax = 255;
+  // A name longer than this is shortened in the messages.
+  const kShownNameMax = 80;
   const kWidth = 640;
   const kHeight = 480;
 
@@ -172,8 +177,27 @@
     }
   }
 
+  // A name as the messages show it: whole when short, else its start and how long it is.
+  function shownName(name) {
+    const characters = [...name];
+    if (characters.length <= kShownNameMax) return name;
+    return `${characters.slice(0, kShownNameMax).join('')}… (${characters.length} characters)`;
+  }
+
+  // Why a file of this name cannot be one of the folder's, or null when it can. A browser hands
+  // over any name a script or another system gives a file: a '/' would put it into another
+  // folder (and a leading one under the copies).
+  function nameProblem(name) {
+    if (name.includes('/')) return 'a file\'s name cannot hold "/"';
+    if (name.includes('\0')) return 'a file\'s name cannot hold a NUL character';
+    const bytes = utf8.encode(name).length;
+    if (bytes > kNameMax) return `its name is ${bytes} bytes long, longer than the ${kNameMax} a file's name may have`;
+    if (name === kCopies) return 'the page keeps that name for copies';
+    return null;
+  }
+
   // `files`: [{ name, folder, data, modified }] in the order they came. One folder takes them;
-  // of two files of one name the later is left out, and said so.
+  // a file that cannot be in it (its name, a name taken) is left out, and said so.
   function fillFolder(files) {
     const fs = state.module.FS;
     if (fs.analyzePath(kFolder).exists) removeTree(fs, kFolder);
@@ -183,26 +207,30 @@
     state.inputs = new Set();
     state.showing = null;
     for (const f of files) {
-      if (taken.has(f.name)) {
-        say(`${f.folder}${f.name} is left out: ${taken.get(f.name)}${f.name} has the same name.`);
+      const problem = nameProblem(f.name);
+      if (problem) {
+        say(`${f.folder}${shownName(f.name)} is left out: ${problem}.`);
         continue;
       }
-      if (f.name === kCopies) {
-        say(`${f.folder}${f.name} is left out: the page keeps that name for copies.`);
+      if (taken.has(f.name)) {
+        say(`${f.folder}${shownName(f.name)} is left out: ${taken.get(f.name)}${shownName(f.name)} has the same name.`);
+        continue;
+      }
+      const path = `${kFolder}/${f.name}`;
+      try {
+        fs.writeFile(path, f.data);
+        fs.utime(path, f.modified, f.modified);
+      } catch (e) {
+        say(`${f.folder}${shownName(f.name)} is left out: it could not be written (${e.message || e}).`);
+        if (fs.analyzePath(path).exists) fs.unlink(path);
         continue;
       }
       taken.set(f.name, f.folder);
-      const path = `${kFolder}/${f.name}`;
-      fs.writeFile(path, f.data);
-      fs.utime(path, f.modified, f.modified);
       state.inputs.add(path);
     }
     state.pictures = [...taken.keys()].filter(isPicture).sort(compareBytes);
     showPictures();
   }
-
-  // A name the program's option scan would take for an option goes by its path instead.
-  function asParameter(name) { return /^[-/]/.test(name) ? `./${name}` : name; }
 
   function showingPicture(name) {
     state.showing = name;
@@ -218,21 +246,32 @@
       const button = document.createElement('button');
       button.type = 'button';
       button.textContent = name;
-      button.addEventListener('click', () => startRun(['--exact-names', '/k', ...state.pictures.slice(index).map(asParameter)]));
+      // After "--" every name is a file's, whatever it starts with or holds.
+      button.addEventListener('click', () => startRun(['--exact-names', '/k', '--', ...state.pictures.slice(index)]));
       item.append(button);
       return item;
     }));
   }
 
+  // `entries`: [{ file, folder }], or [{ name, folder, error }] for what the browser could not
+  // hand over. Each is read, or left out with the reason.
   async function readAll(entries) {
-    const wanted = entries.filter((e) => isWanted(e.file.name));
-    for (const e of entries) if (!isWanted(e.file.name)) say(`${e.folder}${e.file.name} is left out: not a .pi or .doc file.`);
-    return Promise.all(wanted.map(async (e) => ({
-      name: e.file.name,
-      folder: e.folder,
-      data: new Uint8Array(await e.file.arrayBuffer()),
-      modified: e.file.lastModified,
-    })));
+    const files = [];
+    for (const e of entries) {
+      const name = e.file ? e.file.name : e.name;
+      if (e.error) {
+        say(`${e.folder}${shownName(name)} is left out: the browser could not read it (${e.error}).`);
+      } else if (!isWanted(name)) {
+        say(`${e.folder}${shownName(name)} is left out: not a .pi or .doc file.`);
+      } else {
+        try {
+          files.push({ name, folder: e.folder, data: new Uint8Array(await e.file.arrayBuffer()), modified: e.file.lastModified });
+        } catch (error) {
+          say(`${e.folder}${shownName(name)} is left out: the browser could not read it (${error.message || error}).`);
+        }
+      }
+    }
+    return files;
   }
 
   // From the moment files are chosen or dropped, to their first picture and first wait.
@@ -265,16 +304,28 @@
     if (entries.length) takeIn(entries);
   }
 
-  // Everything under a dropped folder, depth first in the order the browser lists it.
+  // Everything under a dropped folder, depth first in the order the browser lists it; what the
+  // browser fails to give is kept with its error, to be named.
   async function entriesOf(entry, folder, out) {
+    const failed = (e) => out.push({ name: entry.name, folder, error: (e && e.message) || String(e) });
     if (entry.isFile) {
-      out.push({ file: await new Promise((resolve, reject) => entry.file(resolve, reject)), folder });
+      try {
+        out.push({ file: await new Promise((resolve, reject) => entry.file(resolve, reject)), folder });
+      } catch (e) {
+        failed(e);
+      }
       return;
     }
     if (!entry.isDirectory) return;
     const reader = entry.createReader();
     for (;;) {
-      const batch = await new Promise((resolve, reject) => reader.readEntries(resolve, reject));
+      let batch;
+      try {
+        batch = await new Promise((resolve, reject) => reader.readEntries(resolve, reject));
+      } catch (e) {
+        failed(e);
+        return;
+      }
       if (batch.length === 0) break;
       for (const child of batch) await entriesOf(child, `${folder}${entry.name}/`, out);
     }

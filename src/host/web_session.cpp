@@ -24,6 +24,14 @@ constexpr double kFrameInterval = 1000.0 / 60;
 constexpr double kCursorBlink = 267;
 constexpr int kForever = -1;
 
+// The name of the picture's file in the page's folder: the page's list and its Save PNG know
+// the files by these names, not by the aliases the program may see them under.
+std::string ShownFileName(const platform::Machine& pc) {
+  const std::optional<std::string> host_path = pc.dos.HostPath(pc.ShownPicture());
+  if (!host_path) return platform::sjis::ToUtf8(PictureTitle(pc.ShownPicture()));
+  return host_path->substr(host_path->rfind('/') + 1);
+}
+
 }  // namespace
 
 WebSession::WebSession(int line_rate, bool dos_keys)
@@ -58,6 +66,7 @@ void WebSession::LinesDrawn(platform::Machine& pc, int lines) {
   TakeKeys(pc);
 }
 
+
 // The screen goes to the canvas with the browser's next frame, if it changed.
 void WebSession::Present(platform::Machine& pc) {
   last_present_ = page::Now();
@@ -80,9 +89,8 @@ void WebSession::Present(platform::Machine& pc) {
   next_blink_ = page::Now() + kCursorBlink;
   if (pc.ShownPicture() != shown_picture_) {
     shown_picture_ = std::string(pc.ShownPicture());
-    const std::string name = PictureTitle(shown_picture_);
-    page::SetTitle(WindowTitle(name));
-    page::ShowingPicture(platform::sjis::ToUtf8(name));
+    page::SetTitle(WindowTitle(PictureTitle(shown_picture_)));
+    page::ShowingPicture(ShownFileName(pc));
   }
   whole_screen_due_ = true;
   RequestFrame();

@@ -332,7 +332,7 @@ async function testNoShiftJisForm(browser, url) {
   await page.click('#pictures li:nth-child(1) button');
   await page.waitForFunction(() => window.orvalePage.state.runs === 2, { timeout: kStepTimeout });
   const again = await waitForWait(page, 1);
-  const parameters = ['--exact-names', '/k', 'café.pi'];
+  const parameters = ['--exact-names', '/k', '--', 'café.pi'];
   check(differingPixels(nativeSnapshot(files, '', parameters), again) === 0, 'a click on café.pi in the list: its run shows what the native run does');
   const status = await page.evaluate(() => window.orvalePage.state.lastStatus);
   check(status === undefined || status === 0, `that run has not failed (${status})`);
@@ -404,6 +404,72 @@ async function testDrop(browser, url) {
   await page.close();
 }
 
+// Names a browser hands over from a script or another system, dropped together: each file is
+// either shown by the run or named in the messages with the reason; none breaks the drop, none
+// lands under the copies. A click on the one with a backslash shows it as the folder's run did.
+async function testHostileNames(browser, url) {
+  const errors = [];
+  const page = await openPage(browser, url, errors);
+  const source = path.join(samples, 'sakura.pi');
+  const cases = [
+    { name: 'sakura.pi', shown: true },
+    { name: 'back\\slash.pi', shown: true },
+    { name: '-dash.pi', shown: true },
+    { name: '.hidden.pi', shown: true },
+    { name: `${'z'.repeat(252)}.pi`, shown: true },  // 255 bytes: the longest name a file may have
+    { name: 'sub/folder.pi', reason: 'cannot hold "/"' },
+    { name: '/abs.pi', reason: 'cannot hold "/"' },
+    { name: `${'x'.repeat(997)}.pi`, reason: 'its name is 1000 bytes long' },
+    { name: `${'y'.repeat(9997)}.pi`, reason: 'its name is 10000 bytes long' },
+    { name: `${'é'.repeat(127)}.pi`, reason: 'its name is 257 bytes long' },  // 130 characters
+    { name: '..', reason: 'not a .pi or .doc file' },
+    { name: 'nul\0.pi', reason: 'cannot hold a NUL character' },
+  ];
+  await drop(page, cases.map((c) => ({ name: c.name, source })));
+  const expected = cases.filter((c) => c.shown).map((c) => c.name).sort((a, b) => Buffer.compare(Buffer.from(a), Buffer.from(b)));
+  const seen = [];
+  for (let wait = 1; wait <= expected.length; ++wait) {
+    await waitForWait(page, wait);
+    seen.push(await page.evaluate(() => window.orvalePage.state.showing));
+    await page.keyboard.press('Space');
+  }
+  const ended = await waitForEnd(page, 1);
+  check(JSON.stringify(seen) === JSON.stringify(expected),
+        `hostile names: the run shows every file that can be one, in order (${seen.map((n) => n.slice(0, 20))})`);
+  check(ended.lastStatus === 0, `hostile names: the run ends with status 0 (${ended.lastStatus})`);
+  const [listed, messages, copies] = await page.evaluate(() => [
+    [...document.querySelectorAll('#pictures li')].map((li) => li.textContent),
+    [...document.querySelectorAll('#messages li')].map((li) => li.textContent),
+    [...document.querySelectorAll('#downloads li')].map((li) => li.textContent)]);
+  check(JSON.stringify(listed) === JSON.stringify(expected), `hostile names: the list holds the files shown (${listed.map((n) => n.slice(0, 20))})`);
+  for (const c of cases.filter((x) => !x.shown)) {
+    const start = [...c.name].slice(0, 40).join('');
+    const line = messages.find((m) => m.startsWith(start) && m.includes(' is left out: '));
+    check(line !== undefined && line.includes(c.reason) && line.length < 300,
+          `hostile names: ${JSON.stringify(start)} is named in the messages with its reason (${line})`);
+  }
+  check(messages.length === cases.filter((c) => !c.shown).length, `hostile names: no other message (${messages.map((m) => m.slice(0, 60))})`);
+  check(copies.length === 0, `hostile names: nothing is offered as a copy (${copies.map((n) => n.slice(0, 40))})`);
+  const index = listed.indexOf('back\\slash.pi');
+  await page.click(`#pictures li:nth-child(${index + 1}) button`);
+  await page.waitForFunction(() => window.orvalePage.state.runs === 2, { timeout: kStepTimeout });
+  const again = await waitForWait(page, 1);
+  const parameters = ['--exact-names', '/k', '--', ...listed.slice(index)];
+  check(differingPixels(nativeSnapshot(cases.filter((c) => c.shown).map((c) => ({ name: c.name, source })), '', parameters), again) === 0,
+        'a click on back\\slash.pi: its run shows what the native run does');
+  const shown = await page.evaluate(() => window.orvalePage.state.showing);
+  check(shown === 'back\\slash.pi', `the list's run shows back\\slash.pi itself (${shown})`);
+  // The program knows it by an alias; Save PNG still finds the file.
+  const saved = await page.evaluate(async () => {
+    const png = await window.orvalePage.pngOfShownPicture();
+    return png && btoa(String.fromCharCode(...png));
+  });
+  const problems = saved ? samePng(Buffer.from(saved, 'base64'), pi2pngFile(source)) : ['nothing saved'];
+  check(problems.length === 0, `Save PNG of back\\slash.pi writes what pi2png writes${problems.length ? `: ${problems.join('; ')}` : ''}`);
+  check(errors.length === 0, `hostile names: no error in the page's console${errors.length ? `: ${errors.join('; ')}` : ''}`);
+  await page.close();
+}
+
 // A click on a picture of the list: a new run from it to the end of the list, as several exact
 // names; the list marks the picture shown; Escape ends the run.
 async function testList(browser, url) {
@@ -415,7 +481,7 @@ async function testList(browser, url) {
   await page.click('#pictures li:nth-child(2) button');
   await page.waitForFunction(() => window.orvalePage.state.runs === 2, { timeout: kStepTimeout });
   const shown = await waitForWait(page, 1);
-  const parameters = ['--exact-names', '/k', 'deepsea.pi', 'sakura.pi'];
+  const parameters = ['--exact-names', '/k', '--', 'deepsea.pi', 'sakura.pi'];
   check(differingPixels(nativeSnapshot(files, '', parameters), shown) === 0, 'a click on deepsea.pi in the list: its run shows what the native run does');
   const marked = await page.$eval('#pictures li[aria-current]', (e) => e.textContent);
   check(marked === 'deepsea.pi', `the list marks the picture shown (${marked})`);
@@ -480,7 +546,7 @@ async function main() {
     const steps = fs.readdirSync(samples).filter((n) => n.endsWith('.pi')).sort()
       .map((pi) => [pi, () => testSample(browser, url, pi)]);
     steps.push(['a bad file', () => testBadFile(browser, url)], ['dropped files', () => testDrop(browser, url)],
-               ['the list', () => testList(browser, url)], ['a Japanese name', () => testJapanese(browser, url)],
+               ['the list', () => testList(browser, url)], ['hostile names', () => testHostileNames(browser, url)], ['a Japanese name', () => testJapanese(browser, url)],
                ['a name without a Shift-JIS form', () => testNoShiftJisForm(browser, url)],
                ['copies', () => testCopy(browser, url)]);
     if (wantFigures) steps.push(['figures', () => figures(browser, url)]);
