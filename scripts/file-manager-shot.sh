@@ -3,18 +3,28 @@
 # thumbnails tumbler makes through the installed thumbnailer entry, on a virtual X display.
 #   scripts/file-manager-shot.sh [OUT.png]      (default build/file-manager-shot.png)
 # The folder holds the samples, one of them copied under a name without an extension (known by
-# its content), and a damaged picture, which gets no thumbnail and shows the type's icon. The
-# script waits for tumbler's thumbnails, takes a screenshot and says what the thumbnail cache
-# holds. It skips, saying so, when Thunar, tumbler, Xvfb or D-Bus is not installed; it fails
-# when a picture that should have a thumbnail has none.
-# It changes nothing on the machine: Thunar, tumbler and xfconf run in a session of their own
+# its content), and a damaged picture, which gets no thumbnail and shows the type's icon.
+#
+# What passes or fails is what tumbler makes of the folder when it is asked once, as a file
+# manager asks, for every file with its type: a thumbnail in the cache for each good picture,
+# holding its URI, none for the damaged one, and no temporary file left. Thunar is then opened
+# on the folder for the screenshot, which is not checked: Thunar 4.18 asks tumbler for the same
+# files several times at once, tumbler 4.18 runs those jobs side by side, and it names their
+# temporary files by the URI and the second (`<md5>-<seconds>.png`): the jobs write one file,
+# all renames but one fail, the error deletes the thumbnail just made, and temporaries are left
+# that are never renamed. A first visit then lacks a thumbnail now and then, whatever the
+# thumbnailer: ours writes each of those outputs whole, in place, with status 0 (strace shows it).
+#
+# It skips, saying so, when Thunar, tumbler, Xvfb or D-Bus is not installed (Debian: thunar
+# tumbler xvfb x11-apps x11-utils dbus; scripts/setup.sh package-test installs them). It
+# changes nothing on the machine: tumbler, Thunar and xfconf run in a session of their own
 # (dbus-run-session) with a temporary home, which is removed at the end.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 out=$(realpath -m "${1:-$here/build/file-manager-shot.png}")
 tumblerd=$(ls /usr/lib/*/tumbler-1/tumblerd 2>/dev/null | head -n 1 || true)
-for need in thunar Xvfb xwd dbus-run-session python3; do
-  command -v "$need" >/dev/null || { echo "SKIP: $need is not installed (Debian: thunar tumbler xvfb x11-apps dbus)"; exit 0; }
+for need in thunar Xvfb xwd xwininfo dbus-run-session dbus-monitor gdbus gio python3; do
+  command -v "$need" >/dev/null || { echo "SKIP: $need is not installed (Debian: thunar tumbler xvfb x11-apps x11-utils dbus)"; exit 0; }
 done
 [ -n "$tumblerd" ] || { echo "SKIP: tumbler is not installed"; exit 0; }
 [ -x /usr/bin/orv ] && [ -f /usr/share/mime/packages/orvale.xml ] ||
@@ -75,58 +85,76 @@ unset XDG_CURRENT_DESKTOP
 
 cat >"$work/session.sh" <<'EOF'
 #!/usr/bin/env bash
-# Inside the D-Bus session: Thunar on the folder until tumbler has made the thumbnails, then
-# Thunar once more on the same folder, as a user who comes back to it sees it, and the shot.
-# Thunar 4.18 with tumbler loses a thumbnail now and then on the first visit when it comes from
-# a thumbnailer program (not when tumbler makes it itself, as for PNG files): Thunar asks for
-# one file twice at once and deletes its thumbnail meanwhile, and tumbler's two jobs write one
-# temporary name, so that one rename fails (strace shows it). Thunar then shows the type's icon
-# for that picture until the folder is opened again, when tumbler makes it anew. So the folder
-# is visited up to six times until every thumbnail is in the cache; the script says how many.
+# Inside the D-Bus session: tumbler asked once for every file of the folder, the wait for its
+# answer, the cache as it is then kept aside; then Thunar on the folder, and the shot.
 set -euo pipefail
-folder=$1 good=$2 dump=$3
-count() { find "$XDG_CACHE_HOME/thumbnails/large" -regextype egrep -regex ".*/[0-9a-f]{32}\.png" 2>/dev/null | wc -l || true; }
-visit() {
-  thunar "$folder" >>"$HOME/thunar.log" 2>&1 &
-  thunar_pid=$!
-}
-leave() {
-  kill "$thunar_pid" 2>/dev/null || true
-  wait "$thunar_pid" 2>/dev/null || true
-}
-for visits in 1 2 3 4 5 6; do
-  visit
-  for _ in $(seq 1 20); do
-    [ "$(count)" -ge "$good" ] && break
-    sleep 0.5
-  done
-  sleep 2  # the damaged picture's attempt, which leaves nothing in the cache
-  leave
-  [ "$(count)" -ge "$good" ] && break
+folder=$1 dump=$2
+# The thumbnail service's signals, from before the request on (dbus-monitor says NameAcquired
+# once it listens).
+dbus-monitor --session "type='signal',interface='org.freedesktop.thumbnails.Thumbnailer1'" >"$HOME/signals" 2>&1 &
+monitor=$!
+for _ in $(seq 1 100); do grep -q 'member=NameAcquired' "$HOME/signals" && break; sleep 0.1; done
+uris=() types=()
+for file in "$folder"/*; do
+  uris+=("'$(gio info -a standard::uri "$file" | sed -n 's/^uri: //p')'")
+  types+=("'$(gio info -a standard::content-type "$file" | sed -n 's/.*standard::content-type: //p')'")
 done
-echo "$visits" >"$HOME/visits"
-visit
-sleep 5
+joined() { local IFS=,; echo "[$*]"; }
+reply=$(gdbus call --session --timeout 30 --dest org.freedesktop.thumbnails.Thumbnailer1 \
+  --object-path /org/freedesktop/thumbnails/Thumbnailer1 --method org.freedesktop.thumbnails.Thumbnailer1.Queue \
+  "$(joined "${uris[@]}")" "$(joined "${types[@]}")" large default 0)
+handle=$(sed -n 's/^(uint32 \([0-9]*\),)$/\1/p' <<<"$reply")
+[ -n "$handle" ] || { echo "file-manager-shot: tumbler's Queue answered '$reply'" >&2; exit 1; }
+finished=0
+for _ in $(seq 1 600); do
+  if grep -A1 'member=Finished' "$HOME/signals" | grep -qx "   uint32 $handle"; then finished=1; break; fi
+  sleep 0.1
+done
+kill "$monitor" 2>/dev/null || true
+wait "$monitor" 2>/dev/null || true
+echo "$finished" >"$HOME/finished"
+(cd "$XDG_CACHE_HOME/thumbnails/large" 2>/dev/null && find . -type f -printf 'large/%P\n' | sort) >"$HOME/cache-files" || true
+mkdir -p "$HOME/cache-large"
+cp -p "$XDG_CACHE_HOME/thumbnails/large/"*.png "$HOME/cache-large/" 2>/dev/null || true
+# The shot: Thunar on the folder, once its window is up and has had a moment to draw.
+thunar "$folder" >>"$HOME/thunar.log" 2>&1 &
+thunar_pid=$!
+for _ in $(seq 1 100); do xwininfo -root -tree 2>/dev/null | grep -q '"Pictures' && break; sleep 0.1; done
+sleep 3
 xwd -root -silent -out "$dump"
-leave
+kill "$thunar_pid" 2>/dev/null || true
+wait "$thunar_pid" 2>/dev/null || true
 EOF
 chmod +x "$work/session.sh"
 # D-Bus, xfconf and tumbler talk on standard error; it is shown only when the session fails.
-timeout 120 dbus-run-session -- "$work/session.sh" "$folder" "$good" "$work/screen.xwd" 2>"$work/session.log" ||
+timeout 120 dbus-run-session -- "$work/session.sh" "$folder" "$work/screen.xwd" 2>"$work/session.log" ||
   { cat "$work/session.log" "$work/home/thunar.log" >&2; exit 1; }
 mkdir -p "$(dirname "$out")"
 python3 "$here/scripts/xwd2png.py" "$work/screen.xwd" "$out"
 
-# What tumbler made: a thumbnail for each good picture (named by the MD5 of its URI, as the
-# freedesktop cache names them; tumbler's files still being written have a suffix), none for
-# the damaged one.
-thumbnails=$(find "$XDG_CACHE_HOME/thumbnails/large" -regextype egrep -regex ".*/[0-9a-f]{32}\.png" 2>/dev/null | wc -l || true)
-failed=$(find "$XDG_CACHE_HOME/thumbnails/fail" -name "*.png" 2>/dev/null | wc -l || true)
+# What tumbler made: a thumbnail for each good picture, named by the MD5 of its URI as the
+# freedesktop cache names them and holding that URI; nothing else among the large thumbnails
+# (no temporary file, nothing for the damaged picture).
+problems=()
+[ "$(cat "$HOME/finished")" = 1 ] || problems+=("tumbler did not finish the request within a minute")
+python3 "$here/scripts/thumbnail_uris.py" "$HOME/cache-large" >"$work/made"
+expected=()
+for file in "$folder"/*; do
+  [ "$(basename "$file")" = damaged.pi ] && continue
+  uri=$(gio info -a standard::uri "$file" | sed -n 's/^uri: //p')
+  name="$(printf '%s' "$uri" | md5sum | cut -d' ' -f1).png"
+  expected+=("large/$name")
+  [ "$(awk -F'\t' -v n="$name" '$1 == n { print $2 }' "$work/made")" = "$uri" ] ||
+    problems+=("no thumbnail $name holding the URI $uri")
+done
+unexpected=$(comm -13 <(printf '%s\n' "${expected[@]}" | sort) "$HOME/cache-files")
+[ -z "$unexpected" ] || problems+=("files among the large thumbnails besides those: $(echo $unexpected)")
 echo "file manager: Thunar $(thunar --version | sed -n '1s/^thunar \([^ ]*\).*/\1/p') with tumbler;" \
-     "$(ls "$folder" | wc -l) files, $good pictures: $thumbnails thumbnails made in $(cat "$HOME/visits")" \
-     "visit(s), $failed failures recorded; the shot at the next visit: $out"
-if [ "$thumbnails" -ne "$good" ]; then
-  echo "file-manager-shot: $good thumbnails expected, $thumbnails made:" >&2
-  find "$XDG_CACHE_HOME/thumbnails" -name "*.png" -exec sh -c 'echo "$1: $(grep -ao "file://[^[:cntrl:]]*" "$1" | head -n 1)"' sh {} \; >&2
+     "$(ls "$folder" | wc -l) files, $good pictures: $(grep -c . "$work/made" || true) thumbnails made at one request;" \
+     "the shot of Thunar's visit, not checked: $out"
+if [ ${#problems[@]} -gt 0 ]; then
+  printf 'file-manager-shot: %s\n' "${problems[@]}" >&2
+  echo "the cache (file, Thumb::URI, Thumb::MTime):" >&2
+  cat "$work/made" >&2
   exit 1
 fi

@@ -12,6 +12,8 @@
 # and the triggers rebuild those caches without our entries; the test then checks that the
 # MIME type and the files are gone. Its own files live in a temporary folder that is removed.
 # It refuses to run when orvale is installed already, so as not to take away a user's copy.
+# Before it starts, what the build and the file manager's step need is installed from Debian when
+# missing (scripts/setup.sh package-test: Thunar and tumbler among them), and stays.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 here=$PWD
@@ -26,6 +28,9 @@ if installed orvale; then
   echo "package-test: orvale is installed on this machine already; remove it first (apt-get remove orvale)" >&2
   exit 1
 fi
+
+scripts/setup.sh package-test ||
+  echo "package-test: what the file manager's step needs could not be installed; that step will say so" >&2
 
 work=$(mktemp -d)
 failures=0

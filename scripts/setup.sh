@@ -3,6 +3,7 @@
 #   scripts/setup.sh            the native build and its tests
 #   scripts/setup.sh web        also the web build (emscripten)
 #   scripts/setup.sh web-test   also the page's browser test (chromium, node and npm)
+#   scripts/setup.sh package-test  also the package test's file manager (Thunar and tumbler)
 set -euo pipefail
 packages=(cmake g++ make pkg-config libpng-dev libsdl2-dev libgtest-dev libgmock-dev
           libbenchmark-dev unifont xvfb x11-apps xfonts-base clang libclang-rt-14-dev pngcheck
@@ -18,7 +19,8 @@ for group in "$@"; do
       # Any node and npm will do (a node from elsewhere may bring its own npm).
       command -v node >/dev/null || packages+=(nodejs)
       command -v npm >/dev/null || packages+=(npm) ;;
-    *) echo "setup.sh: unknown group '$group' (web, web-test)" >&2; exit 2 ;;
+    package-test) packages+=(thunar tumbler dbus x11-utils python3) ;;
+    *) echo "setup.sh: unknown group '$group' (web, web-test, package-test)" >&2; exit 2 ;;
   esac
 done
 missing=()
