@@ -114,6 +114,15 @@ TEST_F(DosPathTest, PathsWithAFormOfTheirOwnGoOverAsTheyAre) {
   EXPECT_EQ(dos.DosPath("/abs/x.pi"), "Z:/abs/x.pi");
 }
 
+// The program takes a parameter that starts with '-' or '/' for an option.
+TEST_F(DosPathTest, NoPathGoesOverAsAnOption) {
+  EXPECT_EQ(dos.DosPath("/k"), "Z:/k");
+  EXPECT_EQ(dos.DosPath("-x.pi"), "./-x.pi");
+  EXPECT_EQ(dos.DosPath("--snapshot=a.png"), "./--snapshot=a.png");
+  EXPECT_EQ(dos.DosPath("-pics/a.pi"), "./-pics/a.pi");
+  EXPECT_EQ(dos.DosPath("./-x.pi"), "./-x.pi");
+}
+
 TEST_F(DosPathTest, WhenTheLettersRunOutFoldersGoOverAsAliases) {
   for (char letter = Dos::kFirstSubstituteDrive; letter <= Dos::kLastSubstituteDrive; ++letter) {
     const std::string folder = "f" + std::string(1, letter) + "\xC3\xA9";
