@@ -8,7 +8,7 @@
   // A folder ready for the copy question's answer ('copies').
   const kCopies = 'copies';
   // The longest name a file of the folder may have, in UTF-8 bytes, as on Linux: the program's
-  // search reads no longer one, so such a file would be listed and never shown.
+  // search passes over a longer one, which would be listed and never shown.
   const kNameMax = 255;
   // A name longer than this is shortened in the messages.
   const kShownNameMax = 80;
@@ -254,24 +254,20 @@
   }
 
   // `entries`: [{ file, folder }], or [{ name, folder, error }] for what the browser could not
-  // hand over. Each is read, or left out with the reason.
+  // hand over. Each is read, or left out with the reason, said in the order they came.
   async function readAll(entries) {
-    const files = [];
-    for (const e of entries) {
+    const read = await Promise.all(entries.map(async (e) => {
       const name = e.file ? e.file.name : e.name;
-      if (e.error) {
-        say(`${e.folder}${shownName(name)} is left out: the browser could not read it (${e.error}).`);
-      } else if (!isWanted(name)) {
-        say(`${e.folder}${shownName(name)} is left out: not a .pi or .doc file.`);
-      } else {
-        try {
-          files.push({ name, folder: e.folder, data: new Uint8Array(await e.file.arrayBuffer()), modified: e.file.lastModified });
-        } catch (error) {
-          say(`${e.folder}${shownName(name)} is left out: the browser could not read it (${error.message || error}).`);
-        }
+      if (e.error) return { name, folder: e.folder, problem: `the browser could not read it (${e.error})` };
+      if (!isWanted(name)) return { name, folder: e.folder, problem: 'not a .pi or .doc file' };
+      try {
+        return { name, folder: e.folder, data: new Uint8Array(await e.file.arrayBuffer()), modified: e.file.lastModified };
+      } catch (error) {
+        return { name, folder: e.folder, problem: `the browser could not read it (${error.message || error})` };
       }
-    }
-    return files;
+    }));
+    for (const r of read) if (r.problem) say(`${r.folder}${shownName(r.name)} is left out: ${r.problem}.`);
+    return read.filter((r) => !r.problem);
   }
 
   // From the moment files are chosen or dropped, to their first picture and first wait.

@@ -66,7 +66,6 @@ void WebSession::LinesDrawn(platform::Machine& pc, int lines) {
   TakeKeys(pc);
 }
 
-
 // The screen goes to the canvas with the browser's next frame, if it changed.
 void WebSession::Present(platform::Machine& pc) {
   last_present_ = page::Now();
