@@ -1,0 +1,364 @@
+#include "platform/archive.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <fcntl.h>
+#include <locale.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/dos_errors.h"
+#include "platform/host_path.h"
+
+namespace orv::platform {
+namespace {
+
+constexpr std::size_t kReadBlockBytes = 64 * 1024;
+constexpr std::string_view kUtf8Locale = "C.UTF-8";
+constexpr const char* kEntryFileName = "orv-archive-entry";
+
+// The formats and filters read, and no others: with every format on, an empty file opens as
+// an empty archive and a text file that starts "#mtree" as one whose entries read host files.
+void EnableFormats(archive* a) {
+  archive_read_support_format_zip(a);
+  archive_read_support_format_lha(a);
+  archive_read_support_format_tar(a);
+  archive_read_support_format_7zip(a);
+  archive_read_support_format_cab(a);
+  archive_read_support_filter_gzip(a);
+  archive_read_support_filter_bzip2(a);
+  archive_read_support_filter_xz(a);
+  // LZH headers of their day carry Shift-JIS names and no word of their charset.
+  archive_read_set_format_option(a, "lha", "hdrcharset", "CP932");
+}
+
+std::string MiB(std::uint64_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
+
+std::string Quoted(const std::string& shown, std::string_view inner) {
+  return "'" + host_path::Printable(shown + "/" + std::string(inner)) + "'";
+}
+
+// The parts of an entry's name without empty and "." parts, or why it has none inside the
+// archive.
+struct CleanName {
+  std::string path;
+  std::string refused;
+};
+
+CleanName Cleaned(std::string_view name) {
+  if (name.starts_with('/')) return {"", "its name is absolute"};
+  std::string path;
+  while (!name.empty()) {
+    const std::size_t slash = name.find('/');
+    const std::string_view part = name.substr(0, slash);
+    name.remove_prefix(slash == std::string_view::npos ? name.size() : slash + 1);
+    if (part.empty() || part == ".") continue;
+    if (part == "..") return {"", "its name leads outside the archive"};
+    if (!path.empty()) path += '/';
+    path += part;
+  }
+  if (path.empty()) return {"", "it has no name"};
+  return {path, ""};
+}
+
+std::string_view ParentOf(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
+}
+
+std::string_view LastPart(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+// A descriptor that holds the bytes, with the entry's time, at offset 0: the file services read
+// it as they read any file.
+int DescriptorOf(const std::string& bytes, const ArchiveNode& node) {
+  const int fd = memfd_create(kEntryFileName, MFD_CLOEXEC);
+  if (fd < 0) return -1;
+  for (std::size_t done = 0; done < bytes.size();) {
+    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      close(fd);
+      return -1;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  const timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(node.seconds), node.nanoseconds}};
+  futimens(fd, times);
+  lseek(fd, 0, SEEK_SET);
+  return fd;
+}
+
+}  // namespace
+
+// One pass of libarchive over the file, under a UTF-8 locale of this thread only (names are
+// converted for the locale in effect; the program's own stays as it is).
+struct Archive::Reader {
+  archive* a = nullptr;
+  int fd = -1;
+  locale_t utf8 = static_cast<locale_t>(0);
+  std::size_t position = 0;      // the stream index of the next header
+  std::uint64_t unpacked = 0;    // bytes this pass unpacked without being asked for them
+
+  ~Reader() {
+    if (a) {
+      const Scope scope(*this);
+      archive_read_free(a);
+    }
+    if (fd >= 0) close(fd);
+    if (utf8) freelocale(utf8);
+  }
+
+  class Scope {
+   public:
+    explicit Scope(const Reader& reader) : saved_(reader.utf8 ? uselocale(reader.utf8) : static_cast<locale_t>(0)) {}
+    ~Scope() {
+      if (saved_) uselocale(saved_);
+    }
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+
+   private:
+    locale_t saved_;
+  };
+
+  // A regular file only: a pipe put in the archive's place would hold the run up.
+  static std::unique_ptr<Reader> Start(const std::string& host_path) {
+    auto reader = std::make_unique<Reader>();
+    reader->utf8 = newlocale(LC_ALL_MASK, std::string(kUtf8Locale).c_str(), static_cast<locale_t>(0));
+    reader->fd = open(host_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    struct stat st;
+    if (reader->fd < 0 || fstat(reader->fd, &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+    fcntl(reader->fd, F_SETFL, fcntl(reader->fd, F_GETFL) & ~O_NONBLOCK);
+    const Scope scope(*reader);
+    reader->a = archive_read_new();
+    if (!reader->a) return nullptr;
+    EnableFormats(reader->a);
+    if (archive_read_open_fd(reader->a, reader->fd, kReadBlockBytes) != ARCHIVE_OK) return nullptr;
+    return reader;
+  }
+
+  // ARCHIVE_OK (a warning included) with the entry, ARCHIVE_EOF, or a failure.
+  int Next(archive_entry*& entry) {
+    const int r = archive_read_next_header(a, &entry);
+    if (r == ARCHIVE_WARN || r == ARCHIVE_OK) {
+      ++position;
+      return ARCHIVE_OK;
+    }
+    return r;
+  }
+
+  std::string Error() const {
+    const char* text = archive_error_string(a);
+    return text ? host_path::Printable(text) : "unreadable";
+  }
+
+  // The current entry's bytes, up to the bound; nothing, with why, past it or on a failure.
+  std::optional<std::string> Data(std::string& problem) {
+    std::string bytes;
+    char block[kReadBlockBytes];
+    for (;;) {
+      const la_ssize_t n = archive_read_data(a, block, sizeof block);
+      if (n == 0) return bytes;
+      if (n < 0) {
+        problem = Error();
+        return std::nullopt;
+      }
+      if (bytes.size() + static_cast<std::size_t>(n) > kArchiveEntryBytesMax) {
+        problem = "larger than the " + MiB(kArchiveEntryBytesMax) + " a picture or document can be";
+        return std::nullopt;
+      }
+      bytes.append(block, static_cast<std::size_t>(n));
+    }
+  }
+
+  bool Solid() const { return archive_filter_code(a, 0) != ARCHIVE_FILTER_NONE || archive_format(a) == ARCHIVE_FORMAT_7ZIP || archive_format(a) == ARCHIVE_FORMAT_CAB; }
+};
+
+Archive::Archive(std::string host_path, std::string shown) : host_path_(std::move(host_path)), shown_(std::move(shown)) {}
+
+Archive::~Archive() = default;
+
+std::unique_ptr<Archive> Archive::Open(const std::string& host_path, const std::string& shown, const Report& report) {
+  std::unique_ptr<Archive> opened(new Archive(host_path, shown));
+  opened->items_.emplace("", Item{});
+  if (!opened->List(report)) return nullptr;
+  return opened;
+}
+
+void Archive::Add(std::string inner_path, Item item) {
+  const auto known = items_.find(inner_path);
+  if (known != items_.end()) {
+    // A later entry of the same name stands for it, as unpacking would leave it; a folder
+    // that has entries in it stays one.
+    if (known->second.node.kind == item.node.kind) known->second = std::move(item);
+    return;
+  }
+  const std::string parent(ParentOf(inner_path));
+  if (!items_.contains(parent)) Add(parent, Item{});
+  children_[parent].emplace_back(LastPart(inner_path));
+  items_.emplace(std::move(inner_path), std::move(item));
+}
+
+// Every header once, in the stream's order. In a solid archive the entries' bytes are unpacked
+// on the way anyway: they are kept for their reads while the bound allows.
+bool Archive::List(const Report& report) {
+  std::unique_ptr<Reader> reader = Reader::Start(host_path_);
+  if (!reader) return false;
+  const Reader::Scope scope(*reader);
+  solid_ = false;
+  std::string last_name;
+  for (;;) {
+    archive_entry* entry = nullptr;
+    const int r = reader->Next(entry);
+    if (r == ARCHIVE_EOF) break;
+    if (r != ARCHIVE_OK) {
+      if (reader->position == 0) return false;  // no entry at all: not an archive of ours
+      report("'" + host_path::Printable(shown_) + "' is damaged after " + Quoted(shown_, last_name) + ": " +
+             reader->Error() + "; the entries before it are shown");
+      break;
+    }
+    solid_ = reader->Solid();
+    const std::size_t index = reader->position - 1;
+    const char* raw = archive_entry_pathname(entry);
+    if (!raw) raw = archive_entry_pathname_utf8(entry);
+    const std::string name = raw ? raw : "";
+    if (!raw) {
+      report("skipped an entry of '" + host_path::Printable(shown_) + "': its name cannot be read");
+      continue;
+    }
+    const CleanName clean = Cleaned(name);
+    const auto skip = [&](const std::string& why) { report("skipped " + Quoted(shown_, name) + ": " + why); };
+    if (!clean.refused.empty()) {
+      skip(clean.refused);
+      continue;
+    }
+    last_name = clean.path;
+    const mode_t type = archive_entry_filetype(entry);
+    if (archive_entry_hardlink(entry) || type == AE_IFLNK) {
+      skip("a link, not followed");
+      continue;
+    }
+    Item item;
+    item.index = index;
+    item.node.seconds = archive_entry_mtime(entry);
+    item.node.nanoseconds = archive_entry_mtime_nsec(entry);
+    if (type == AE_IFDIR) {
+      item.node.kind = ArchiveNode::Kind::kFolder;
+      Add(clean.path, std::move(item));
+      continue;
+    }
+    if (type != AE_IFREG) {
+      skip("not a file");
+      continue;
+    }
+    const std::uint64_t size = archive_entry_size_is_set(entry) ? static_cast<std::uint64_t>(archive_entry_size(entry)) : 0;
+    const bool encrypted = archive_entry_is_encrypted(entry);
+    const bool listed = size <= kArchiveEntryBytesMax;
+    item.node.kind = ArchiveNode::Kind::kFile;
+    item.node.size = size;
+    if (encrypted) item.unreadable = "password-protected";
+    if (listed) Add(clean.path, std::move(item));
+    else skip(std::to_string(size) + " bytes, more than the " + MiB(kArchiveEntryBytesMax) + " a picture or document can be");
+    if (!solid_) continue;
+    if (listed && !encrypted && kept_bytes_ + size <= kArchiveKeptBytesMax) {
+      std::string problem;
+      if (std::optional<std::string> bytes = reader->Data(problem)) Keep(index, std::move(*bytes));
+      continue;
+    }
+    reader->unpacked += size;
+    if (reader->unpacked > kArchiveUnpackBytesMax) {
+      report("'" + host_path::Printable(shown_) + "' is read up to " + Quoted(shown_, clean.path) + ": more than " +
+             MiB(kArchiveUnpackBytesMax) + " to unpack to reach the entries after it");
+      break;
+    }
+  }
+  return true;
+}
+
+bool Archive::Keep(std::size_t index, std::string bytes) {
+  if (kept_.contains(index)) return true;
+  if (kept_bytes_ + bytes.size() > kArchiveKeptBytesMax) return false;
+  kept_bytes_ += bytes.size();
+  kept_.emplace(index, std::move(bytes));
+  return true;
+}
+
+// The pass goes on from where the last read left it when the entry lies ahead; otherwise it
+// starts again from the top.
+std::optional<std::string> Archive::Bytes(const Item& item, std::string& problem) {
+  if (const auto kept = kept_.find(item.index); kept != kept_.end()) return kept->second;
+  if (!reader_ || reader_->position > item.index) {
+    reader_ = Reader::Start(host_path_);
+    if (!reader_) {
+      problem = "the archive cannot be opened again";
+      return std::nullopt;
+    }
+  }
+  const Reader::Scope scope(*reader_);
+  for (;;) {
+    archive_entry* entry = nullptr;
+    if (reader_->Next(entry) != ARCHIVE_OK) {
+      problem = reader_->Error();
+      reader_.reset();
+      return std::nullopt;
+    }
+    const std::size_t index = reader_->position - 1;
+    if (index == item.index) {
+      std::optional<std::string> bytes = reader_->Data(problem);
+      if (!bytes) reader_.reset();
+      return bytes;
+    }
+    if (!solid_) continue;
+    const bool wanted = archive_entry_filetype(entry) == AE_IFREG && !archive_entry_is_encrypted(entry) &&
+                        archive_entry_size(entry) >= 0 &&
+                        kept_bytes_ + static_cast<std::uint64_t>(archive_entry_size(entry)) <= kArchiveKeptBytesMax;
+    std::string passed_problem;
+    if (wanted && !kept_.contains(index)) {
+      if (std::optional<std::string> bytes = reader_->Data(passed_problem)) Keep(index, std::move(*bytes));
+      continue;
+    }
+    reader_->unpacked += static_cast<std::uint64_t>(std::max<la_int64_t>(archive_entry_size(entry), 0));
+    if (reader_->unpacked > kArchiveUnpackBytesMax) {
+      problem = "more than " + MiB(kArchiveUnpackBytesMax) + " to unpack before it";
+      reader_.reset();
+      return std::nullopt;
+    }
+  }
+}
+
+std::optional<ArchiveNode> Archive::Node(std::string_view inner_path) const {
+  const auto found = items_.find(inner_path);
+  if (found == items_.end()) return std::nullopt;
+  return found->second.node;
+}
+
+std::vector<std::string> Archive::Names(std::string_view inner_folder) const {
+  const auto found = children_.find(inner_folder);
+  return found == children_.end() ? std::vector<std::string>() : found->second;
+}
+
+ArchiveOpen Archive::OpenFile(std::string_view inner_path) {
+  const auto found = items_.find(inner_path);
+  if (found == items_.end()) {
+    const bool folder_there = Node(ParentOf(inner_path)).has_value();
+    return {-1, folder_there ? dos_error::kFileNotFound : dos_error::kPathNotFound, ""};
+  }
+  const Item& item = found->second;
+  if (item.node.kind == ArchiveNode::Kind::kFolder) return {-1, dos_error::kAccessDenied, ""};
+  if (!item.unreadable.empty()) return {-1, dos_error::kAccessDenied, item.unreadable};
+  std::string problem;
+  const std::optional<std::string> bytes = Bytes(item, problem);
+  if (!bytes) return {-1, dos_error::kReadFault, problem};
+  const int fd = DescriptorOf(*bytes, item.node);
+  if (fd < 0) return {-1, dos_error::FromErrno(errno), std::strerror(errno)};
+  return {fd, dos_error::kNone, ""};
+}
+
+}  // namespace orv::platform
