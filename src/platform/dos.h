@@ -151,6 +151,9 @@ class Dos {
   // Whether the name resolves, as HostPath does, to a folder (after links).
   bool IsFolder(std::string_view name) const;
 
+  // The host's files with archives as folders, for a host's own walks over them.
+  HostFiles& Files() const { return host_files_; }
+
   int OpenHandles() const;
   void Inject(InjectedFault fault) { faults_.push_back(std::move(fault)); }
 
