@@ -20,6 +20,7 @@ namespace {
 constexpr std::size_t kReadBlockBytes = 64 * 1024;
 constexpr std::string_view kUtf8Locale = "C.UTF-8";
 constexpr const char* kEntryFileName = "orv-archive-entry";
+constexpr std::string_view kNoName = "it has no name";
 
 // The formats and filters read, and no others: with every format on, an empty file opens as
 // an empty archive and a text file that starts "#mtree" as one whose entries read host files.
@@ -61,8 +62,7 @@ CleanName Cleaned(std::string_view name) {
     if (!path.empty()) path += '/';
     path += part;
   }
-  if (path.empty()) return {"", "it has no name"};
-  return {path, ""};
+  return {path, path.empty() ? std::string(kNoName) : ""};
 }
 
 std::string_view ParentOf(std::string_view path) {
@@ -235,12 +235,13 @@ bool Archive::List(const Report& report) {
     }
     const CleanName clean = Cleaned(name);
     const auto skip = [&](const std::string& why) { report("skipped " + Quoted(shown_, name) + ": " + why); };
+    const mode_t type = archive_entry_filetype(entry);
+    if (clean.refused == kNoName && type == AE_IFDIR) continue;  // "./": the top folder itself
     if (!clean.refused.empty()) {
       skip(clean.refused);
       continue;
     }
     last_name = clean.path;
-    const mode_t type = archive_entry_filetype(entry);
     if (archive_entry_hardlink(entry) || type == AE_IFLNK) {
       skip("a link, not followed");
       continue;
