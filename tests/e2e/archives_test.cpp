@@ -10,6 +10,7 @@
 #include "support/archives.h"
 #include "support/file_tree.h"
 #include "support/run_orv.h"
+#include "support/run_pi2png.h"
 
 namespace orv::test {
 namespace {
@@ -146,6 +147,7 @@ struct HostileCase {
   std::function<std::string(const fs::path& dir, const std::string& picture)> make;
   const char* line;        // what standard error says
   const char* shown;       // a picture shown all the same
+  const char* converted = nullptr;  // what pi2png says, when it is not the same line
 };
 
 void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.label; }
@@ -183,7 +185,8 @@ const HostileCase kHostile[] = {
     {.label = "MethodLibarchiveLacks",
      .make = [](const fs::path& d, const std::string& p) { return Lzh(d, {{.name = "old.pi", .data = p, .method = "-lh1-"}, {.name = "good.pi", .data = p}}); },
      .line = "cannot read 'bad.lzh/old.pi': ",
-     .shown = "good.pi"},
+     .shown = "good.pi",
+     .converted = "bad.lzh/old.pi: cannot read: "},
     {.label = "PasswordProtected",
      .make = [](const fs::path& d, const std::string& p) {
        WriteFile(d / "good.pi", p);
@@ -195,7 +198,8 @@ const HostileCase kHostile[] = {
        return std::string("locked.zip");
      },
      .line = "cannot read 'locked.zip/secret.pi': password-protected",
-     .shown = "good.pi"},
+     .shown = "good.pi",
+     .converted = "locked.zip/secret.pi: cannot read: password-protected"},
     {.label = "LinkOutside",
      .make = [](const fs::path& d, const std::string& p) {
        fs::create_directory(d / "t");
@@ -224,9 +228,17 @@ TEST_P(HostileArchive, SaysWhatItPassesOverAndWritesNothingOutside) {
   EXPECT_NE(run.err.find(GetParam().line), std::string::npos) << run.err;
   EXPECT_NE(run.out.find(std::string(GetParam().shown) + "\t"), std::string::npos) << run.out;
   EXPECT_EQ(ReadFile(dir_ / "keep" / GetParam().shown), picture);
+  // pi2png over it: the same line, and nothing written outside its destination.
+  const RunResult converted = RunPi2png({"-d", "png", archive}, dir_.path());
+  EXPECT_EQ(converted.status, 1);
+  const char* converted_line = GetParam().converted ? GetParam().converted : GetParam().line;
+  EXPECT_NE(converted.err.find(converted_line), std::string::npos) << converted.err;
+  const std::string stem = archive.substr(0, archive.find('.'));
+  EXPECT_TRUE(fs::exists(dir_ / "png" / stem / (std::string(GetParam().shown).substr(0, 4) + ".png"))) << converted.err;
   TreeState after = StateOf(dir_.path());
-  std::erase_if(after, [](const auto& entry) { return entry.first.starts_with("keep"); });
+  std::erase_if(after, [](const auto& entry) { return entry.first.starts_with("keep") || entry.first.starts_with("png"); });
   EXPECT_EQ(after, before);
+  for (const auto& [path, state] : StateOf(dir_ / "png")) EXPECT_EQ(path.find(".."), std::string::npos) << path;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HostileArchive, testing::ValuesIn(kHostile),
