@@ -36,6 +36,8 @@ const ToolCase kTools[] = {
     {.label = "TarGz", .tool = ArchiveTool::kTarGz, .archive = "cg.tar.gz"},
     {.label = "TarXz", .tool = ArchiveTool::kTarXz, .archive = "cg.txz"},
     {.label = "SevenZip", .tool = ArchiveTool::k7z, .archive = "cg.7z"},
+    // A name Shift-JIS cannot write: its folders get drive letters, the archive an alias.
+    {.label = "NameWithoutShiftJis", .tool = ArchiveTool::kJlhaLh5Level1, .archive = "caf\xC3\xA9.lzh"},
     // Recognised by what it holds, not by its name.
     {.label = "LzhNamedOtherwise", .tool = ArchiveTool::kJlhaLh5Level1, .archive = "pictures"},
 };
@@ -157,6 +159,27 @@ std::string Lzh(const fs::path& dir, const std::vector<LzhEntry>& entries) {
   return "bad.lzh";
 }
 
+// A tar.gz of a few megabytes whose second entry unpacks to 2 GiB of zeros: the same deflate
+// block of a mebibyte over and over.
+constexpr const char* kTarGzBombScript = R"(
+import struct, sys, tarfile, zlib
+picture = open(sys.argv[1], 'rb').read()
+def header(name, size):
+    info = tarfile.TarInfo(name)
+    info.size, info.mtime = size, 1234567890
+    return info.tobuf(format=tarfile.USTAR_FORMAT)
+def padded(data):
+    return data + b'\0' * (-len(data) % 512)
+deflate = zlib.compressobj(6, zlib.DEFLATED, -15)
+out = bytearray(deflate.compress(header('good.pi', len(picture)) + padded(picture) + header('bomb.bin', 2 ** 31)))
+out += deflate.flush(zlib.Z_FULL_FLUSH)
+mebibyte = deflate.compress(b'\0' * 2 ** 20) + deflate.flush(zlib.Z_FULL_FLUSH)
+out += mebibyte * 2048
+out += deflate.compress(header('after.pi', len(picture)) + padded(picture) + b'\0' * 1024) + deflate.flush()
+with open('bomb.tgz', 'wb') as f:
+    f.write(b'\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03' + bytes(out) + struct.pack('<II', 0, 0))
+)";
+
 const HostileCase kHostile[] = {
     {.label = "DotDot",
      .make = [](const fs::path& d, const std::string& p) { return Lzh(d, {{.name = "..\\..\\evil.pi", .data = p}, {.name = "../evil2.pi", .data = p}, {.name = "good.pi", .data = p}}); },
@@ -200,6 +223,14 @@ const HostileCase kHostile[] = {
      .line = "cannot read 'locked.zip/secret.pi': password-protected",
      .shown = "good.pi",
      .converted = "locked.zip/secret.pi: cannot read: password-protected"},
+    {.label = "TarGzBomb",
+     .make = [](const fs::path& d, const std::string&) {
+       const std::string picture = std::string(ORV_SOURCE_DIR) + "/samples/aurora.pi";
+       EXPECT_EQ(RunProgram("/usr/bin/python3", {"-c", kTarGzBombScript, picture}, {.cwd = d}).status, 0);
+       return std::string("bomb.tgz");
+     },
+     .line = "'bomb.tgz' is read up to 'bomb.tgz/bomb.bin': more than 512 MiB to unpack",
+     .shown = "good.pi"},
     {.label = "LinkOutside",
      .make = [](const fs::path& d, const std::string& p) {
        fs::create_directory(d / "t");
@@ -212,6 +243,7 @@ const HostileCase kHostile[] = {
      .line = "skipped 'links.tgz/link.pi': a link, not followed",
      .shown = "good.pi"},
 };
+
 
 class HostileArchive : public testing::TestWithParam<HostileCase> {
  protected:
