@@ -95,48 +95,71 @@ int DescriptorOf(const std::string& bytes, const ArchiveNode& node) {
   return fd;
 }
 
+// A tar header's checksum: the sum of its bytes with the checksum field taken as spaces.
+bool IsTarHeader(const u8* block, std::size_t size) {
+  constexpr std::size_t kBlock = 512, kSumAt = 148, kSumBytes = 8;
+  if (size < kBlock) return false;
+  unsigned sum = 0;
+  for (std::size_t i = 0; i < kBlock; ++i) sum += (i >= kSumAt && i < kSumAt + kSumBytes) ? ' ' : block[i];
+  unsigned stored = 0;
+  for (std::size_t i = kSumAt; i < kSumAt + kSumBytes && block[i] >= '0' && block[i] <= '7'; ++i) stored = stored * 8 + (block[i] - '0');
+  return stored == sum;
+}
+
+// A file that starts as a Pi picture does is a picture, unless it is a tar whose first name
+// begins so: a shell-expanded list of a thousand pictures then costs a read each, not a
+// libarchive each.
+bool StartsAsPicture(int fd) {
+  static constexpr u8 kPiSignature[] = {'P', 'i'};
+  u8 block[512];
+  const ssize_t n = pread(fd, block, sizeof block, 0);
+  if (n < static_cast<ssize_t>(sizeof kPiSignature) || std::memcmp(block, kPiSignature, sizeof kPiSignature) != 0) return false;
+  return !IsTarHeader(block, static_cast<std::size_t>(n));
+}
+
+// Names are converted for the locale in effect: libarchive's calls run under a UTF-8 locale of
+// this thread only, and the program's own stays as it is.
+class LocaleScope {
+ public:
+  explicit LocaleScope(locale_t utf8) : saved_(utf8 ? uselocale(utf8) : static_cast<locale_t>(0)) {}
+  ~LocaleScope() {
+    if (saved_) uselocale(saved_);
+  }
+  LocaleScope(const LocaleScope&) = delete;
+  LocaleScope& operator=(const LocaleScope&) = delete;
+
+ private:
+  locale_t saved_;
+};
+
 }  // namespace
 
-// One pass of libarchive over the file, under a UTF-8 locale of this thread only (names are
-// converted for the locale in effect; the program's own stays as it is).
+// One pass of libarchive over the file.
 struct Archive::Reader {
   archive* a = nullptr;
   int fd = -1;
-  locale_t utf8 = static_cast<locale_t>(0);
+  locale_t utf8 = static_cast<locale_t>(0);  // the archive's
   std::size_t position = 0;      // the stream index of the next header
   std::uint64_t unpacked = 0;    // bytes this pass unpacked without being asked for them
 
   ~Reader() {
     if (a) {
-      const Scope scope(*this);
+      const LocaleScope scope(utf8);
       archive_read_free(a);
     }
     if (fd >= 0) close(fd);
-    if (utf8) freelocale(utf8);
   }
 
-  class Scope {
-   public:
-    explicit Scope(const Reader& reader) : saved_(reader.utf8 ? uselocale(reader.utf8) : static_cast<locale_t>(0)) {}
-    ~Scope() {
-      if (saved_) uselocale(saved_);
-    }
-    Scope(const Scope&) = delete;
-    Scope& operator=(const Scope&) = delete;
-
-   private:
-    locale_t saved_;
-  };
-
   // A regular file only: a pipe put in the archive's place would hold the run up.
-  static std::unique_ptr<Reader> Start(const std::string& host_path) {
+  static std::unique_ptr<Reader> Start(const std::string& host_path, locale_t utf8) {
     auto reader = std::make_unique<Reader>();
-    reader->utf8 = newlocale(LC_ALL_MASK, std::string(kUtf8Locale).c_str(), static_cast<locale_t>(0));
+    reader->utf8 = utf8;
     reader->fd = open(host_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     struct stat st;
+    // O_NONBLOCK stays: it means nothing for a regular file.
     if (reader->fd < 0 || fstat(reader->fd, &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
-    fcntl(reader->fd, F_SETFL, fcntl(reader->fd, F_GETFL) & ~O_NONBLOCK);
-    const Scope scope(*reader);
+    if (StartsAsPicture(reader->fd)) return nullptr;
+    const LocaleScope scope(utf8);
     reader->a = archive_read_new();
     if (!reader->a) return nullptr;
     EnableFormats(reader->a);
@@ -178,12 +201,26 @@ struct Archive::Reader {
     }
   }
 
-  bool Solid() const { return archive_filter_code(a, 0) != ARCHIVE_FILTER_NONE || archive_format(a) == ARCHIVE_FORMAT_7ZIP || archive_format(a) == ARCHIVE_FORMAT_CAB; }
+  // Whether an entry is reached only by unpacking everything before it.
+  bool Solid() const {
+    const int format = archive_format(a) & ARCHIVE_FORMAT_BASE_MASK;
+    return archive_filter_code(a, 0) != ARCHIVE_FILTER_NONE || format == ARCHIVE_FORMAT_7ZIP || format == ARCHIVE_FORMAT_CAB;
+  }
 };
 
 Archive::Archive(std::string host_path, std::string shown) : host_path_(std::move(host_path)), shown_(std::move(shown)) {}
 
-Archive::~Archive() = default;
+Archive::~Archive() {
+  reader_.reset();
+  if (utf8_) freelocale(utf8_);
+}
+
+// Made once the file is known to be an archive: making a locale costs more than a look at a
+// file's first bytes.
+locale_t Archive::Utf8() {
+  if (!utf8_) utf8_ = newlocale(LC_ALL_MASK, std::string(kUtf8Locale).c_str(), static_cast<locale_t>(0));
+  return utf8_;
+}
 
 std::unique_ptr<Archive> Archive::Open(const std::string& host_path, const std::string& shown, const Report& report) {
   std::unique_ptr<Archive> opened(new Archive(host_path, shown));
@@ -209,9 +246,10 @@ void Archive::Add(std::string inner_path, Item item) {
 // Every header once, in the stream's order. In a solid archive the entries' bytes are unpacked
 // on the way anyway: they are kept for their reads while the bound allows.
 bool Archive::List(const Report& report) {
-  std::unique_ptr<Reader> reader = Reader::Start(host_path_);
+  std::unique_ptr<Reader> reader = Reader::Start(host_path_, static_cast<locale_t>(0));
   if (!reader) return false;
-  const Reader::Scope scope(*reader);
+  reader->utf8 = Utf8();
+  const LocaleScope scope(reader->utf8);
   solid_ = false;
   std::string last_name;
   for (;;) {
@@ -283,12 +321,10 @@ bool Archive::List(const Report& report) {
   return true;
 }
 
-bool Archive::Keep(std::size_t index, std::string bytes) {
-  if (kept_.contains(index)) return true;
-  if (kept_bytes_ + bytes.size() > kArchiveKeptBytesMax) return false;
+void Archive::Keep(std::size_t index, std::string bytes) {
+  if (kept_.contains(index) || kept_bytes_ + bytes.size() > kArchiveKeptBytesMax) return;
   kept_bytes_ += bytes.size();
   kept_.emplace(index, std::move(bytes));
-  return true;
 }
 
 // The pass goes on from where the last read left it when the entry lies ahead; otherwise it
@@ -296,13 +332,13 @@ bool Archive::Keep(std::size_t index, std::string bytes) {
 std::optional<std::string> Archive::Bytes(const Item& item, std::string& problem) {
   if (const auto kept = kept_.find(item.index); kept != kept_.end()) return kept->second;
   if (!reader_ || reader_->position > item.index) {
-    reader_ = Reader::Start(host_path_);
+    reader_ = Reader::Start(host_path_, Utf8());
     if (!reader_) {
       problem = "the archive cannot be opened again";
       return std::nullopt;
     }
   }
-  const Reader::Scope scope(*reader_);
+  const LocaleScope scope(reader_->utf8);
   for (;;) {
     archive_entry* entry = nullptr;
     if (reader_->Next(entry) != ARCHIVE_OK) {

@@ -13,6 +13,8 @@
 // bytes), and LZH names converted from CP932 (libarchive stops on their bytes otherwise). A name
 // that is absolute or has a ".." part, a link, a device and an entry larger than a picture or
 // document can be is passed over with a line; nothing read from an archive leads outside it.
+#include <locale.h>
+
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -81,7 +83,8 @@ class Archive {
   bool List(const Report& report);
   void Add(std::string inner_path, Item item);
   std::optional<std::string> Bytes(const Item& item, std::string& problem);
-  bool Keep(std::size_t index, std::string bytes);
+  void Keep(std::size_t index, std::string bytes);
+  locale_t Utf8();
 
   std::string host_path_;
   std::string shown_;
@@ -90,6 +93,7 @@ class Archive {
   std::map<std::size_t, std::string> kept_;  // by stream index
   std::uint64_t kept_bytes_ = 0;
   bool solid_ = false;
+  locale_t utf8_ = static_cast<locale_t>(0);
   std::unique_ptr<Reader> reader_;
 };
 

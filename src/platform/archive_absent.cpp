@@ -7,6 +7,7 @@ struct Archive::Reader {};
 
 Archive::Archive(std::string host_path, std::string shown) : host_path_(std::move(host_path)), shown_(std::move(shown)) {}
 Archive::~Archive() = default;
+locale_t Archive::Utf8() { return utf8_; }
 
 std::unique_ptr<Archive> Archive::Open(const std::string&, const std::string&, const Report&) { return nullptr; }
 std::optional<ArchiveNode> Archive::Node(std::string_view) const { return std::nullopt; }

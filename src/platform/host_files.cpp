@@ -114,7 +114,8 @@ bool HostFiles::IsFolder(const std::string& path) {
   struct stat st;
   if (stat(path.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) return true;
-    if (!S_ISREG(st.st_mode)) return false;
+    // The archive itself: its top folder, without another look on the way to it.
+    return S_ISREG(st.st_mode) && ArchiveAt(path, st) != nullptr;
   } else if (errno != ENOTDIR) {
     return false;
   }
