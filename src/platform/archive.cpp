@@ -151,15 +151,17 @@ struct Archive::Reader {
   }
 
   // A regular file only: a pipe put in the archive's place would hold the run up.
-  static std::unique_ptr<Reader> Start(const std::string& host_path, locale_t utf8) {
+  // The locale is made only for a file that may be an archive: libarchive's set-up converts
+  // names for the locale in effect when it is made.
+  static std::unique_ptr<Reader> Start(const std::string& host_path, Utf8Locale& utf8) {
     auto reader = std::make_unique<Reader>();
-    reader->utf8 = utf8;
     reader->fd = open(host_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     struct stat st;
     // O_NONBLOCK stays: it means nothing for a regular file.
     if (reader->fd < 0 || fstat(reader->fd, &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
     if (StartsAsPicture(reader->fd)) return nullptr;
-    const LocaleScope scope(utf8);
+    reader->utf8 = utf8.Get();
+    const LocaleScope scope(reader->utf8);
     reader->a = archive_read_new();
     if (!reader->a) return nullptr;
     EnableFormats(reader->a);
@@ -208,22 +210,23 @@ struct Archive::Reader {
   }
 };
 
-Archive::Archive(std::string host_path, std::string shown) : host_path_(std::move(host_path)), shown_(std::move(shown)) {}
-
-Archive::~Archive() {
-  reader_.reset();
-  if (utf8_) freelocale(utf8_);
+Utf8Locale::~Utf8Locale() {
+  if (locale_) freelocale(locale_);
 }
 
-// Made once the file is known to be an archive: making a locale costs more than a look at a
-// file's first bytes.
-locale_t Archive::Utf8() {
-  if (!utf8_) utf8_ = newlocale(LC_ALL_MASK, std::string(kUtf8Locale).c_str(), static_cast<locale_t>(0));
-  return utf8_;
+locale_t Utf8Locale::Get() {
+  if (!locale_) locale_ = newlocale(LC_ALL_MASK, std::string(kUtf8Locale).c_str(), static_cast<locale_t>(0));
+  return locale_;
 }
 
-std::unique_ptr<Archive> Archive::Open(const std::string& host_path, const std::string& shown, const Report& report) {
-  std::unique_ptr<Archive> opened(new Archive(host_path, shown));
+Archive::Archive(std::string host_path, std::string shown, Utf8Locale& utf8)
+    : host_path_(std::move(host_path)), shown_(std::move(shown)), utf8_(utf8) {}
+
+Archive::~Archive() = default;
+
+std::unique_ptr<Archive> Archive::Open(const std::string& host_path, const std::string& shown, const Report& report,
+                                       Utf8Locale& utf8) {
+  std::unique_ptr<Archive> opened(new Archive(host_path, shown, utf8));
   opened->items_.emplace("", Item{});
   if (!opened->List(report)) return nullptr;
   return opened;
@@ -246,9 +249,8 @@ void Archive::Add(std::string inner_path, Item item) {
 // Every header once, in the stream's order. In a solid archive the entries' bytes are unpacked
 // on the way anyway: they are kept for their reads while the bound allows.
 bool Archive::List(const Report& report) {
-  std::unique_ptr<Reader> reader = Reader::Start(host_path_, static_cast<locale_t>(0));
+  std::unique_ptr<Reader> reader = Reader::Start(host_path_, utf8_);
   if (!reader) return false;
-  reader->utf8 = Utf8();
   const LocaleScope scope(reader->utf8);
   solid_ = false;
   std::string last_name;
@@ -332,7 +334,7 @@ void Archive::Keep(std::size_t index, std::string bytes) {
 std::optional<std::string> Archive::Bytes(const Item& item, std::string& problem) {
   if (const auto kept = kept_.find(item.index); kept != kept_.end()) return kept->second;
   if (!reader_ || reader_->position > item.index) {
-    reader_ = Reader::Start(host_path_, Utf8());
+    reader_ = Reader::Start(host_path_, utf8_);
     if (!reader_) {
       problem = "the archive cannot be opened again";
       return std::nullopt;

@@ -52,6 +52,20 @@ struct ArchiveOpen {
   std::string problem;
 };
 
+// A UTF-8 locale for libarchive's calls, made when it is first needed (making one costs more
+// than a look at a file's first bytes) and freed with its owner.
+class Utf8Locale {
+ public:
+  Utf8Locale() = default;
+  ~Utf8Locale();
+  Utf8Locale(const Utf8Locale&) = delete;
+  Utf8Locale& operator=(const Utf8Locale&) = delete;
+  locale_t Get();
+
+ private:
+  locale_t locale_ = static_cast<locale_t>(0);
+};
+
 class Archive {
  public:
   using Report = std::function<void(const std::string& line)>;
@@ -59,7 +73,9 @@ class Archive {
   // Nothing when the file is not an archive of a kind read, as libarchive tells by its content
   // (an empty file and a text file are none). `report` gets the lines about entries passed over
   // and about where a damaged archive broke; `shown` is the archive's path in them.
-  static std::unique_ptr<Archive> Open(const std::string& host_path, const std::string& shown, const Report& report);
+  // `utf8` outlives the archive.
+  static std::unique_ptr<Archive> Open(const std::string& host_path, const std::string& shown, const Report& report,
+                                       Utf8Locale& utf8);
   ~Archive();
   Archive(const Archive&) = delete;
   Archive& operator=(const Archive&) = delete;
@@ -79,12 +95,11 @@ class Archive {
   };
   static constexpr std::size_t kNoIndex = static_cast<std::size_t>(-1);
 
-  Archive(std::string host_path, std::string shown);
+  Archive(std::string host_path, std::string shown, Utf8Locale& utf8);
   bool List(const Report& report);
   void Add(std::string inner_path, Item item);
   std::optional<std::string> Bytes(const Item& item, std::string& problem);
   void Keep(std::size_t index, std::string bytes);
-  locale_t Utf8();
 
   std::string host_path_;
   std::string shown_;
@@ -93,7 +108,7 @@ class Archive {
   std::map<std::size_t, std::string> kept_;  // by stream index
   std::uint64_t kept_bytes_ = 0;
   bool solid_ = false;
-  locale_t utf8_ = static_cast<locale_t>(0);
+  Utf8Locale& utf8_;
   std::unique_ptr<Reader> reader_;
 };
 

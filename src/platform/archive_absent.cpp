@@ -5,11 +5,14 @@ namespace orv::platform {
 
 struct Archive::Reader {};
 
-Archive::Archive(std::string host_path, std::string shown) : host_path_(std::move(host_path)), shown_(std::move(shown)) {}
-Archive::~Archive() = default;
-locale_t Archive::Utf8() { return utf8_; }
+Utf8Locale::~Utf8Locale() = default;
+locale_t Utf8Locale::Get() { return locale_; }
 
-std::unique_ptr<Archive> Archive::Open(const std::string&, const std::string&, const Report&) { return nullptr; }
+Archive::Archive(std::string host_path, std::string shown, Utf8Locale& utf8)
+    : host_path_(std::move(host_path)), shown_(std::move(shown)), utf8_(utf8) {}
+Archive::~Archive() = default;
+
+std::unique_ptr<Archive> Archive::Open(const std::string&, const std::string&, const Report&, Utf8Locale&) { return nullptr; }
 std::optional<ArchiveNode> Archive::Node(std::string_view) const { return std::nullopt; }
 std::vector<std::string> Archive::Names(std::string_view) const { return {}; }
 ArchiveOpen Archive::OpenFile(std::string_view) { return {}; }

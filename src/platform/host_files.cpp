@@ -57,7 +57,7 @@ Archive* HostFiles::ArchiveAt(const std::string& path, const struct stat& st) {
   const Archive::Report report = [this, quiet](const std::string& line) {
     if (!quiet && report_) report_->Add(line);
   };
-  std::unique_ptr<Archive> archive = Archive::Open(path, path, report);
+  std::unique_ptr<Archive> archive = Archive::Open(path, path, report, utf8_);
   if (archive) listed_.insert(path);
   known_.push_front({path, st, std::move(archive)});
   return known_.front().archive.get();

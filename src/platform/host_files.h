@@ -55,6 +55,7 @@ class HostFiles {
   Archive* ArchiveAt(const std::string& path, const struct stat& st);
 
   HostReport* report_ = nullptr;
+  Utf8Locale utf8_;                   // outlives the archives below
   std::list<Known> known_;            // the files looked at last, the latest first
   std::set<std::string> listed_;      // archives whose lines were written: each once a run
 };
