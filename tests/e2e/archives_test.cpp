@@ -143,6 +143,16 @@ TEST_F(ArchiveFiles, AnEmptyFileAndAnMtreeListAreFilesNotFolders) {
   }
 }
 
+TEST_F(ArchiveFiles, ATarWhoseFirstNameStartsAsAPictureDoesIsAnArchive) {
+  fs::create_directory(dir_ / "Pi");
+  WriteFile(dir_ / "Pi/aurora.pi", Picture());
+  ASSERT_EQ(RunProgram("/bin/tar", {"-cf", "pictures.tar", "Pi"}, {.cwd = dir_.path()}).status, 0);
+  ASSERT_EQ(ReadFile(dir_ / "pictures.tar").substr(0, 2), "Pi");
+  const RunResult run = RunOrv({"--headless", "/k", "pictures.tar/Pi"}, dir_.path());
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("aurora.pi\t"), std::string::npos) << run.out;
+}
+
 struct HostileCase {
   const char* label;
   // Writes the archive "bad.lzh" (or another name, returned) into the folder.
