@@ -36,6 +36,7 @@ const ToolCase kTools[] = {
     {.label = "TarGz", .tool = ArchiveTool::kTarGz, .archive = "cg.tar.gz"},
     {.label = "TarXz", .tool = ArchiveTool::kTarXz, .archive = "cg.txz"},
     {.label = "SevenZip", .tool = ArchiveTool::k7z, .archive = "cg.7z"},
+    {.label = "Cab", .tool = ArchiveTool::kCab, .archive = "cg.cab"},
     // A name Shift-JIS cannot write: its folders get drive letters, the archive an alias.
     {.label = "NameWithoutShiftJis", .tool = ArchiveTool::kJlhaLh5Level1, .archive = "caf\xC3\xA9.lzh"},
     // Recognised by what it holds, not by its name.

@@ -31,6 +31,7 @@ const ArchiveCase kArchives[] = {
     {.label = "TarGz", .tool = ArchiveTool::kTarGz, .archive = "cg.tar.gz", .folder = "cg"},
     {.label = "TarXz", .tool = ArchiveTool::kTarXz, .archive = "cg.txz", .folder = "cg"},
     {.label = "SevenZip", .tool = ArchiveTool::k7z, .archive = "cg.7z", .folder = "cg"},
+    {.label = "Cab", .tool = ArchiveTool::kCab, .archive = "cg.cab", .folder = "cg"},
     {.label = "NoExtension", .tool = ArchiveTool::kJlhaStored0, .archive = "cg", .folder = "cg.d"},
 };
 

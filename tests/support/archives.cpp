@@ -63,6 +63,12 @@ void SevenZip(const fs::path& folder, const fs::path& archive) {
   Run("/usr/bin/7z", args, folder);
 }
 
+void Cab(const fs::path& folder, const fs::path& archive) {
+  std::vector<std::string> args{"-c", "-z", archive.string()};
+  for (const std::string& file : PictureFolderFiles()) args.push_back(file);
+  Run("/usr/bin/gcab", args, folder);
+}
+
 void PutLe(std::string& out, unsigned long long value, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
 }
@@ -120,6 +126,7 @@ void MakeArchive(ArchiveTool tool, const fs::path& folder, const fs::path& archi
     case ArchiveTool::kTarGz: return Tar("z", folder, archive);
     case ArchiveTool::kTarXz: return Tar("J", folder, archive);
     case ArchiveTool::k7z: return SevenZip(folder, archive);
+    case ArchiveTool::kCab: return Cab(folder, archive);
   }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // Archives made in the tests from our own pictures: with Debian's archivers as their users run
-// them (jlha, Python's zipfile, tar, 7z), and with a small LZH writer of ours for the headers
+// them (jlha, Python's zipfile, tar, 7z, gcab), and with a small LZH writer of ours for the headers
 // no archiver writes (damaged, hostile, absolute names, methods libarchive lacks, false sizes).
 #include <ctime>
 #include <filesystem>
@@ -30,6 +30,7 @@ enum class ArchiveTool {
   kTarGz,
   kTarXz,
   k7z,
+  kCab,            // gcab, MSZIP
 };
 
 // Makes `archive` (an absolute path) of the folder's files; fails the test when the tool does.
