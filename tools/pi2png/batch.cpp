@@ -275,6 +275,34 @@ class Report {
   std::chrono::steady_clock::time_point start_, last_{};
 };
 
+// The PNG of a picture given by name: -o's, under -d, beside it, or in the folder that stands
+// for the archive it is in.
+std::string NamedOutput(Walk& walk, const std::string& input) {
+  const BatchRequest& request = walk.request;
+  if (request.output) return *request.output;
+  const std::string png = PngName(HostName(NameOf(input)).value_or(NameOf(input)));
+  if (request.folder) return Join(*request.folder, png);
+  if (walk.files.InArchive(input)) return Join(ArchivePlace(FolderOf(input)), png);
+  return Join(FolderOf(input), PngName(NameOf(input)));
+}
+
+void PlanInput(Walk& walk, const std::string& input) {
+  const BatchRequest& request = walk.request;
+  struct stat st;
+  if (!walk.files.Stat(input, st)) {
+    walk.items.push_back({input, "", std::string("cannot open: ") + std::strerror(errno)});
+  } else if (S_ISDIR(st.st_mode) && !request.output && walk.files.InArchive(input)) {
+    WalkArchiveFolder(walk, input, request.folder ? *request.folder : ArchivePlace(input));
+  } else if (S_ISDIR(st.st_mode) && !request.output) {
+    WalkFolder(walk, input, "");
+  } else if (S_ISREG(st.st_mode) && !request.output && !walk.files.InArchive(input) && walk.files.IsFolder(input)) {
+    WalkArchiveFolder(walk, input, ArchiveOutput(walk, input, ""));
+  } else {
+    // A file given by name is a picture whatever it is called: the decoder decides.
+    walk.items.push_back({input, NamedOutput(walk, input), ""});
+  }
+}
+
 }  // namespace
 
 std::vector<BatchItem> PlanBatch(const BatchRequest& request) {
@@ -288,27 +316,7 @@ std::vector<BatchItem> PlanBatch(const BatchRequest& request) {
   Walk walk{request, items, files};
   for (const std::string& input : request.inputs) {
     current_input = input;
-    struct stat st;
-    if (!files.Stat(input, st)) {
-      items.push_back({input, "", std::string("cannot open: ") + std::strerror(errno)});
-      continue;
-    }
-    if (S_ISDIR(st.st_mode) && !request.output) {
-      if (files.IsFolder(input) && files.InArchive(input)) WalkArchiveFolder(walk, input, request.folder ? *request.folder : ArchivePlace(input));
-      else WalkFolder(walk, input, "");
-      continue;
-    }
-    if (S_ISREG(st.st_mode) && !request.output && !files.InArchive(input) && files.IsFolder(input)) {
-      WalkArchiveFolder(walk, input, ArchiveOutput(walk, input, ""));
-      continue;
-    }
-    // A file given by name is a picture whatever it is called: the decoder decides.
-    std::string output;
-    if (request.output) output = *request.output;
-    else if (request.folder) output = Join(*request.folder, PngName(HostName(NameOf(input)).value_or(NameOf(input))));
-    else if (files.InArchive(input)) output = Join(ArchivePlace(FolderOf(input)), PngName(HostName(NameOf(input)).value_or(NameOf(input))));
-    else output = Join(FolderOf(input), PngName(NameOf(input)));
-    items.push_back({input, output, ""});
+    PlanInput(walk, input);
   }
   MarkCollisions(items);
   return items;
