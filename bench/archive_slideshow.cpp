@@ -1,7 +1,7 @@
 // A slideshow of 100 pictures as a user runs it (orv --headless /k, a key at each picture),
 // whole process, from the unpacked folder and from archives of it made by Debian's archivers:
-// what reading through libarchive costs, and that a solid archive is not unpacked again for
-// every picture (its time stays near the others').
+// what reading through libarchive costs, and that an archive stored in another order than the
+// search's is not unpacked again for every picture (its time stays near the others').
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -57,6 +58,10 @@ class Pictures {
     with_names({"/usr/bin/jlha", "ao5y2", (dir_ / "cg.lzh").string()});
     with_names({"/bin/tar", "-czf", (dir_ / "cg.tar.gz").string()});
     with_names({"/usr/bin/7z", "a", "-bd", (dir_ / "cg.7z").string()});
+    // Stored last picture first: each picture lies behind the one read before it.
+    std::reverse(names.begin(), names.end());
+    with_names({"/bin/tar", "-czf", (dir_ / "reversed.tar.gz").string()});
+    with_names({"/usr/bin/jlha", "ao5y2", (dir_ / "reversed.lzh").string()});
   }
   ~Pictures() { fs::remove_all(dir_); }
   const fs::path& Dir() const { return dir_; }
@@ -86,11 +91,15 @@ void BM_SlideshowFromTheFolder(benchmark::State& state) { Slideshow(state, "pics
 void BM_SlideshowFromAnLzh(benchmark::State& state) { Slideshow(state, "cg.lzh"); }
 void BM_SlideshowFromATarGz(benchmark::State& state) { Slideshow(state, "cg.tar.gz"); }
 void BM_SlideshowFromA7z(benchmark::State& state) { Slideshow(state, "cg.7z"); }
+void BM_SlideshowFromAReversedTarGz(benchmark::State& state) { Slideshow(state, "reversed.tar.gz"); }
+void BM_SlideshowFromAReversedLzh(benchmark::State& state) { Slideshow(state, "reversed.lzh"); }
 
 BENCHMARK(BM_SlideshowFromTheFolder)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SlideshowFromAnLzh)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SlideshowFromATarGz)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SlideshowFromA7z)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SlideshowFromAReversedTarGz)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SlideshowFromAReversedLzh)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
