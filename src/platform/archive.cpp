@@ -372,6 +372,11 @@ std::optional<std::string> Archive::Bytes(const Item& item, std::string& problem
   }
 }
 
+void Archive::DropKept() {
+  kept_.clear();
+  kept_bytes_ = 0;
+}
+
 std::optional<ArchiveNode> Archive::Node(std::string_view inner_path) const {
   const auto found = items_.find(inner_path);
   if (found == items_.end()) return std::nullopt;

@@ -34,7 +34,7 @@ inline constexpr std::uint64_t kArchiveEntryBytesMax = 64ull << 20;
 // Bytes a stream-compressed or solid archive may make one walk unpack without being asked for
 // them (the entries before the one wanted): an archive bomb costs no more than this.
 inline constexpr std::uint64_t kArchiveUnpackBytesMax = 512ull << 20;
-// Bytes of entries unpacked on the way that an archive keeps for their own reads later.
+// Bytes of entries unpacked on the way that the archives of a run keep for their own reads later.
 inline constexpr std::uint64_t kArchiveKeptBytesMax = 64ull << 20;
 
 struct ArchiveNode {
@@ -85,6 +85,9 @@ class Archive {
   // The names in a folder of the archive, as its entries spell them.
   std::vector<std::string> Names(std::string_view inner_folder) const;
   ArchiveOpen OpenFile(std::string_view inner_path);
+  // The bytes of entries kept from earlier passes, and letting them go.
+  std::uint64_t KeptBytes() const { return kept_bytes_; }
+  void DropKept();
 
  private:
   struct Reader;

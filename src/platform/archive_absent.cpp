@@ -16,5 +16,6 @@ std::unique_ptr<Archive> Archive::Open(const std::string&, const std::string&, c
 std::optional<ArchiveNode> Archive::Node(std::string_view) const { return std::nullopt; }
 std::vector<std::string> Archive::Names(std::string_view) const { return {}; }
 ArchiveOpen Archive::OpenFile(std::string_view) { return {}; }
+void Archive::DropKept() {}
 
 }  // namespace orv::platform

@@ -60,6 +60,7 @@ Archive* HostFiles::ArchiveAt(const std::string& path, const struct stat& st) {
   std::unique_ptr<Archive> archive = Archive::Open(path, path, report, utf8_);
   if (archive) listed_.insert(path);
   known_.push_front({path, st, std::move(archive)});
+  BoundKept(known_.front().archive.get());
   return known_.front().archive.get();
 }
 
@@ -146,10 +147,23 @@ FolderNames HostFiles::ArchiveFolderNames(const std::string& path) {
   return FolderNames(place->archive->Names(place->inner));
 }
 
+// What the archives of a run keep stays within one archive's bound: the ones looked at longest
+// ago let theirs go first.
+void HostFiles::BoundKept(const Archive* in_use) {
+  std::uint64_t total = 0;
+  for (const Known& known : known_) total += known.archive ? known.archive->KeptBytes() : 0;
+  for (auto known = known_.rbegin(); known != known_.rend() && total > kArchiveKeptBytesMax; ++known) {
+    if (!known->archive || known->archive.get() == in_use) continue;
+    total -= known->archive->KeptBytes();
+    known->archive->DropKept();
+  }
+}
+
 ArchiveOpen HostFiles::OpenInArchive(const std::string& path) {
   const std::optional<Place> place = Locate(path);
   if (!place) return {-1, dos_error::kPathNotFound, ""};
   ArchiveOpen opened = place->archive->OpenFile(place->inner);
+  BoundKept(place->archive);
   if (!opened.problem.empty() && report_) {
     report_->Add("cannot read '" + host_path::Printable(path) + "': " + opened.problem);
   }

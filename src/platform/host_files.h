@@ -52,6 +52,7 @@ class HostFiles {
   static constexpr std::size_t kKnownFiles = 8;
 
   std::optional<Place> Locate(const std::string& path);
+  void BoundKept(const Archive* in_use);
   Archive* ArchiveAt(const std::string& path, const struct stat& st);
 
   HostReport* report_ = nullptr;
