@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -63,6 +64,10 @@ CleanName Cleaned(std::string_view name) {
     path += part;
   }
   return {path, path.empty() ? std::string(kNoName) : ""};
+}
+
+std::uint64_t DeclaredSize(archive_entry* entry) {
+  return archive_entry_size_is_set(entry) ? static_cast<std::uint64_t>(std::max<la_int64_t>(archive_entry_size(entry), 0)) : 0;
 }
 
 std::string_view ParentOf(std::string_view path) {
@@ -246,81 +251,84 @@ void Archive::Add(std::string inner_path, Item item) {
   items_.emplace(std::move(inner_path), std::move(item));
 }
 
-// Every header once, in the stream's order. In a solid archive the entries' bytes are unpacked
-// on the way anyway: they are kept for their reads while the bound allows.
+// Every header once, in the stream's order.
 bool Archive::List(const Report& report) {
   std::unique_ptr<Reader> reader = Reader::Start(host_path_, utf8_);
   if (!reader) return false;
   const LocaleScope scope(reader->utf8);
-  solid_ = false;
   std::string last_name;
   for (;;) {
     archive_entry* entry = nullptr;
     const int r = reader->Next(entry);
-    if (r == ARCHIVE_EOF) break;
+    if (r == ARCHIVE_EOF) return true;
     if (r != ARCHIVE_OK) {
       if (reader->position == 0) return false;  // no entry at all: not an archive of ours
       report("'" + host_path::Printable(shown_) + "' is damaged after " + Quoted(shown_, last_name) + ": " +
              reader->Error() + "; the entries before it are shown");
-      break;
+      return true;
     }
     solid_ = reader->Solid();
-    const std::size_t index = reader->position - 1;
-    const char* raw = archive_entry_pathname(entry);
-    if (!raw) raw = archive_entry_pathname_utf8(entry);
-    const std::string name = raw ? raw : "";
-    if (!raw) {
-      report("skipped an entry of '" + host_path::Printable(shown_) + "': its name cannot be read");
-      continue;
-    }
-    const CleanName clean = Cleaned(name);
-    const auto skip = [&](const std::string& why) { report("skipped " + Quoted(shown_, name) + ": " + why); };
-    const mode_t type = archive_entry_filetype(entry);
-    if (clean.refused == kNoName && type == AE_IFDIR) continue;  // "./": the top folder itself
-    if (!clean.refused.empty()) {
-      skip(clean.refused);
-      continue;
-    }
-    last_name = clean.path;
-    if (archive_entry_hardlink(entry) || type == AE_IFLNK) {
-      skip("a link, not followed");
-      continue;
-    }
-    Item item;
-    item.index = index;
-    item.node.seconds = archive_entry_mtime(entry);
-    item.node.nanoseconds = archive_entry_mtime_nsec(entry);
-    if (type == AE_IFDIR) {
-      item.node.kind = ArchiveNode::Kind::kFolder;
-      Add(clean.path, std::move(item));
-      continue;
-    }
-    if (type != AE_IFREG) {
-      skip("not a file");
-      continue;
-    }
-    const std::uint64_t size = archive_entry_size_is_set(entry) ? static_cast<std::uint64_t>(archive_entry_size(entry)) : 0;
-    const bool encrypted = archive_entry_is_encrypted(entry);
-    const bool listed = size <= kArchiveEntryBytesMax;
+    if (!ListEntry(*reader, entry, report, last_name)) return true;
+  }
+}
+
+// One header: its entry added, or passed over with a line. False when the walk stops there.
+bool Archive::ListEntry(Reader& reader, archive_entry* entry, const Report& report, std::string& last_name) {
+  const std::size_t index = reader.position - 1;
+  const char* raw = archive_entry_pathname(entry);
+  if (!raw) raw = archive_entry_pathname_utf8(entry);
+  if (!raw) {
+    report("skipped an entry of '" + host_path::Printable(shown_) + "': its name cannot be read");
+    return true;
+  }
+  const std::string name = raw;
+  const auto skip = [&](const std::string& why) { report("skipped " + Quoted(shown_, name) + ": " + why); };
+  const CleanName clean = Cleaned(name);
+  const mode_t type = archive_entry_filetype(entry);
+  if (clean.refused == kNoName && type == AE_IFDIR) return true;  // "./": the top folder itself
+  if (!clean.refused.empty()) {
+    skip(clean.refused);
+    return true;
+  }
+  last_name = clean.path;
+  Item item;
+  item.index = index;
+  item.node.seconds = archive_entry_mtime(entry);
+  item.node.nanoseconds = archive_entry_mtime_nsec(entry);
+  if (archive_entry_hardlink(entry) || type == AE_IFLNK) {
+    skip("a link, not followed");
+  } else if (type == AE_IFDIR) {
+    Add(clean.path, std::move(item));
+  } else if (type != AE_IFREG) {
+    skip("not a file");
+  } else if (const std::uint64_t size = DeclaredSize(entry); size > kArchiveEntryBytesMax) {
+    skip(std::to_string(size) + " bytes, more than the " + MiB(kArchiveEntryBytesMax) + " a picture or document can be");
+  } else {
     item.node.kind = ArchiveNode::Kind::kFile;
     item.node.size = size;
-    if (encrypted) item.unreadable = "password-protected";
-    if (listed) Add(clean.path, std::move(item));
-    else skip(std::to_string(size) + " bytes, more than the " + MiB(kArchiveEntryBytesMax) + " a picture or document can be");
-    if (!solid_) continue;
-    if (listed && !encrypted && kept_bytes_ + size <= kArchiveKeptBytesMax) {
-      std::string problem;
-      if (std::optional<std::string> bytes = reader->Data(problem)) Keep(index, std::move(*bytes));
-      continue;
-    }
-    reader->unpacked += size;
-    if (reader->unpacked > kArchiveUnpackBytesMax) {
-      report("'" + host_path::Printable(shown_) + "' is read up to " + Quoted(shown_, clean.path) + ": more than " +
-             MiB(kArchiveUnpackBytesMax) + " to unpack to reach the entries after it");
-      break;
-    }
+    if (archive_entry_is_encrypted(entry)) item.unreadable = "password-protected";
+    Add(clean.path, std::move(item));
   }
-  return true;
+  if (PassOver(reader, entry, index)) return true;
+  report("'" + host_path::Printable(shown_) + "' is read up to " + Quoted(shown_, clean.path) + ": more than " +
+         MiB(kArchiveUnpackBytesMax) + " to unpack to reach the entries after it");
+  return false;
+}
+
+// An entry a pass goes by without being asked for it. In a solid archive its bytes are unpacked
+// all the same: they are kept for its own read while the bound allows, or else count against
+// the pass's bound. False when the pass must stop.
+bool Archive::PassOver(Reader& reader, archive_entry* entry, std::size_t index) {
+  if (!solid_ || archive_entry_filetype(entry) != AE_IFREG) return true;
+  const std::uint64_t size = DeclaredSize(entry);
+  const bool readable = !archive_entry_is_encrypted(entry) && !archive_entry_hardlink(entry);
+  if (readable && !kept_.contains(index) && kept_bytes_ + size <= kArchiveKeptBytesMax) {
+    std::string problem;  // the entry's own read will say it
+    if (std::optional<std::string> bytes = reader.Data(problem)) Keep(index, std::move(*bytes));
+    return true;
+  }
+  reader.unpacked += size;
+  return reader.unpacked <= kArchiveUnpackBytesMax;
 }
 
 void Archive::Keep(std::size_t index, std::string bytes) {
@@ -354,17 +362,7 @@ std::optional<std::string> Archive::Bytes(const Item& item, std::string& problem
       if (!bytes) reader_.reset();
       return bytes;
     }
-    if (!solid_) continue;
-    const bool wanted = archive_entry_filetype(entry) == AE_IFREG && !archive_entry_is_encrypted(entry) &&
-                        archive_entry_size(entry) >= 0 &&
-                        kept_bytes_ + static_cast<std::uint64_t>(archive_entry_size(entry)) <= kArchiveKeptBytesMax;
-    std::string passed_problem;
-    if (wanted && !kept_.contains(index)) {
-      if (std::optional<std::string> bytes = reader_->Data(passed_problem)) Keep(index, std::move(*bytes));
-      continue;
-    }
-    reader_->unpacked += static_cast<std::uint64_t>(std::max<la_int64_t>(archive_entry_size(entry), 0));
-    if (reader_->unpacked > kArchiveUnpackBytesMax) {
+    if (!PassOver(*reader_, entry, index)) {
       problem = "more than " + MiB(kArchiveUnpackBytesMax) + " to unpack before it";
       reader_.reset();
       return std::nullopt;

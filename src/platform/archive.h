@@ -26,6 +26,8 @@
 
 #include "platform/types.h"
 
+struct archive_entry;
+
 namespace orv::platform {
 
 // The largest picture or document the program takes from an archive: well above the largest
@@ -100,6 +102,8 @@ class Archive {
 
   Archive(std::string host_path, std::string shown, Utf8Locale& utf8);
   bool List(const Report& report);
+  bool ListEntry(Reader& reader, archive_entry* entry, const Report& report, std::string& last_name);
+  bool PassOver(Reader& reader, archive_entry* entry, std::size_t index);
   void Add(std::string inner_path, Item item);
   std::optional<std::string> Bytes(const Item& item, std::string& problem);
   void Keep(std::size_t index, std::string bytes);
