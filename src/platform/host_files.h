@@ -49,7 +49,9 @@ class HostFiles {
     struct stat st;
     std::unique_ptr<Archive> archive;  // null: the file is no archive
   };
-  static constexpr std::size_t kKnownFiles = 8;
+  // A shell-expanded list of archives is looked at once to tell folders from files and again
+  // when each is searched: enough of them stay listed in between.
+  static constexpr std::size_t kKnownFiles = 32;
 
   std::optional<Place> Locate(const std::string& path);
   void BoundKept(const Archive* in_use);
