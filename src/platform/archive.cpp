@@ -389,7 +389,8 @@ std::vector<std::string> Archive::Names(std::string_view inner_folder) const {
 ArchiveOpen Archive::OpenFile(std::string_view inner_path) {
   const auto found = items_.find(inner_path);
   if (found == items_.end()) {
-    const bool folder_there = Node(ParentOf(inner_path)).has_value();
+    const std::optional<ArchiveNode> parent = Node(ParentOf(inner_path));
+    const bool folder_there = parent && parent->kind == ArchiveNode::Kind::kFolder;
     return {-1, folder_there ? dos_error::kFileNotFound : dos_error::kPathNotFound, ""};
   }
   const Item& item = found->second;

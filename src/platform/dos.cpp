@@ -275,14 +275,15 @@ DosResult<u16> Dos::OpenHost(const std::string& host_path, int flags, u8 access_
   if (handle < 0) return {0, dos_error::kTooManyOpenFiles};
   // Non-blocking only for the open itself, so that a pipe cannot hold it up.
   int fd = open(host_path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
-  if (fd < 0 && errno == ENOTDIR && host_files_.InArchive(host_path)) {
+  const int open_errno = errno;
+  if (fd < 0 && open_errno == ENOTDIR && host_files_.InArchive(host_path)) {
     // An archive is a write-protected disk.
     if ((flags & O_ACCMODE) != O_RDONLY || (flags & O_CREAT)) return {0, dos_error::kWriteProtected};
     const ArchiveOpen entry = host_files_.OpenInArchive(host_path);
     if (entry.fd < 0) return {0, entry.error};
     fd = entry.fd;
   } else if (fd < 0) {
-    return {0, ErrorFor(errno, host_path, HostCall::kOpen)};
+    return {0, ErrorFor(open_errno, host_path, HostCall::kOpen)};
   }
   struct stat st;
   if (fstat(fd, &st) != 0 || !AdmittedAsFile(st, flags)) {

@@ -112,5 +112,16 @@ TEST_F(ArchiveFolder, EveryWriteIsRefusedAsOnAWriteProtectedDisk) {
   EXPECT_EQ(test::StateOf(dir_.path()), before);
 }
 
+TEST_F(ArchiveFolder, AFileThatIsNoArchiveIsNoFolderOnTheWay) {
+  test::WriteFile(dir_ / "notes.txt", std::string(600, 'x'));
+  test::WriteFile(dir_ / "A.PI", "Pi\x1a");
+  for (const char* path : {"notes.txt/A.PI", "A.PI/B.PI", "CG.LZH/A.PI/B.PI"}) {
+    EXPECT_EQ(dos_.Open(At(path), access::kReadOnly).error, dos_error::kPathNotFound) << path;
+    EXPECT_FALSE(dos_.IsFolder(At(path))) << path;
+  }
+  EXPECT_FALSE(dos_.IsFolder(At("notes.txt")));
+  EXPECT_FALSE(dos_.IsFolder(At("A.PI")));
+}
+
 }  // namespace
 }  // namespace orv::platform

@@ -53,7 +53,8 @@ struct Input {
 // could hold the run up; with `files`, also a picture in an archive.
 std::optional<Input> OpenInput(const std::string& path, Outcome& outcome, platform::HostFiles* files = nullptr) {
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0 && errno == ENOTDIR && files && files->InArchive(path)) {
+  const int open_errno = errno;
+  if (fd < 0 && open_errno == ENOTDIR && files && files->InArchive(path)) {
     const platform::ArchiveOpen entry = files->OpenInArchive(path);
     if (entry.fd < 0) {
       outcome = {Status::kFailed, entry.problem.empty() ? "cannot open: not in the archive" : "cannot read: " + entry.problem};
@@ -63,7 +64,7 @@ std::optional<Input> OpenInput(const std::string& path, Outcome& outcome, platfo
     fd = entry.fd;
   }
   if (fd < 0) {
-    outcome = {Status::kFailed, "cannot open: " + Errno(errno)};
+    outcome = {Status::kFailed, "cannot open: " + Errno(open_errno)};
     return std::nullopt;
   }
   struct stat st;
