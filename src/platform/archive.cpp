@@ -111,15 +111,23 @@ bool IsTarHeader(const u8* block, std::size_t size) {
   return stored == sum;
 }
 
+// An LZH header's method ("-lh5-") after its size and checksum bytes, which may read "Pi".
+bool IsLzhHeader(const u8* block, std::size_t size) {
+  constexpr std::size_t kMethodAt = 2, kMethodBytes = 5;
+  if (size < kMethodAt + kMethodBytes) return false;
+  return block[kMethodAt] == '-' && block[kMethodAt + 1] == 'l' && block[kMethodAt + kMethodBytes - 1] == '-';
+}
+
 // A file that starts as a Pi picture does is a picture, unless it is a tar whose first name
-// begins so: a shell-expanded list of a thousand pictures then costs a read each, not a
-// libarchive each.
+// begins so or an LZH whose first header's size and checksum read so: a shell-expanded list of
+// a thousand pictures then costs a read each, not a libarchive each.
 bool StartsAsPicture(int fd) {
   static constexpr u8 kPiSignature[] = {'P', 'i'};
   u8 block[512];
   const ssize_t n = pread(fd, block, sizeof block, 0);
   if (n < static_cast<ssize_t>(sizeof kPiSignature) || std::memcmp(block, kPiSignature, sizeof kPiSignature) != 0) return false;
-  return !IsTarHeader(block, static_cast<std::size_t>(n));
+  const std::size_t size = static_cast<std::size_t>(n);
+  return !IsTarHeader(block, size) && !IsLzhHeader(block, size);
 }
 
 // Names are converted for the locale in effect: libarchive's calls run under a UTF-8 locale of

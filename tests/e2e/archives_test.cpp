@@ -154,6 +154,22 @@ TEST_F(ArchiveFiles, ATarWhoseFirstNameStartsAsAPictureDoesIsAnArchive) {
   EXPECT_NE(run.out.find("aurora.pi\t"), std::string::npos) << run.out;
 }
 
+TEST_F(ArchiveFiles, AnLzhWhoseFirstHeaderReadsAsAPictureIsAnArchive) {
+  // An 80-byte header ('P') whose checksum is 69h ('i'): a name of 58 bytes, two of them chosen.
+  std::string archive, name;
+  for (char a = '0'; a <= 'z' && archive.substr(0, 2) != "Pi"; ++a) {
+    for (char b = '0'; b <= 'z' && archive.substr(0, 2) != "Pi"; ++b) {
+      name = std::string{a, b} + std::string(53, 'x') + ".pi";
+      archive = LzhArchive({{.name = name, .data = Picture()}});
+    }
+  }
+  ASSERT_EQ(archive.substr(0, 2), "Pi");
+  WriteFile(dir_ / "cg.lzh", archive);
+  const RunResult run = RunOrv({"--headless", "/k", "cg.lzh"}, dir_.path());
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find(name + "\t"), std::string::npos) << run.out;
+}
+
 struct HostileCase {
   const char* label;
   // Writes the archive "bad.lzh" (or another name, returned) into the folder.
