@@ -1,12 +1,14 @@
 // Names and text at the platform's edge, on arbitrary bytes: the Shift-JIS path split, the
 // extension rules, the conversions between Shift-JIS and UTF-8, the DOS names of a folder's
 // entries (names that differ only in case, several dots, aliases), the directory search's
-// wildcard match and the terminal mirror's sanitising.
+// wildcard match and the terminal mirror's sanitising; and the input as an archive file, read
+// through the file services' folder layer as a user's archive is.
 #include <set>
 #include <unordered_map>
 
 #include "front/file_names.h"
 #include "fuzz_support.h"
+#include "platform/archive.h"
 #include "platform/dos.h"
 #include "platform/dos_names.h"
 #include "platform/file_layer.h"
@@ -141,6 +143,50 @@ void CheckMirror(std::string_view bytes, MirrorEncoding encoding) {
   ORV_FUZZ_CHECK(fuzz::IsSafeTerminalText(sent, encoding));
 }
 
+// Every entry of a folder that the search lists, read to its end, and the folders in it in turn
+// down to a few levels: the names handed out are DOS names a path can hold, and no read goes on
+// for ever.
+void ReadArchiveFolder(platform::Dos& dos, const std::string& folder, int depth) {
+  constexpr int kDeepest = 3;
+  platform::SearchRecord record;
+  dos.SetTransferRecord(&record);
+  std::vector<std::pair<std::string, bool>> found;
+  for (u16 error = dos.FindFirst(folder + "/*", platform::attribute::kAll); error == platform::dos_error::kNone;
+       error = dos.FindNext()) {
+    ORV_FUZZ_CHECK(HoldsNoSeparatorOrControl(record.name.View()));
+    found.emplace_back(std::string(record.name.View()), (record.attribute & platform::attribute::kDirectory) != 0);
+  }
+  for (const auto& [name, is_folder] : found) {
+    const std::string path = folder + "/" + name;
+    if (is_folder) {
+      if (depth < kDeepest) ReadArchiveFolder(dos, path, depth + 1);
+      continue;
+    }
+    // Nothing in an archive can be written.
+    ORV_FUZZ_CHECK(dos.Open(path, platform::access::kReadWrite).error == platform::dos_error::kWriteProtected);
+    const platform::DosResult<u16> opened = dos.Open(path, platform::access::kReadOnly);
+    if (!opened.ok()) continue;
+    u8 block[4096];
+    std::uint64_t total = 0;
+    for (platform::DosResult<u16> read = dos.Read(opened.value, block, sizeof block); read.ok() && read.value > 0;
+         read = dos.Read(opened.value, block, sizeof block)) {
+      total += read.value;
+      ORV_FUZZ_CHECK(total <= platform::kArchiveEntryBytesMax);
+    }
+    dos.Close(opened.value);
+  }
+}
+
+void CheckArchive(const uint8_t* data, size_t size) {
+  static const std::string archive = fuzz::ScratchDir() + "/archive";
+  fuzz::WriteWholeFile(archive, data, size);
+  platform::HostReport report;
+  platform::Dos dos;
+  dos.SetReport(&report);
+  if (dos.IsFolder(archive)) ReadArchiveFolder(dos, archive, 0);
+  ORV_FUZZ_CHECK(dos.OpenHandles() == 0);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -151,5 +197,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckMatch(bytes);
   CheckMirror(bytes, MirrorEncoding::kUtf8);
   CheckMirror(bytes, MirrorEncoding::kSjis);
+  CheckArchive(data, size);
   return 0;
 }

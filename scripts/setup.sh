@@ -7,7 +7,8 @@
 set -euo pipefail
 packages=(cmake g++ make pkg-config libpng-dev libsdl2-dev libgtest-dev libgmock-dev
           libbenchmark-dev unifont xvfb x11-apps xfonts-base clang libclang-rt-14-dev pngcheck
-          libchafa-dev libsixel-dev tmux xterm)
+          libchafa-dev libsixel-dev tmux xterm
+          libarchive-dev jlha-utils p7zip-full gcab)
 # The installed tree's and the Debian package's checks (tests/install, scripts/package*.sh).
 packages+=(mandoc man-db desktop-file-utils shared-mime-info libglib2.0-bin xdg-utils bubblewrap
            dpkg-dev file lintian)

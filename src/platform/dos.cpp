@@ -232,7 +232,10 @@ Dos::~Dos() {
 const FolderNames& Dos::Folder(const std::string& host_folder) const {
   const std::string& path = host_folder.empty() ? std::string(".") : host_folder;
   struct stat st {};
-  const bool listed = stat(path.c_str(), &st) == 0;
+  bool listed = stat(path.c_str(), &st) == 0;
+  // A folder in an archive holds while the archive file does.
+  const bool in_archive = (!listed || S_ISREG(st.st_mode)) && host_files_.ArchiveFolderStatus(path, st);
+  listed = listed || in_archive;
   const CachedFolder* cached = folder_cache_.get();
   if (listed && cached && cached->path == path && cached->device == st.st_dev && cached->inode == st.st_ino &&
       cached->modified.tv_sec == st.st_mtim.tv_sec && cached->modified.tv_nsec == st.st_mtim.tv_nsec &&
@@ -240,7 +243,8 @@ const FolderNames& Dos::Folder(const std::string& host_folder) const {
     return cached->names;
   }
   folder_cache_ = std::make_unique<CachedFolder>(
-      CachedFolder{path, st.st_dev, st.st_ino, st.st_mtim, st.st_ctim, listed ? FolderNames::Read(path) : FolderNames()});
+      CachedFolder{path, st.st_dev, st.st_ino, st.st_mtim, st.st_ctim,
+                   in_archive ? host_files_.ArchiveFolderNames(path) : listed ? FolderNames::Read(path) : FolderNames()});
   if (!listed) folder_cache_->path.clear();
   return folder_cache_->names;
 }
@@ -270,8 +274,17 @@ DosResult<u16> Dos::OpenHost(const std::string& host_path, int flags, u8 access_
   const int handle = FreeHandle();
   if (handle < 0) return {0, dos_error::kTooManyOpenFiles};
   // Non-blocking only for the open itself, so that a pipe cannot hold it up.
-  const int fd = open(host_path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
-  if (fd < 0) return {0, ErrorFor(errno, host_path, HostCall::kOpen)};
+  int fd = open(host_path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+  const int open_errno = errno;
+  if (fd < 0 && open_errno == ENOTDIR && host_files_.InArchive(host_path)) {
+    // An archive is a write-protected disk.
+    if ((flags & O_ACCMODE) != O_RDONLY || (flags & O_CREAT)) return {0, dos_error::kWriteProtected};
+    const ArchiveOpen entry = host_files_.OpenInArchive(host_path);
+    if (entry.fd < 0) return {0, entry.error};
+    fd = entry.fd;
+  } else if (fd < 0) {
+    return {0, ErrorFor(open_errno, host_path, HostCall::kOpen)};
+  }
   struct stat st;
   if (fstat(fd, &st) != 0 || !AdmittedAsFile(st, flags)) {
     close(fd);
@@ -321,6 +334,7 @@ DosResult<u16> Dos::Open(std::string_view name, u8 access_code) {
 DosResult<u16> Dos::Create(std::string_view name) {
   const std::optional<std::string> host_path = Resolve(name, Lookup::kCreate);
   if (!host_path) return {0, dos_error::kPathNotFound};
+  if (host_files_.InArchive(*host_path)) return {0, dos_error::kWriteProtected};
   if (const InjectedFault* fault = FaultFor(InjectedFault::Operation::kCreate, *host_path)) return {0, fault->error};
   FolderChanged();
   return OpenHost(*host_path, O_RDWR | O_CREAT | O_TRUNC, access::kReadWrite);
@@ -340,6 +354,7 @@ std::string Dos::NameOf(u16 handle) const {
 DosResult<u16> Dos::CreateReplacement(std::string_view name, u16 source_handle) {
   std::optional<std::string> host_path = Resolve(name, Lookup::kCreate);
   if (!host_path || host_path->ends_with('/')) return {0, dos_error::kPathNotFound};
+  if (host_files_.InArchive(*host_path)) return {0, dos_error::kWriteProtected};
   const std::size_t slash = host_path->rfind('/');
   const std::string folder = slash == std::string::npos ? "" : host_path->substr(0, slash + 1);
   // The copy of a file takes that file's own host name.
@@ -479,6 +494,7 @@ u16 Dos::Close(u16 handle) {
 u16 Dos::Delete(std::string_view name) {
   const std::optional<std::string> host_path = HostPath(name);
   if (!host_path) return dos_error::kFileNotFound;
+  if (host_files_.InArchive(*host_path)) return dos_error::kWriteProtected;
   if (unlink(host_path->c_str()) != 0) return ErrorFor(errno, *host_path, HostCall::kOther);
   FolderChanged();
   return dos_error::kNone;
@@ -517,8 +533,8 @@ u16 Dos::FindFirst(std::string_view pattern, u8 attribute_mask) {
   const std::string_view name = pattern.substr(name_start);
   // The directory as written, when it is one; else looked up part by part.
   std::optional<std::string> directory = directory_part.empty() ? std::optional<std::string>(".") : ExactHostPath(directory_part);
-  if (!directory || !IsDirectory(*directory)) directory = HostPath(directory_part);
-  if (!directory || !IsDirectory(*directory)) return dos_error::kPathNotFound;
+  if (!directory || !host_files_.IsFolder(*directory)) directory = HostPath(directory_part);
+  if (!directory || !host_files_.IsFolder(*directory)) return dos_error::kPathNotFound;
   transfer_->host_directory = *directory;
   transfer_->dos_directory.assign(directory_part);
   if (HasWildcard(name)) {
@@ -526,7 +542,7 @@ u16 Dos::FindFirst(std::string_view pattern, u8 attribute_mask) {
   } else if (name == "." || name == "..") {
     // Not entries of their own: the search never returns them.
   } else if (const std::optional<std::string> utf8 = ToHostEncoding(name);
-             utf8 && !utf8->empty() && !IsPartialCopy(*utf8) && Exists(Join(*directory, *utf8))) {
+             utf8 && !utf8->empty() && !IsPartialCopy(*utf8) && host_files_.Exists(Join(*directory, *utf8))) {
     // A name without wildcards is looked up, not searched for: the exact name is that file.
     transfer_->pending.push_back({*utf8, std::string(name), false});
   } else if (const FolderEntry* entry = name.empty() ? nullptr : Folder(*directory).Find(name)) {
@@ -569,7 +585,7 @@ u16 Dos::FillRecord() {
     const bool too_long = transfer_->dos_directory.size() + entry.dos.size() > kPathMax;
     struct stat st;
     // An entry that went away since the search began is passed over.
-    if (!too_long && stat(Join(transfer_->host_directory, entry.host).c_str(), &st) != 0) continue;
+    if (!too_long && !host_files_.Stat(Join(transfer_->host_directory, entry.host), st)) continue;
     const u8 attr = too_long ? attribute::kArchive : AttributeOf(entry.host, st);
     if (!Admitted(attr, search_mask_)) continue;
     if (entry.dos.empty() || too_long) {

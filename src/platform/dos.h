@@ -10,6 +10,7 @@
 
 #include "platform/dos_errors.h"
 #include "platform/dos_names.h"
+#include "platform/host_files.h"
 #include "platform/host_report.h"
 #include "platform/types.h"
 
@@ -86,7 +87,10 @@ class Dos {
   ~Dos();
 
   // Where the lines about entries the search passes over go.
-  void SetReport(HostReport* report) { report_ = report; }
+  void SetReport(HostReport* report) {
+    report_ = report;
+    host_files_.SetReport(report);
+  }
   // Called after every read and write; it may end the program (by throwing), the file services
   // being in order then.
   void SetFileWorkHook(std::function<void()> hook) { file_work_ = std::move(hook); }
@@ -147,6 +151,9 @@ class Dos {
   // Whether the name resolves, as HostPath does, to a folder (after links).
   bool IsFolder(std::string_view name) const;
 
+  // The host's files with archives as folders, for a host's own walks over them.
+  HostFiles& Files() const { return host_files_; }
+
   int OpenHandles() const;
   void Inject(InjectedFault fault) { faults_.push_back(std::move(fault)); }
 
@@ -178,6 +185,8 @@ class Dos {
   std::array<std::string, 26> drives_;  // by letter: the host folder, or empty
   // The folder looked at last: a run looks up one folder's names many times in a row.
   mutable std::unique_ptr<CachedFolder> folder_cache_;
+  // Every look at the host's files that an archive can stand in.
+  mutable HostFiles host_files_;
 };
 
 }  // namespace orv::platform

@@ -45,7 +45,7 @@ std::optional<std::string> Dos::Resolve(std::string_view name, Lookup lookup) co
   for (std::size_t i = 0; i < parts.parts.size(); ++i) {
     const std::string_view part = parts.parts[i];
     const std::optional<std::string> utf8 = ToHostEncoding(part);
-    if (part == "." || part == ".." || (walking && utf8 && Exists(Join(path, *utf8)))) {
+    if (part == "." || part == ".." || (walking && utf8 && host_files_.Exists(Join(path, *utf8)))) {
       path = Join(path, utf8 ? *utf8 : std::string(part));
       continue;
     }
@@ -71,7 +71,7 @@ std::optional<std::string> Dos::HostPath(std::string_view name) const { return R
 
 bool Dos::IsFolder(std::string_view name) const {
   const std::optional<std::string> path = HostPath(name);
-  return path && host_path::IsDirectory(*path);
+  return path && host_files_.IsFolder(*path);
 }
 
 const std::string& Dos::SubstitutedFolder(char drive) const {

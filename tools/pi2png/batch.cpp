@@ -15,6 +15,8 @@
 #include <thread>
 
 #include "pi2png/convert.h"
+#include "platform/dos_names.h"
+#include "platform/host_files.h"
 #include "platform/host_path.h"
 
 namespace orv::pi2png {
@@ -90,10 +92,80 @@ unsigned char TypeOf(const Entry& entry, const std::string& path) {
   return DT_UNKNOWN;
 }
 
+// The name of the folder an archive's pictures go to: the archive's without its extension
+// (cg.lzh, cg.tar.gz: cg), or with ".d" after it when it has none to lose.
+std::string ArchiveFolderName(const std::string& archive_name) {
+  static constexpr std::string_view kTar = ".tar";
+  static constexpr std::string_view kNoExtension = ".d";
+  std::string stem = archive_name;
+  const std::size_t dot = stem.rfind('.');
+  if (dot != std::string::npos && dot > 0) stem.erase(dot);
+  if (Lowered(stem).ends_with(kTar) && stem.size() > kTar.size()) stem.erase(stem.size() - kTar.size());
+  return stem == archive_name ? stem + std::string(kNoExtension) : stem;
+}
+
+// An entry's name as the host writes it: UTF-8 as it is, the Shift-JIS bytes of an old archive
+// converted; nothing for bytes that are neither.
+std::optional<std::string> HostName(std::string_view entry_name) {
+  if (platform::IsValidUtf8(entry_name)) return std::string(entry_name);
+  return platform::host_path::ToHostEncoding(entry_name);
+}
+
 struct Walk {
   const BatchRequest& request;
   std::vector<BatchItem>& items;
+  platform::HostFiles& files;
 };
+
+// The pictures of a folder of an archive, and those of its folders, into `out_folder`.
+void WalkArchiveFolder(Walk& walk, const std::string& folder, const std::string& out_folder) {
+  const platform::FolderNames names = walk.files.ArchiveFolderNames(folder);
+  for (const platform::FolderEntry& entry : names.Entries()) {
+    if (entry.host.starts_with('.')) continue;
+    const std::string path = Join(folder, entry.host);
+    struct stat st;
+    if (!walk.files.Stat(path, st)) continue;
+    const bool is_folder = S_ISDIR(st.st_mode);
+    if (!is_folder && !HasPiExtension(entry.host)) continue;
+    const std::optional<std::string> name = HostName(entry.host);
+    if (!name) {
+      walk.items.push_back({path, "", "no UTF-8 name for it"});
+      continue;
+    }
+    if (is_folder) WalkArchiveFolder(walk, path, Join(out_folder, *name));
+    else walk.items.push_back({path, Join(out_folder, PngName(*name)), ""});
+  }
+}
+
+// The host folder that stands for a path into an archive when no -d is given: the archive's
+// own folder beside it, and the archive's folders below that (dir/cg.lzh/sub: dir/cg/sub).
+std::string ArchivePlace(const std::string& path) {
+  std::size_t from = path.starts_with('/') ? 1 : 0;
+  for (;;) {
+    const std::size_t slash = path.find('/', from);
+    const std::string prefix = path.substr(0, slash);
+    struct stat st;
+    if (slash == std::string::npos || (stat(prefix.c_str(), &st) == 0 && S_ISREG(st.st_mode))) {
+      std::string place = Join(FolderOf(prefix), ArchiveFolderName(NameOf(prefix)));
+      std::string_view rest = slash == std::string::npos ? std::string_view() : std::string_view(path).substr(slash + 1);
+      while (!rest.empty()) {
+        const std::size_t end = rest.find('/');
+        const std::string_view part = rest.substr(0, end);
+        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+        if (!part.empty() && part != ".") place = Join(place, HostName(part).value_or(std::string(part)));
+      }
+      return place;
+    }
+    from = slash + 1;
+  }
+}
+
+// Where an archive's pictures go: under -d DIR in a folder named after it, at `relative` below
+// DIR; else beside it, in that folder.
+std::string ArchiveOutput(const Walk& walk, const std::string& archive, const std::string& relative) {
+  const std::string base = walk.request.folder ? Join(*walk.request.folder, relative) : FolderOf(archive);
+  return Join(base, ArchiveFolderName(NameOf(archive)));
+}
 
 // The pictures of a folder: its .pi files, and with -r those of its folders (not through links,
 // which could lead round in a circle). `relative` is the folder's place under the INPUT.
@@ -106,7 +178,11 @@ void WalkFolder(Walk& walk, const std::string& folder, const std::string& relati
       if (walk.request.recursive) WalkFolder(walk, path, Join(relative, name));
       continue;
     }
-    if (!HasPiExtension(name)) continue;
+    if (!HasPiExtension(name)) {
+      if (walk.request.recursive && type == DT_REG && walk.files.IsFolder(path))
+        WalkArchiveFolder(walk, path, ArchiveOutput(walk, path, relative));
+      continue;
+    }
     struct stat st;
     if (type == DT_LNK && (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))) continue;
     if (type != DT_LNK && type != DT_REG) continue;
@@ -199,27 +275,48 @@ class Report {
   std::chrono::steady_clock::time_point start_, last_{};
 };
 
+// The PNG of a picture given by name: -o's, under -d, beside it, or in the folder that stands
+// for the archive it is in.
+std::string NamedOutput(Walk& walk, const std::string& input) {
+  const BatchRequest& request = walk.request;
+  if (request.output) return *request.output;
+  const std::string png = PngName(HostName(NameOf(input)).value_or(NameOf(input)));
+  if (request.folder) return Join(*request.folder, png);
+  if (walk.files.InArchive(input)) return Join(ArchivePlace(FolderOf(input)), png);
+  return Join(FolderOf(input), PngName(NameOf(input)));
+}
+
+void PlanInput(Walk& walk, const std::string& input) {
+  const BatchRequest& request = walk.request;
+  struct stat st;
+  if (!walk.files.Stat(input, st)) {
+    walk.items.push_back({input, "", std::string("cannot open: ") + std::strerror(errno)});
+  } else if (S_ISDIR(st.st_mode) && !request.output && walk.files.InArchive(input)) {
+    WalkArchiveFolder(walk, input, request.folder ? *request.folder : ArchivePlace(input));
+  } else if (S_ISDIR(st.st_mode) && !request.output) {
+    WalkFolder(walk, input, "");
+  } else if (S_ISREG(st.st_mode) && !request.output && !walk.files.InArchive(input) && walk.files.IsFolder(input)) {
+    WalkArchiveFolder(walk, input, ArchiveOutput(walk, input, ""));
+  } else {
+    // A file given by name is a picture whatever it is called: the decoder decides.
+    walk.items.push_back({input, NamedOutput(walk, input), ""});
+  }
+}
+
 }  // namespace
 
 std::vector<BatchItem> PlanBatch(const BatchRequest& request) {
   std::vector<BatchItem> items;
-  Walk walk{request, items};
+  // What an archive passes over, and where a damaged one broke, fails as a picture does.
+  platform::HostReport archive_lines;
+  std::string current_input;
+  archive_lines.SetSink([&](std::string_view line) { items.push_back({current_input, "", std::string(line)}); });
+  platform::HostFiles files;
+  files.SetReport(&archive_lines);
+  Walk walk{request, items, files};
   for (const std::string& input : request.inputs) {
-    struct stat st;
-    if (stat(input.c_str(), &st) != 0) {
-      items.push_back({input, "", std::string("cannot open: ") + std::strerror(errno)});
-      continue;
-    }
-    if (S_ISDIR(st.st_mode) && !request.output) {
-      WalkFolder(walk, input, "");
-      continue;
-    }
-    // A file given by name is a picture whatever it is called: the decoder decides.
-    std::string output;
-    if (request.output) output = *request.output;
-    else if (request.folder) output = Join(*request.folder, PngName(NameOf(input)));
-    else output = Join(FolderOf(input), PngName(NameOf(input)));
-    items.push_back({input, output, ""});
+    current_input = input;
+    PlanInput(walk, input);
   }
   MarkCollisions(items);
   return items;
@@ -229,10 +326,12 @@ int RunBatch(const BatchRequest& request, std::FILE* errors) {
   std::vector<BatchItem> items = PlanBatch(request);
   Report report(errors, items.size(), request.progress && !request.quiet && items.size() > 1);
   bool failed = false;
-  if (request.folder) {
+  // The folders of -d, and those that stand for archives beside them.
+  platform::HostFiles files;
+  {
     std::map<std::string, int> made;  // each folder once: its errno, 0 when it is there
     for (BatchItem& item : items) {
-      if (!item.problem.empty()) continue;
+      if (!item.problem.empty() || (!request.folder && !files.InArchive(item.input))) continue;
       const std::string folder = FolderOf(item.output);
       const auto known = made.find(folder);
       const int error = known != made.end() ? known->second : made[folder] = MakeFolders(folder);

@@ -7,12 +7,14 @@
 namespace orv::pi2png {
 
 const char kUsage[] =
-    "Usage: pi2png [OPTIONS] INPUT...            each INPUT a .pi file or a folder\n"
+    "Usage: pi2png [OPTIONS] INPUT...            each INPUT a .pi file, a folder or an archive\n"
     "       pi2png [OPTIONS] -o OUT.png FILE.pi  one picture to a named PNG\n"
     "       pi2png --thumbnail=SIZE IN OUT       a thumbnail, for file managers\n"
     "Converts Pi pictures to indexed PNG files at their own size, beside each picture.\n"
+    "An archive (.lzh, .zip, tar, 7z, .cab) is a folder: cg.lzh gives cg/NAME.png, its\n"
+    "folders repeated below; a path into one (cg.lzh/a.pi) is a picture.\n"
     "\n"
-    "  -r                  also the pictures in the folders of each folder\n"
+    "  -r                  also the pictures in the folders of each folder, and in archives\n"
     "  -d DIR              write the PNG files under DIR (with -r, the folder tree too)\n"
     "  -o FILE             the PNG file of the one picture\n"
     "  -f                  replace PNG files that exist (otherwise they are skipped)\n"

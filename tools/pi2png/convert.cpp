@@ -50,11 +50,21 @@ struct Input {
 };
 
 // Opens a picture for reading: a regular file (after links), never a device or a pipe that
-// could hold the run up.
-std::optional<Input> OpenInput(const std::string& path, Outcome& outcome) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+// could hold the run up; with `files`, also a picture in an archive.
+std::optional<Input> OpenInput(const std::string& path, Outcome& outcome, platform::HostFiles* files = nullptr) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  const int open_errno = errno;
+  if (fd < 0 && open_errno == ENOTDIR && files && files->InArchive(path)) {
+    const platform::ArchiveOpen entry = files->OpenInArchive(path);
+    if (entry.fd < 0) {
+      outcome = {Status::kFailed, entry.problem.empty() ? "cannot open: not in the archive" : "cannot read: " + entry.problem};
+      if (entry.error == platform::dos_error::kAccessDenied && entry.problem.empty()) outcome.message = "is a directory";
+      return std::nullopt;
+    }
+    fd = entry.fd;
+  }
   if (fd < 0) {
-    outcome = {Status::kFailed, "cannot open: " + Errno(errno)};
+    outcome = {Status::kFailed, "cannot open: " + Errno(open_errno)};
     return std::nullopt;
   }
   struct stat st;
@@ -175,7 +185,7 @@ std::unique_ptr<platform::Machine> ConversionMachine() {
 
 Outcome ConvertToPng(platform::Machine& pc, const PngJob& job, unsigned file_mode, TempSlot* slot) {
   Outcome outcome;
-  const auto input = OpenInput(job.input, outcome);
+  const auto input = OpenInput(job.input, outcome, &pc.dos.Files());
   if (!input) return outcome;
   Fd input_fd(input->fd);
   if (!job.force && platform::host_path::Exists(job.output)) return {Status::kFailed, job.output + " exists, use -f"};
