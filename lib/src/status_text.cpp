@@ -1,5 +1,6 @@
 // The words for every status: what orv, pi2png, the page and the plug-ins say about a picture,
-// each with its own context in front (the file's name) or behind (how many lines were whole).
+// each with its own context in front (the file's name) or behind (how many lines were whole:
+// "truncated: 198 of 200 lines were whole").
 #include "orvale/pi.h"
 
 namespace {
@@ -11,9 +12,9 @@ struct StatusWords {
 
 constexpr StatusWords kWords[] = {
     {PI_OK, "decoded whole"},
-    {PI_TRUNCATED, "the file ends before the picture does"},
+    {PI_TRUNCATED, "truncated"},
     {PI_NOT_PI, "not a Pi file"},
-    {PI_NOT_16_COLOURS, "not a 16-colour Pi picture (256 colours are not supported)"},
+    {PI_NOT_16_COLOURS, "not a 16-colour Pi picture"},
     {PI_BAD_HEADER, "damaged or incomplete header"},
     {PI_TOO_LARGE, "a size outside 2..1280 x 1..65535"},
     {PI_NO_MEMORY, "out of memory"},

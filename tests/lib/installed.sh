@@ -28,6 +28,14 @@ libdir=$(pkg-config --variable=libdir orvale-pi)
 [ "$(realpath "$libdir")" = "$(realpath "$(dirname "$(find "$prefix" -name liborvale-pi.so)")")" ] ||
   fail "pkg-config's libdir $libdir is not where the library is"
 
+# The library exports its calls and nothing else, each under the version node ORVALE_PI_0.
+library=$(find "$prefix" -name 'liborvale-pi.so.0' | head -n 1)
+[ "$(readelf -d "$library" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')" = liborvale-pi.so.0 ] ||
+  fail "the library's soname is not liborvale-pi.so.0"
+strays=$(nm -D --defined-only "$library" | awk '{print $3}' | grep -Ev '^(ORVALE_PI_0|pi_[a-z0-9_]+@@ORVALE_PI_0)$' || true)
+[ -z "$strays" ] || fail "the library exports more than pi_*@@ORVALE_PI_0:"$'\n'"$strays"
+nm -D --defined-only "$library" | grep -q ' pi_decode@@ORVALE_PI_0$' || fail "pi_decode is not exported as pi_decode@@ORVALE_PI_0"
+
 # The header alone, in both languages, with every warning an error.
 cat >"$work/header.c" <<'PROGRAM'
 #include <orvale/pi.h>
