@@ -30,6 +30,7 @@ void CopyPalette(const u8* stored, pi_info& info) {
   for (int i = 0; i < layout::kPaletteBytes; ++i) {
     const u8 b = stored[i];
     info.palette[i / kComponents][i % kComponents] = four_bit ? static_cast<u8>(b | b >> 4) : b;
+    info.stored_palette[i / kComponents][i % kComponents] = b;
   }
 }
 

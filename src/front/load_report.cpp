@@ -27,7 +27,7 @@ constexpr ErrorWords kLoadErrors[] = {
 };
 
 std::string WordsFor(platform::Machine& pc, i16 code) {
-  if (code < 0) return pi_status_text(lib::StatusOfRefusal(code, pi::DecoderOf(pc).header));
+  if (code < 0) return lib::WordsOf(lib::StatusOfRefusal(code, pi::DecoderOf(pc).header));
   for (const ErrorWords& e : kLoadErrors)
     if (e.code == code) return std::string(e.words);
   return "DOS error " + std::to_string(code);

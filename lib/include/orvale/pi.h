@@ -47,7 +47,8 @@ typedef struct pi_decoder pi_decoder; /* reusable; one thread at a time */
 typedef struct {
   uint32_t width, height;
   int has_palette;          /* 0: the file has none and the default palette is used */
-  uint8_t palette[16][3];   /* the colours, 8 bits a component, in the file's order */
+  uint8_t palette[16][3];   /* the colours, 8 bits a component, in the file's order; a palette
+                               of 4-bit values (every low nibble 0) widened, 0xF0 to 0xFF */
   int has_position;         /* the position record */
   uint16_t x, y;
   uint8_t aspect[2];        /* the two aspect bytes as stored */
@@ -55,6 +56,9 @@ typedef struct {
                                data: valid only while that data is */
   size_t comment_size;
   uint32_t rows_complete;   /* rows decoded whole (== height unless truncated) */
+  uint8_t stored_palette[16][3]; /* the palette's bytes as the file stores them (a file without
+                                    one: the default palette's), before a 4-bit palette is
+                                    widened into `palette` */
 } pi_info;
 
 typedef enum {
