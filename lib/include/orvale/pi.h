@@ -36,6 +36,10 @@ extern "C" {
 /* The most that pi_decoder_new allocates, and the most a decode with a NULL decoder allocates. */
 #define PI_DECODER_MEMORY_BOUND (1024u * 1024u)
 
+/* The longest comment pi_encode writes: with a palette and a position record the header still
+   lies within the decoder's first read of the file, as every decoder of the format needs. */
+#define PI_MAX_COMMENT_SIZE 57432u
+
 /* The sizes a Pi picture can have. */
 #define PI_MIN_WIDTH 2u
 #define PI_MAX_WIDTH 1280u
