@@ -87,19 +87,6 @@ std::optional<std::vector<u8>> ReadWhole(int fd, off_t size_hint, Outcome& outco
   }
 }
 
-// The library's rows into a consumer, which hears of the header before the first of them.
-struct ToConsumer {
-  RowConsumer& consumer;
-  const pi_info& info;
-};
-
-int TakeRow(void* user, uint32_t y, const uint8_t* row) {
-  const ToConsumer& to = *static_cast<const ToConsumer*>(user);
-  if (y == 0) to.consumer.Begin(PictureInfoOf(to.info));
-  if (!to.consumer.Failed()) to.consumer.Row(row);
-  return to.consumer.Failed() ? 1 : 0;
-}
-
 // The decode of an open input into `consumer`; the descriptor is closed here. The outcome of
 // the picture in the library's words: a consumer that failed is the caller's to tell.
 Outcome Decode(Decoder& decoder, int fd, off_t size_hint, RowConsumer& consumer) {
@@ -108,13 +95,9 @@ Outcome Decode(Decoder& decoder, int fd, off_t size_hint, RowConsumer& consumer)
   const auto bytes = ReadWhole(input.Get(), size_hint, outcome);
   if (!bytes) return outcome;
   pi_info info;
-  ToConsumer to{consumer, info};
-  const pi_status status = pi_decode_rows(decoder.Get(), bytes->data(), bytes->size(), &info, &TakeRow, &to);
-  if (status == PI_TRUNCATED)
-    return {Status::kTruncated, std::string(pi_status_text(status)) + ": " + std::to_string(info.rows_complete) +
-                                    " of " + std::to_string(info.height) + " lines were whole"};
-  if (status != PI_OK) return {Status::kFailed, pi_status_text(status)};
-  return {};
+  const pi_status status = DecodeInto(decoder.Get(), bytes->data(), bytes->size(), info, consumer);
+  if (status == PI_OK) return {};
+  return {status == PI_TRUNCATED ? Status::kTruncated : Status::kFailed, DecodeMessage(status, info)};
 }
 
 std::string FolderOf(const std::string& path) {
