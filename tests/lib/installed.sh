@@ -19,7 +19,7 @@ fail() {
   failures=$((failures + 1))
 }
 
-for component in library development; do
+for component in library development manual; do
   cmake --install "$build" --prefix "$prefix" --component "$component" >/dev/null
 done
 export PKG_CONFIG_PATH=$(dirname "$(find "$prefix" -name orvale-pi.pc)")
