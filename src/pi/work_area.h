@@ -110,6 +110,8 @@ class WorkArea {
 
 class LineSink;
 struct LoadStart;
+struct ScreenOutput;
+struct MemoryInput;
 
 // What the header step read besides the ParamBlock, for a caller that takes the picture
 // somewhere other than the screen. Offsets are from the WorkArea's start, into the first fill.
@@ -123,6 +125,11 @@ struct HeaderFacts {
   i16 position_y = 0;
   u32 comment_start = 0;  // the comment's bytes, up to its end byte 1Ah (none when equal)
   u32 comment_end = 0;
+  // The size as the file declares it, read whenever the header holds it: also for a size the
+  // decoder refuses and for a file of another number of colours.
+  bool has_size = false;
+  u16 width = 0;
+  u16 height = 0;
 };
 
 // The decoder's module state on one machine: the WorkArea of the most recent LoadImage and the
@@ -134,6 +141,7 @@ struct DecoderState final : platform::ModuleState {
   u16 LoadedWorkParagraphs = 0;  // its size, so that nothing outside it is read
   u16 PlaneCopyBase = 0;         // paragraph address
   LineSink* sink = nullptr;      // null: the screen's line output
+  const ScreenOutput* screen = nullptr;  // the screen's, for a load that shows the picture
   LoadStart* running = nullptr;  // the load in progress, where AbandonLoad goes back to
   HeaderFacts header;
 };
@@ -144,11 +152,16 @@ DecoderState& DecoderOf(Machine& pc);
 // The WorkArea of the last load on this machine, if there was one.
 std::optional<WorkArea> LoadedWorkAreaOf(Machine& pc);
 
-// Loads and shows one Pi file. Returns 0, -31, -32, -33 or a DOS error code.
-i16 LoadImage(Machine& pc, std::string_view file_name, u16 work_area, u16 work_paragraphs, i16 x, i16 y,
+// Loads and shows one Pi file on the screen that `screen` draws. Returns 0, -31, -32, -33 or a
+// DOS error code.
+i16 LoadImage(Machine& pc, const ScreenOutput& screen, std::string_view file_name, u16 work_area, u16 work_paragraphs, i16 x, i16 y,
               u16 brightness, u16 flags);
 
 // Loads the file open under `handle` into `sink` instead of the screen; closes it. Same results.
 i16 LoadImageInto(Machine& pc, LineSink& sink, u16 handle, u16 work_area, u16 work_paragraphs, u16 flags);
+
+// Loads a picture held in memory into `sink`, as if it were the file's bytes. Same results; no
+// DOS error, since memory never fails to read.
+i16 LoadImageFrom(Machine& pc, LineSink& sink, MemoryInput& input, u16 work_area, u16 work_paragraphs, u16 flags);
 
 }  // namespace orv::pi

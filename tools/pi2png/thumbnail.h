@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "pi2png/picture_info.h"
-#include "pi2png/row_sink.h"
+#include "pi2png/rows.h"
 
 namespace orv::pi2png {
 
@@ -16,7 +16,7 @@ class Thumbnail final : public RowConsumer {
  public:
   explicit Thumbnail(int longest) : longest_(longest) {}
 
-  void Begin(platform::Machine& pc, const pi::WorkArea& wa) override;
+  void Begin(const PictureInfo& info) override;
   void Row(const u8* colours) override;
   bool Failed() const override { return false; }
 
