@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "pi2png/thumbnail.h"
+#include "platform/dos_errors.h"
 #include "platform/host_path.h"
 
 namespace orv::pi2png {
@@ -183,7 +184,7 @@ int TempFile::MoveTo(const std::string& output, bool force) {
 
 Outcome ConvertToPng(Decoder& decoder, const PngJob& job, unsigned file_mode, TempSlot* slot) {
   Outcome outcome;
-  const auto input = OpenInput(job.input, outcome, &pc.dos.Files());
+  const auto input = OpenInput(job.input, outcome, &decoder.Files());
   if (!input) return outcome;
   Fd input_fd(input->fd);
   if (!job.force && platform::host_path::Exists(job.output)) return {Status::kFailed, job.output + " exists, use -f"};

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "pi2png/png_output.h"
+#include "platform/host_files.h"
 
 namespace orv::pi2png {
 
@@ -35,7 +36,7 @@ class TempSlot {
   virtual void Set(const std::string* path) = 0;  // null: none
 };
 
-// The library's decoder for one thread's conversions.
+// The library's decoder for one thread's conversions, with the archives that thread reads from.
 class Decoder {
  public:
   Decoder() : decoder_(pi_decoder_new()) {}
@@ -44,9 +45,11 @@ class Decoder {
   Decoder& operator=(const Decoder&) = delete;
   // Null when there was no memory for one: each decode then makes its own, or says why not.
   pi_decoder* Get() const { return decoder_; }
+  platform::HostFiles& Files() { return files_; }
 
  private:
   pi_decoder* decoder_;
+  platform::HostFiles files_;
 };
 
 // Written to a temporary name in the output's folder and renamed when whole, with the input's
