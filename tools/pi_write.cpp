@@ -8,23 +8,34 @@
 #include <string_view>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "pi_writer/pi_writer.h"
+#include "platform/host_path.h"
 #include "platform/sjis.h"
+#include "safe_output/aside_file.h"
+#include "safe_output/output_target.h"
+#include "safe_output/stale_files.h"
 
 namespace orv::tools {
 namespace {
 
 constexpr int kBadUsage = 2;
 constexpr int kFailed = 1;
+constexpr char kVersionLine[] = "pi-write (Orvale) " ORV_VERSION "\n";
+// The aside files of pi-write: a later run knows them by this.
+constexpr std::string_view kTemporaryPrefix = ".pi-write-";
 constexpr char kUsage[] =
     "usage: pi-write [--comment=TEXT] [--comment-sjis-file=FILE] [--position=X,Y] [--no-palette]\n"
     "                [--aspect=A,B] IN.png OUT.pi\n"
+    "       pi-write --help | --version\n"
     "  IN.png: a palette PNG whose pixels use at most the first 16 palette entries\n"
     "  --comment=TEXT            the picture's comment, UTF-8 text written in Shift-JIS\n"
     "  --comment-sjis-file=FILE  the comment as the bytes of FILE (Shift-JIS)\n"
     "  --position=X,Y            where the picture wants to be shown (0-65535 each)\n"
     "  --no-palette              write no palette: the viewer shows its own 16 colours\n"
-    "  --aspect=A,B              the two pixel aspect bytes (0-255 each)\n";
+    "  --aspect=A,B              the two pixel aspect bytes (0-255 each)\n"
+    "OUT.pi is written beside itself under a temporary name and put in place when whole.\n";
 
 struct Options {
   std::optional<std::string> comment;  // Shift-JIS
@@ -115,6 +126,37 @@ std::optional<Failure> ParseArguments(int argc, char** argv, Options& options) {
   return std::nullopt;
 }
 
+// Messages repeat names and arguments, and libpng's text may name bytes of the file: none of it
+// reaches the terminal as a control code.
+std::string Printable(std::string_view text) { return platform::host_path::Printable(text); }
+
+unsigned NewFileMode() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
+// Aside and into place when whole: OUT stays as it was on any failure. A node that is no regular
+// file is refused before anything is opened (a FIFO would hold the run for ever).
+std::optional<Failure> Write(const std::string& input, const std::string& output, const std::string& bytes) {
+  const auto cannot = [&](std::string_view step, const safe_output::OutputError& error) {
+    return Failure{std::string(step) + " " + output + ": " + error.Reason(), kFailed};
+  };
+  const safe_output::Target target = safe_output::Inspect(output);
+  if (const auto refusal = safe_output::Refusal(target)) return cannot("cannot create", {0, *refusal});
+  const safe_output::Target source = safe_output::Inspect(input);
+  if (target.kind == safe_output::Kind::kRegular && source.kind == safe_output::Kind::kRegular && target.id == source.id)
+    return cannot("cannot create", {0, "it is the input file"});
+  const std::string folder = safe_output::FolderOf(output);
+  if (const int removed = safe_output::RemoveStaleFiles(folder, kTemporaryPrefix))
+    std::fprintf(stderr, "pi-write: %s: %s\n", Printable(folder).c_str(), safe_output::StaleFilesRemoved(removed).c_str());
+  safe_output::AsideFile aside(output, kTemporaryPrefix, NewFileMode());
+  if (aside.Error()) return cannot("cannot create", *aside.Error());
+  if (const auto error = aside.Write(bytes)) return cannot("cannot write", *error);
+  if (const auto error = aside.Commit(true)) return cannot("cannot write", *error);
+  return std::nullopt;
+}
+
 std::optional<Failure> Convert(const Options& options) {
   PngReadResult png = ReadIndexedPng(options.files[0]);
   if (!png.error.empty()) return Failure{png.error, kFailed};
@@ -125,31 +167,7 @@ std::optional<Failure> Convert(const Options& options) {
   picture.aspect[0] = options.aspect[0];
   picture.aspect[1] = options.aspect[1];
   if (const std::string why = CheckPicture(picture); !why.empty()) return Failure{options.files[0] + ": " + why, kFailed};
-  const std::string bytes = EncodePi(picture);
-  std::ofstream out(options.files[1], std::ios::binary | std::ios::trunc);
-  if (!out) return Failure{options.files[1] + ": cannot create the file", kFailed};
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) return Failure{options.files[1] + ": cannot write the file", kFailed};
-  return std::nullopt;
-}
-
-// Messages repeat names and arguments, and libpng's text may name bytes of the file: none of it
-// reaches the terminal as a control code (C0, DEL, or C1 written in UTF-8).
-std::string Printable(std::string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    const bool c1 = b == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) < 0xA0 &&
-                    static_cast<unsigned char>(text[i + 1]) >= 0x80;
-    if (b < 0x20 || b == 0x7F || c1) {
-      out.push_back('?');
-      if (c1) ++i;
-    } else {
-      out.push_back(static_cast<char>(b));
-    }
-  }
-  return out;
+  return Write(options.files[0], options.files[1], EncodePi(picture));
 }
 
 int Run(int argc, char** argv) {
@@ -158,7 +176,12 @@ int Run(int argc, char** argv) {
       std::fputs(kUsage, stdout);
       return 0;
     }
+    if (std::string_view(argv[i]) == "--version") {
+      std::fputs(kVersionLine, stdout);
+      return 0;
+    }
   }
+  safe_output::RemoveAsideFilesOnEndingSignals();
   Options options;
   std::optional<Failure> failure = ParseArguments(argc, argv, options);
   if (!failure) failure = Convert(options);
