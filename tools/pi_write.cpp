@@ -8,8 +8,6 @@
 #include <string_view>
 #include <vector>
 
-#include <sys/stat.h>
-
 #include "pi_writer/pi_writer.h"
 #include "platform/host_path.h"
 #include "platform/sjis.h"
@@ -130,12 +128,6 @@ std::optional<Failure> ParseArguments(int argc, char** argv, Options& options) {
 // reaches the terminal as a control code.
 std::string Printable(std::string_view text) { return platform::host_path::Printable(text); }
 
-unsigned NewFileMode() {
-  const mode_t mask = umask(0);
-  umask(mask);
-  return 0666 & ~mask;
-}
-
 // Aside and into place when whole: OUT stays as it was on any failure. A node that is no regular
 // file is refused before anything is opened (a FIFO would hold the run for ever).
 std::optional<Failure> Write(const std::string& input, const std::string& output, const std::string& bytes) {
@@ -150,7 +142,7 @@ std::optional<Failure> Write(const std::string& input, const std::string& output
   const std::string folder = safe_output::FolderOf(output);
   if (const int removed = safe_output::RemoveStaleFiles(folder, kTemporaryPrefix))
     std::fprintf(stderr, "pi-write: %s: %s\n", Printable(folder).c_str(), safe_output::StaleFilesRemoved(removed).c_str());
-  safe_output::AsideFile aside(output, kTemporaryPrefix, NewFileMode());
+  safe_output::AsideFile aside(output, kTemporaryPrefix, safe_output::NewFileMode());
   if (aside.Error()) return cannot("cannot create", *aside.Error());
   if (const auto error = aside.Write(bytes)) return cannot("cannot write", *error);
   if (const auto error = aside.Commit(true)) return cannot("cannot write", *error);

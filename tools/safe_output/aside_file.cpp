@@ -88,6 +88,13 @@ std::string FolderOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+unsigned NewFileMode() {
+  constexpr unsigned kReadWriteForAll = 0666;
+  const mode_t mask = umask(0);  // the only way to read it; set back at once
+  umask(mask);
+  return kReadWriteForAll & ~mask;
+}
+
 bool IsTemporaryName(std::string_view name, std::string_view prefix) {
   if (name.size() != prefix.size() + kTemporaryLetters || !name.starts_with(prefix)) return false;
   return name.substr(prefix.size()).find_first_not_of(kLetters) == std::string_view::npos;

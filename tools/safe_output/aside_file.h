@@ -16,6 +16,9 @@ inline constexpr std::size_t kTemporaryLetters = 6;
 // The folder that an output's aside file goes to: "." for a name without one.
 std::string FolderOf(const std::string& path);
 
+// The permission bits a new file gets: 0666 less the umask.
+unsigned NewFileMode();
+
 // Whether a folder entry is a temporary file of this prefix.
 bool IsTemporaryName(std::string_view name, std::string_view prefix);
 

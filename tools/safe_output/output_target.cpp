@@ -22,7 +22,7 @@ Kind KindOf(mode_t mode) {
 namespace {
 
 Target FromStat(const struct stat& st) {
-  return {KindOf(st.st_mode), true, {st.st_dev, st.st_ino}, static_cast<unsigned>(st.st_mode) & kPermissionBits};
+  return {KindOf(st.st_mode), true, {st.st_dev, st.st_ino}, static_cast<unsigned>(st.st_mode) & kPermissionBits, st.st_size};
 }
 
 }  // namespace

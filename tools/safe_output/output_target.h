@@ -24,6 +24,7 @@ struct Target {
   bool entry_exists = false;  // the name itself, a dangling link included
   FileId id;                  // for an existing file
   unsigned mode = 0;          // its permission bits
+  off_t size = 0;
 };
 
 Target Inspect(const std::string& path);
