@@ -796,9 +796,9 @@ const ShellCase kStandardOutput[] = {
 
 void PrintTo(const ShellCase& c, std::ostream* os) { *os << c.name; }
 
-class StandardOutput : public WithReferences, public testing::WithParamInterface<ShellCase> {};
+class PngToStandardOutput : public WithReferences, public testing::WithParamInterface<ShellCase> {};
 
-TEST_P(StandardOutput, TakesThePng) {
+TEST_P(PngToStandardOutput, TakesThePng) {
   const ShellCase& c = GetParam();
   const TreeState before = StateOf(dir_.path());
   const RunResult run = RunProgram("/bin/sh", {"-c", c.command, ORV_PI2PNG}, {.cwd = dir_.path()});
@@ -817,7 +817,7 @@ TEST_P(StandardOutput, TakesThePng) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, StandardOutput, testing::ValuesIn(kStandardOutput),
+INSTANTIATE_TEST_SUITE_P(Cases, PngToStandardOutput, testing::ValuesIn(kStandardOutput),
                          [](const auto& test_case) { return std::string(test_case.param.name); });
 
 // Whether every character of the text is whole.

@@ -156,22 +156,22 @@ void MarkCollisions(std::vector<BatchItem>& items) {
 // An output that is an input of the run (the same file, by device and inode, whatever its name)
 // would be written before that input is read: both fail, each naming the other.
 void MarkOutputsThatAreInputs(std::vector<BatchItem>& items) {
-  std::vector<std::pair<safe_output::FileId, std::size_t>> outputs;
+  std::map<std::pair<dev_t, ino_t>, std::vector<std::size_t>> outputs;  // the items writing each existing file
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (!items[i].problem.empty() || items[i].output.empty()) continue;
     const safe_output::Target target = items[i].output == kStandardOutput
                                            ? safe_output::InspectDescriptor(STDOUT_FILENO)
                                            : safe_output::Inspect(items[i].output);
-    if (target.kind == safe_output::Kind::kRegular) outputs.push_back({target.id, i});
+    if (target.kind == safe_output::Kind::kRegular) outputs[{target.id.device, target.id.inode}].push_back(i);
   }
   if (outputs.empty()) return;  // the common case: no output there yet, no input to look at
   std::vector<std::string> problems(items.size());
   for (std::size_t j = 0; j < items.size(); ++j) {
     const safe_output::Target input = safe_output::Inspect(items[j].input);
-    if (input.kind != safe_output::Kind::kRegular) continue;
-    for (const auto& [id, i] : outputs) {
-      if (id != input.id) continue;
-      const std::string& output = items[i].output == kStandardOutput ? "standard output" : items[i].output;
+    const auto writers = outputs.find({input.id.device, input.id.inode});
+    if (input.kind != safe_output::Kind::kRegular || writers == outputs.end()) continue;
+    for (const std::size_t i : writers->second) {
+      const std::string output = items[i].output == kStandardOutput ? "standard output" : items[i].output;
       if (i == j) {
         problems[i] = "its PNG " + output + " is the picture itself";
         continue;
