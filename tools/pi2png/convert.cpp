@@ -7,14 +7,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <optional>
-#include <thread>
 #include <utility>
 
 #include "pi2png/thumbnail.h"
 #include "pi/work_area.h"
-#include "platform/host_path.h"
 #include "safe_output/aside_file.h"
 #include "safe_output/output_target.h"
 
@@ -168,21 +165,28 @@ Outcome WriteInPlace(const std::string& output, const safe_output::Target& targe
   Fd out(open(output.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   if (out.Get() < 0) return CannotWrite(output, errno);
   const safe_output::Target opened = safe_output::InspectDescriptor(out.Get());
-  if (opened.kind != safe_output::Kind::kRegular || opened.id != target.id) return CannotWrite(output, "it changed while the picture was read");
+  if (opened.kind != safe_output::Kind::kRegular || opened.id != target.id)
+    return CannotWrite(output, "it changed while the picture was read");
   FdWriter writer(out.Get());
   writer.Put(png.data(), png.size());
   writer.Flush();
-  int error = writer.Error();
-  if (close(out.Release()) != 0 && error == 0) error = errno;
-  if (error == 0) return {};
-  if (truncate(output.c_str(), 0) != 0) error = error ? error : errno;
-  return CannotWrite(output, error);
+  if (const int error = writer.Error()) {
+    if (ftruncate(out.Get(), 0) != 0) return CannotWrite(output, errno);
+    return CannotWrite(output, error);
+  }
+  if (close(out.Release()) != 0) {
+    const int error = errno;
+    if (truncate(output.c_str(), 0) != 0) return CannotWrite(output, errno);
+    return CannotWrite(output, error);
+  }
+  return {};
 }
 
 Outcome WriteAside(const std::string& output, const std::vector<u8>& png, unsigned file_mode) {
   safe_output::AsideFile aside(output, kTemporaryPrefix, file_mode);
   if (aside.Error()) return CannotWrite(output, aside.Error()->Reason());
-  if (const auto error = aside.Write({reinterpret_cast<const char*>(png.data()), png.size()})) return CannotWrite(output, error->Reason());
+  if (const auto error = aside.Write({reinterpret_cast<const char*>(png.data()), png.size()}))
+    return CannotWrite(output, error->Reason());
   if (const auto error = aside.Commit(true)) return CannotWrite(output, error->Reason());
   return {};
 }
@@ -193,7 +197,7 @@ Outcome MakeThumbnail(platform::Machine& pc, const std::string& input_path, cons
   const safe_output::Target target = safe_output::Inspect(output);
   if (const auto refusal = safe_output::Refusal(target)) return CannotWrite(output, *refusal);
   if (SameFile(input_path, safe_output::Inspect(input_path), output, target))
-    return {Status::kFailed, output + " is this very file"};
+    return {Status::kFailed, "the output " + output + " is the input itself"};
   Outcome outcome;
   Thumbnail thumbnail(size);
   const auto input = OpenInput(input_path, outcome);

@@ -1,6 +1,7 @@
 #include "safe_output/aside_file.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <stdio.h>
 #include <sys/file.h>
@@ -72,6 +73,24 @@ bool StillNamed(int folder, const std::string& name, int fd) {
          named.st_dev == open.st_dev && named.st_ino == open.st_ino;
 }
 
+// The ending signals held back while a file is made and entered in the table, so that none
+// finds it made but not yet known.
+class EndingSignalsHeld {
+ public:
+  EndingSignalsHeld() {
+    sigset_t ending;
+    sigemptyset(&ending);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&ending, signal);
+    pthread_sigmask(SIG_BLOCK, &ending, &previous_);
+  }
+  ~EndingSignalsHeld() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+  EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+  EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+
+ private:
+  sigset_t previous_;
+};
+
 void OnEndingSignal(int signal) {
   RemoveAsideFiles();
   struct sigaction plain {};
@@ -112,6 +131,7 @@ AsideFile::AsideFile(const std::string& target, std::string_view prefix, unsigne
 }
 
 void AsideFile::Create(std::string_view prefix, unsigned mode) {
+  const EndingSignalsHeld held;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     std::string name = RandomName(prefix);
     const int fd = openat(folder_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, mode);
