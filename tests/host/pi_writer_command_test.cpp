@@ -1,7 +1,9 @@
 // pi-write as a user runs it, and the palette PNGs it reads.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <csetjmp>
 #include <cstdio>
@@ -273,6 +275,55 @@ TEST(PiWriteCommand, AFullDiskKeepsTheOldPicture) {
     EXPECT_EQ(ReadFile(dir / "names.txt"), c.old_file ? "out.pi\n" : "");
     EXPECT_EQ(ContentHash(ReadFile(dir / "kept.txt")), ContentHash(c.old_file ? "an old picture" : ""));
     EXPECT_TRUE(std::filesystem::is_empty(dir / "disk"));
+  }
+}
+
+// A signal that ends a run takes its temporary file with it; the old OUT stays as it was.
+TEST(PiWriteCommand, AnEndingSignalLeavesTheOldPicture) {
+  TempDir dir;
+  PiPicture noise = FlatPicture(4096, 4096);
+  std::mt19937 random(13);
+  for (u8& c : noise.pixels) c = static_cast<u8>(random() % 16);
+  ASSERT_EQ(WriteIndexedPng((dir / "in.png").string(), noise), "");
+  const struct {
+    const char* name;
+    int signal;
+  } cases[] = {{.name = "SIGINT", .signal = SIGINT}, {.name = "SIGTERM", .signal = SIGTERM}, {.name = "SIGHUP", .signal = SIGHUP}};
+  const auto writing = [&] {
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+      if (entry.path().filename().string().starts_with(".pi-write-")) return true;
+    return false;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(dir / "out.pi", "an old picture");
+    const TreeState before = StateOf(dir.path());
+    bool caught = false;
+    int status = 0;
+    // The file is written in a few milliseconds: a run that ends first is tried again.
+    for (int attempt = 0; attempt < 5 && !caught; ++attempt) {
+      const pid_t pid = fork();
+      if (pid == 0) {
+        for (const int ending : {SIGINT, SIGTERM, SIGHUP}) signal(ending, SIG_DFL);
+        if (chdir(dir.path().c_str()) != 0) _exit(127);
+        execl(ORV_PI_WRITE, ORV_PI_WRITE, "in.png", "out.pi", static_cast<char*>(nullptr));
+        _exit(127);
+      }
+      for (int i = 0; i < 200000 && !caught; ++i) {
+        caught = writing();
+        if (!caught && waitpid(pid, &status, WNOHANG) == pid) break;
+      }
+      if (caught) {
+        kill(pid, c.signal);
+        waitpid(pid, &status, 0);
+      } else {
+        waitpid(pid, &status, 0);
+        WriteFile(dir / "out.pi", "an old picture");
+      }
+    }
+    ASSERT_TRUE(caught) << "every run ended before it could be interrupted";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status;
+    EXPECT_EQ(StateOf(dir.path()), before);
   }
 }
 
