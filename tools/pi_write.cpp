@@ -1,8 +1,11 @@
 // pi-write: a palette PNG of at most 16 colours in, a 16-colour Pi file out.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -64,12 +67,26 @@ std::optional<std::pair<unsigned, unsigned>> ParsePair(std::string_view text, un
   return std::pair{*a, *b};
 }
 
-std::optional<std::string> ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return bytes;
+// The bytes of a file, or the system's reason why not.
+struct WholeFile {
+  std::string bytes;
+  int error = 0;
+};
+
+WholeFile ReadWholeFile(const std::string& path) {
+  WholeFile file;
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return {{}, errno};
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) file.error = errno;
+    if (n <= 0) break;
+    file.bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(fd);
+  return file;
 }
 
 // The decoder ends the comment at the first 1Ah and, when it does not show it, skips the
@@ -91,8 +108,9 @@ std::optional<Failure> TakeOption(std::string_view arg, Options& options) {
     options.comment = platform::sjis::FromUtf8(*text);
     if (!options.comment) return Failure{"the comment is not UTF-8 text that Shift-JIS can hold", kFailed};
   } else if (auto file = value_of("--comment-sjis-file=")) {
-    options.comment = ReadWholeFile(std::string(*file));
-    if (!options.comment) return Failure{std::string(*file) + ": cannot read the file", kFailed};
+    const WholeFile read = ReadWholeFile(std::string(*file));
+    if (read.error) return Failure{std::string(*file) + ": cannot read the file: " + std::strerror(read.error), kFailed};
+    options.comment = read.bytes;
   } else if (auto position = value_of("--position=")) {
     const auto xy = ParsePair(*position, kPiMaxSide);
     if (!xy) return Failure{"--position takes X,Y with numbers from 0 to 65535", kBadUsage};
