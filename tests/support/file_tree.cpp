@@ -39,7 +39,9 @@ std::string NodeType(const fs::path& path) {
 TreeState StateOf(const fs::path& folder) {
   TreeState state;
   std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(folder, ec); it != fs::recursive_directory_iterator();
+  // A folder this process may not open is shown, not entered.
+  for (auto it = fs::recursive_directory_iterator(folder, fs::directory_options::skip_permission_denied, ec);
+       it != fs::recursive_directory_iterator();
        it.increment(ec)) {
     // Lexically: a link is named by its own place, not by where it leads.
     const std::string name = it->path().lexically_relative(folder).string();
