@@ -172,7 +172,7 @@ struct WriteCase {
   std::string args;  // as a shell reads them
   int status;
   std::string err;
-  TreeState changes;  // "pi" stands for the picture's Pi file
+  TreeState changes;  // "pi" stands for the picture's Pi file, "empty" for an empty file
 };
 
 void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
@@ -198,6 +198,10 @@ const WriteCase kWrites[] = {
      .args = "in.png folder.pi", .status = 1, .err = "pi-write: cannot create folder.pi: it is a folder\n"},
     {.name = "AMissingFolder", .make = Nothing, .args = "in.png none/out.pi", .status = 1,
      .err = "pi-write: cannot create none/out.pi: No such file or directory\n"},
+    {.name = "ALinkIntoProc",
+     .make = [](const std::filesystem::path& dir) { std::filesystem::create_symlink("/proc/self/fd/1", dir / "fd1"); return true; },
+     .args = "in.png fd1 > file.pi", .status = 1, .err = "pi-write: cannot create fd1: it is a link to an open file of a process\n",
+     .changes = {{"file.pi", "empty"}}},
     {.name = "AMissingInput", .make = Nothing, .args = "missing.png out.pi", .status = 1,
      .err = "pi-write: missing.png: cannot open the file: No such file or directory\n"},
     {.name = "AMissingCommentFile", .make = Nothing, .args = "--comment-sjis-file=none.txt in.png out.pi", .status = 1,
@@ -230,7 +234,7 @@ TEST_P(PiWriteOutputs, LeaveEverythingElseAsItWas) {
   std::filesystem::remove(dir / "stderr");
   TreeState changes = c.changes;
   for (auto& [name, state] : changes)
-    if (state == "pi") state = ContentHash(EncodePi(Picture()));
+    state = state == "pi" ? ContentHash(EncodePi(Picture())) : state == "empty" ? ContentHash("") : state;
   EXPECT_EQ(StateOf(dir.path()), WithChanges(before, changes));
 }
 
@@ -298,14 +302,15 @@ TEST(PiWriteCommand, AnEndingSignalLeavesTheOldPicture) {
       if (entry.path().filename().string().starts_with(".pi-write-")) return true;
     return false;
   };
+  const std::string whole = ContentHash(EncodePi(ReadIndexedPng((dir / "in.png").string()).picture));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     WriteFile(dir / "out.pi", "an old picture");
     const TreeState before = StateOf(dir.path());
-    bool caught = false;
-    int status = 0;
-    // The file is written in a few milliseconds: a run that ends first is tried again.
-    for (int attempt = 0; attempt < 5 && !caught; ++attempt) {
+    bool interrupted = false;
+    // The file is written in a few milliseconds: a run that ends first, or that the signal
+    // reaches only once the new picture is in place, is tried again.
+    for (int attempt = 0; attempt < 8 && !interrupted; ++attempt) {
       const pid_t pid = fork();
       if (pid == 0) {
         for (const int ending : {SIGINT, SIGTERM, SIGHUP}) signal(ending, SIG_DFL);
@@ -313,21 +318,26 @@ TEST(PiWriteCommand, AnEndingSignalLeavesTheOldPicture) {
         execl(ORV_PI_WRITE, ORV_PI_WRITE, "in.png", "out.pi", static_cast<char*>(nullptr));
         _exit(127);
       }
-      for (int i = 0; i < 200000 && !caught; ++i) {
-        caught = writing();
-        if (!caught && waitpid(pid, &status, WNOHANG) == pid) break;
+      int status = 0;
+      bool seen = false, ended = false;
+      for (int i = 0; i < 200000 && !seen && !ended; ++i) {
+        seen = writing();
+        ended = !seen && waitpid(pid, &status, WNOHANG) == pid;
       }
-      if (caught) {
-        kill(pid, c.signal);
-        waitpid(pid, &status, 0);
-      } else {
-        waitpid(pid, &status, 0);
-        WriteFile(dir / "out.pi", "an old picture");
+      if (seen) kill(pid, c.signal);
+      if (!ended) waitpid(pid, &status, 0);
+      const TreeState after = StateOf(dir.path());
+      // Whenever the signal came: no temporary file left, OUT old or new but whole.
+      EXPECT_EQ(after.size(), 2u);
+      ASSERT_TRUE(after.contains("out.pi"));
+      EXPECT_TRUE(after.at("out.pi") == before.at("out.pi") || after.at("out.pi") == whole);
+      interrupted = seen && after == before;
+      if (interrupted) {
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status;
       }
+      WriteFile(dir / "out.pi", "an old picture");
     }
-    ASSERT_TRUE(caught) << "every run ended before it could be interrupted";
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status;
-    EXPECT_EQ(StateOf(dir.path()), before);
+    EXPECT_TRUE(interrupted) << "no run could be interrupted while it wrote";
   }
 }
 

@@ -790,6 +790,10 @@ const ShellCase kStandardOutput[] = {
     {.name = "ToAFile", .command = "\"$0\" -o - s.pi > file.png", .status = 0, .changes = {{"file.png", "png"}}},
     {.name = "AppendedToThePicture", .command = "\"$0\" -o - s.pi >> s.pi", .status = 1,
      .err = "pi2png: s.pi: its PNG standard output is the picture itself\n"},
+    // A link into /proc names a process's open file: a file written aside must not replace it.
+    {.name = "ALinkToStandardOutput", .command = "ln -s /proc/self/fd/1 fd1 && \"$0\" -f -o fd1 s.pi > file.png",
+     .status = 1, .err = "pi2png: s.pi: cannot write fd1: it is a link to an open file of a process\n",
+     .changes = {{"fd1", "link:/proc/self/fd/1"}, {"file.png", "*"}}},
     {.name = "OnATerminal", .command = "script -qec \"$0 -o - s.pi\" /dev/null > typescript.txt", .status = 1,
      .changes = {{"typescript.txt", "*"}}},
 };
@@ -808,7 +812,7 @@ TEST_P(PngToStandardOutput, TakesThePng) {
   TreeState changes = c.changes;
   for (auto& [name, state] : changes) {
     if (state == "png") state = png_;
-    else state = after.contains(name) ? after.at(name) : "absent";
+    if (state == "*") state = after.contains(name) ? after.at(name) : "absent";
   }
   EXPECT_EQ(after, WithChanges(before, changes));
   if (c.changes.contains("typescript.txt")) {

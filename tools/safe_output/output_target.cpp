@@ -1,6 +1,7 @@
 #include "safe_output/output_target.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace orv::safe_output {
 namespace {
@@ -25,14 +26,38 @@ Target FromStat(const struct stat& st) {
   return {KindOf(st.st_mode), true, {st.st_dev, st.st_ino}, static_cast<unsigned>(st.st_mode) & kPermissionBits, st.st_size};
 }
 
+constexpr int kMostLinks = 40;  // as the kernel follows them
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Whether the chain of links from `path` reaches into /proc.
+bool LeadsIntoProc(std::string path) {
+  for (int hop = 0; hop < kMostLinks; ++hop) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return false;
+    char target[4096];
+    const ssize_t n = readlink(path.c_str(), target, sizeof target);
+    if (n <= 0 || static_cast<std::size_t>(n) == sizeof target) return false;
+    path = target[0] == '/' ? std::string(target, static_cast<std::size_t>(n))
+                            : FolderOf(path) + "/" + std::string(target, static_cast<std::size_t>(n));
+    if (path.starts_with("/proc/")) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 Target Inspect(const std::string& path) {
   struct stat st;
-  if (stat(path.c_str(), &st) == 0) return FromStat(st);
-  Target absent;
-  absent.entry_exists = lstat(path.c_str(), &st) == 0;
-  return absent;
+  Target target;
+  if (stat(path.c_str(), &st) == 0) target = FromStat(st);
+  else target.entry_exists = lstat(path.c_str(), &st) == 0;
+  if (target.entry_exists && lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) target.into_proc = LeadsIntoProc(path);
+  return target;
 }
 
 Target InspectDescriptor(int fd) {
@@ -56,6 +81,7 @@ std::string_view KindName(Kind kind) {
 }
 
 std::optional<std::string> Refusal(const Target& target) {
+  if (target.into_proc) return std::string("it is a link to an open file of a process");
   if (target.kind == Kind::kAbsent || target.kind == Kind::kRegular) return std::nullopt;
   return "it is " + std::string(KindName(target.kind));
 }

@@ -25,6 +25,9 @@ struct Target {
   FileId id;                  // for an existing file
   unsigned mode = 0;          // its permission bits
   off_t size = 0;
+  // A link that leads into /proc (/dev/stdout): a name for a process's open file, which no file
+  // may replace; standard output is written as itself.
+  bool into_proc = false;
 };
 
 Target Inspect(const std::string& path);
