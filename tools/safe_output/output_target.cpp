@@ -51,12 +51,16 @@ bool LeadsIntoProc(std::string path) {
 
 }  // namespace
 
+// The name's own entry first: a name that is no link (most often one that is not there yet) is
+// known in one call.
 Target Inspect(const std::string& path) {
   struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return {};
+  if (!S_ISLNK(st.st_mode)) return FromStat(st);
   Target target;
   if (stat(path.c_str(), &st) == 0) target = FromStat(st);
-  else target.entry_exists = lstat(path.c_str(), &st) == 0;
-  if (target.entry_exists && lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) target.into_proc = LeadsIntoProc(path);
+  target.entry_exists = true;
+  target.into_proc = LeadsIntoProc(path);
   return target;
 }
 
