@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <chrono>
 #include <random>
 
 #include "pi_writer/pi_writer.h"
@@ -289,7 +290,7 @@ TEST(PiWriteCommand, AFullDiskKeepsTheOldPicture) {
 // A signal that ends a run takes its temporary file with it; the old OUT stays as it was.
 TEST(PiWriteCommand, AnEndingSignalLeavesTheOldPicture) {
   TempDir dir;
-  PiPicture noise = FlatPicture(4096, 4096);
+  PiPicture noise = FlatPicture(4096, 2048);
   std::mt19937 random(13);
   for (u8& c : noise.pixels) c = static_cast<u8>(random() % 16);
   ASSERT_EQ(WriteIndexedPng((dir / "in.png").string(), noise), "");
@@ -320,7 +321,10 @@ TEST(PiWriteCommand, AnEndingSignalLeavesTheOldPicture) {
       }
       int status = 0;
       bool seen = false, ended = false;
-      for (int i = 0; i < 200000 && !seen && !ended; ++i) {
+      // Encoding comes first, and takes seconds in a sanitizer's build: the wait is bounded by
+      // time, not by a number of looks.
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (!seen && !ended && std::chrono::steady_clock::now() < deadline) {
         seen = writing();
         ended = !seen && waitpid(pid, &status, WNOHANG) == pid;
       }
