@@ -186,7 +186,7 @@ void BM_CompressionSettings(benchmark::State& state) {
       pi2png::PngJob job{inputs[i], out, true, {}};
       job.png.compression = static_cast<int>(state.range(0));
       job.png.strategy = static_cast<int>(state.range(1));
-      if (pi2png::ConvertToPng(decoder, job, 0644, nullptr).status != pi2png::Status::kConverted) state.SkipWithError("failed");
+      if (pi2png::ConvertToPng(decoder, job, 0644).status != pi2png::Status::kConverted) state.SkipWithError("failed");
       bytes += fs::file_size(out);
     }
   }

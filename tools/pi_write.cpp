@@ -1,12 +1,13 @@
 // pi-write: a palette PNG of at most 16 colours in, a 16-colour Pi file out, written by
 // liborvale-pi's encoder.
+#include <fcntl.h>
 #include <orvale/pi.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,22 +15,31 @@
 #include <vector>
 
 #include "pi_writer/pi_writer.h"
+#include "platform/host_path.h"
 #include "platform/sjis.h"
+#include "safe_output/aside_file.h"
+#include "safe_output/output_target.h"
+#include "safe_output/stale_files.h"
 
 namespace orv::tools {
 namespace {
 
 constexpr int kBadUsage = 2;
 constexpr int kFailed = 1;
+constexpr char kVersionLine[] = "pi-write (Orvale) " ORV_VERSION "\n";
+// The aside files of pi-write: a later run knows them by this.
+constexpr std::string_view kTemporaryPrefix = ".pi-write-";
 constexpr char kUsage[] =
     "usage: pi-write [--comment=TEXT] [--comment-sjis-file=FILE] [--position=X,Y] [--no-palette]\n"
     "                [--aspect=A,B] IN.png OUT.pi\n"
+    "       pi-write --help | --version\n"
     "  IN.png: a palette PNG whose pixels use at most the first 16 palette entries\n"
     "  --comment=TEXT            the picture's comment, UTF-8 text written in Shift-JIS\n"
     "  --comment-sjis-file=FILE  the comment as the bytes of FILE (Shift-JIS)\n"
     "  --position=X,Y            where the picture wants to be shown (0-65535 each)\n"
     "  --no-palette              write no palette: the viewer shows its own 16 colours\n"
-    "  --aspect=A,B              the two pixel aspect bytes (0-255 each)\n";
+    "  --aspect=A,B              the two pixel aspect bytes (0-255 each)\n"
+    "OUT.pi is written beside itself under a temporary name and put in place when whole.\n";
 
 struct Options {
   std::optional<std::string> comment;  // Shift-JIS
@@ -60,12 +70,26 @@ std::optional<std::pair<unsigned, unsigned>> ParsePair(std::string_view text, un
   return std::pair{*a, *b};
 }
 
-std::optional<std::string> ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return bytes;
+// The bytes of a file, or the system's reason why not.
+struct WholeFile {
+  std::string bytes;
+  int error = 0;
+};
+
+WholeFile ReadWholeFile(const std::string& path) {
+  WholeFile file;
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return {{}, errno};
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) file.error = errno;
+    if (n <= 0) break;
+    file.bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(fd);
+  return file;
 }
 
 // The decoder ends the comment at the first 1Ah and, when it does not show it, skips the
@@ -116,8 +140,9 @@ std::optional<Failure> TakeOption(std::string_view arg, Options& options) {
     options.comment = platform::sjis::FromUtf8(*text);
     if (!options.comment) return Failure{"the comment is not UTF-8 text that Shift-JIS can hold", kFailed};
   } else if (auto file = value_of("--comment-sjis-file=")) {
-    options.comment = ReadWholeFile(std::string(*file));
-    if (!options.comment) return Failure{std::string(*file) + ": cannot read the file", kFailed};
+    const WholeFile read = ReadWholeFile(std::string(*file));
+    if (read.error) return Failure{std::string(*file) + ": cannot read the file: " + std::strerror(read.error), kFailed};
+    options.comment = read.bytes;
   } else if (auto position = value_of("--position=")) {
     const auto xy = ParsePair(*position, kPiMaxSide);
     if (!xy) return Failure{"--position takes X,Y with numbers from 0 to 65535", kBadUsage};
@@ -149,6 +174,31 @@ std::optional<Failure> ParseArguments(int argc, char** argv, Options& options) {
   return std::nullopt;
 }
 
+// Messages repeat names and arguments, and libpng's text may name bytes of the file: none of it
+// reaches the terminal as a control code.
+std::string Printable(std::string_view text) { return platform::host_path::Printable(text); }
+
+// Aside and into place when whole: OUT stays as it was on any failure. A node that is no regular
+// file is refused before anything is opened (a FIFO would hold the run for ever).
+std::optional<Failure> Write(const std::string& input, const std::string& output, const std::string& bytes) {
+  const auto cannot = [&](std::string_view step, const safe_output::OutputError& error) {
+    return Failure{std::string(step) + " " + output + ": " + error.Reason(), kFailed};
+  };
+  const safe_output::Target target = safe_output::Inspect(output);
+  if (const auto refusal = safe_output::Refusal(target)) return cannot("cannot create", {0, *refusal});
+  const safe_output::Target source = safe_output::Inspect(input);
+  if (target.kind == safe_output::Kind::kRegular && source.kind == safe_output::Kind::kRegular && target.id == source.id)
+    return cannot("cannot create", {0, "it is the input file"});
+  const std::string folder = safe_output::FolderOf(output);
+  if (const int removed = safe_output::RemoveStaleFiles(folder, kTemporaryPrefix))
+    std::fprintf(stderr, "pi-write: %s: %s\n", Printable(folder).c_str(), safe_output::StaleFilesRemoved(removed).c_str());
+  safe_output::AsideFile aside(output, kTemporaryPrefix, safe_output::NewFileMode());
+  if (aside.Error()) return cannot("cannot create", *aside.Error());
+  if (const auto error = aside.Write(bytes)) return cannot("cannot write", *error);
+  if (const auto error = aside.Commit(true)) return cannot("cannot write", *error);
+  return std::nullopt;
+}
+
 std::optional<Failure> Convert(const Options& options) {
   PngReadResult png = ReadIndexedPng(options.files[0]);
   if (!png.error.empty()) return Failure{png.error, kFailed};
@@ -162,31 +212,7 @@ std::optional<Failure> Convert(const Options& options) {
   std::string why;
   const std::optional<std::string> encoded = Encode(picture, why);
   if (!encoded) return Failure{options.files[0] + ": " + why, kFailed};
-  const std::string& bytes = *encoded;
-  std::ofstream out(options.files[1], std::ios::binary | std::ios::trunc);
-  if (!out) return Failure{options.files[1] + ": cannot create the file", kFailed};
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) return Failure{options.files[1] + ": cannot write the file", kFailed};
-  return std::nullopt;
-}
-
-// Messages repeat names and arguments, and libpng's text may name bytes of the file: none of it
-// reaches the terminal as a control code (C0, DEL, or C1 written in UTF-8).
-std::string Printable(std::string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    const bool c1 = b == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) < 0xA0 &&
-                    static_cast<unsigned char>(text[i + 1]) >= 0x80;
-    if (b < 0x20 || b == 0x7F || c1) {
-      out.push_back('?');
-      if (c1) ++i;
-    } else {
-      out.push_back(static_cast<char>(b));
-    }
-  }
-  return out;
+  return Write(options.files[0], options.files[1], *encoded);
 }
 
 int Run(int argc, char** argv) {
@@ -195,7 +221,12 @@ int Run(int argc, char** argv) {
       std::fputs(kUsage, stdout);
       return 0;
     }
+    if (std::string_view(argv[i]) == "--version") {
+      std::fputs(kVersionLine, stdout);
+      return 0;
+    }
   }
+  safe_output::RemoveAsideFilesOnEndingSignals();
   Options options;
   std::optional<Failure> failure = ParseArguments(argc, argv, options);
   if (!failure) failure = Convert(options);

@@ -45,7 +45,25 @@ std::string Join(const std::string& directory, std::string_view name) {
   return directory + "/" + std::string(name);
 }
 
-std::string Printable(std::string_view text) {
+namespace {
+
+// U+202A-U+202E (embeddings, overrides and their end) and U+2066-U+2069 (isolates), in UTF-8.
+bool IsBidirectionalControl(std::string_view character) {
+  if (character.size() != 3 || static_cast<u8>(character[0]) != 0xE2) return false;
+  const u8 second = static_cast<u8>(character[1]), third = static_cast<u8>(character[2]);
+  return (second == 0x80 && third >= 0xAA && third <= 0xAE) || (second == 0x81 && third >= 0xA6 && third <= 0xA9);
+}
+
+bool IsControl(std::string_view character) {
+  const u8 lead = static_cast<u8>(character[0]);
+  if (character.size() == 1) return lead < 0x20 || lead == 0x7F;
+  const bool c1 = character.size() == 2 && lead == 0xC2 && static_cast<u8>(character[1]) <= 0x9F;
+  return c1 || IsBidirectionalControl(character);
+}
+
+}  // namespace
+
+std::string Printable(std::string_view text, std::string_view shown_for_control) {
   std::string shown;
   for (std::size_t i = 0; i < text.size();) {
     std::size_t length = 1;
@@ -54,9 +72,8 @@ std::string Printable(std::string_view text) {
       length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
       if (i + length > text.size() || !IsValidUtf8(text.substr(i, length))) length = 0;
     }
-    const bool c1 = length == 2 && lead == 0xC2 && static_cast<u8>(text[i + 1]) <= 0x9F;
-    if (length == 0 || c1 || (length == 1 && (lead < 0x20 || lead == 0x7F))) {
-      shown.append(kReplacementCharacter);
+    if (length == 0 || IsControl(text.substr(i, length))) {
+      shown.append(shown_for_control);
       i += length == 0 ? 1 : length;
       continue;
     }

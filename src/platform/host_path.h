@@ -44,7 +44,9 @@ bool Exists(const std::string& path);       // as an entry, a dangling link incl
 bool IsDirectory(const std::string& path);  // after links
 
 // Text for a line on the host's standard error, as the terminal mirror shows text: whole UTF-8
-// characters pass, controls and bytes that are no character become U+FFFD.
-std::string Printable(std::string_view text);
+// characters pass; controls (C0, DEL, C1, and the bidirectional embeddings, overrides and
+// isolates, which would make a line read backwards) and bytes that are no character become
+// `shown_for_control`. The one sanitiser of every line the programs write to a terminal.
+std::string Printable(std::string_view text, std::string_view shown_for_control = kReplacementCharacter);
 
 }  // namespace orv::platform::host_path

@@ -120,6 +120,9 @@ INSTANTIATE_TEST_SUITE_P(
                 .err = kNoMatch + "'\xED\x95\x9C.pi'\n", .status = 1},
         RunCase{.name = "NeitherUtf8NorShiftJis", .args = {"\xFF", "a"}, .out = Title("a.pi", "A"),
                 .err = kNoMatch + "'?'\n", .status = 1},
+        // A bidirectional override is a control character too: the line never reads backwards.
+        RunCase{.name = "ABidirectionalOverride", .args = {"/k", "a\u202Egnp.pi"}, .out = "",
+                .err = kNoMatch + "'a?gnp.pi'\n", .status = 1},
         // Exact names: a file as it is named, without the extension rule or wildcards.
         RunCase{.name = "ExactNamesOpenAFileWithoutAnExtension", .args = {"--exact-names", "noext", "a.pi"},
                 .out = Title("noext", "N") + Title("a.pi", "A")},

@@ -4,20 +4,31 @@
 #include <orvale/pi.h>
 
 #include <png.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
+#include <chrono>
+#include <random>
+
 #include "pi_writer/pi_writer.h"
+#include "support/file_tree.h"
+#include "support/nodes.h"
 #include "support/run_orv.h"
 
 namespace orv::tools {
 namespace {
 
+using test::ContentHash;
 using test::ReadFile;
+using test::StateOf;
+using test::TreeState;
+using test::WithChanges;
 using test::TempDir;
 using test::WriteFile;
 
@@ -38,7 +49,7 @@ struct CommandRun {
 // Runs pi-write in the directory, as a shell would with these arguments.
 CommandRun PiWrite(const TempDir& dir, const std::string& args) {
   const std::string err = (dir / "stderr").string();
-  const std::string command = "cd '" + dir.path().string() + "' && " ORV_PI_WRITE " " + args + " 2>'" + err + "'";
+  const std::string command = "cd '" + dir.path().string() + "' && timeout 20 " ORV_PI_WRITE " " + args + " 2>'" + err + "'";
   const int raw = std::system(command.c_str());
   return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(err)};
 }
@@ -161,6 +172,186 @@ TEST(PiWriteCommand, RefusesWithOneLineAndNoFile) {
     for (char c : run.err.substr(0, run.err.size() - 1)) EXPECT_GE(static_cast<unsigned char>(c), 0x20) << run.err;
     EXPECT_EQ(run.err.find("\xc2\x9b"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(dir / "out.pi"));
+  }
+}
+
+// OUT is written aside and renamed when whole: an old file is replaced whole or kept, a node that
+// is no regular file is never opened, and every message gives the system's reason.
+struct WriteCase {
+  const char* name;
+  std::function<bool(const std::filesystem::path& dir)> make;  // false: not possible here (not root)
+  std::string args;  // as a shell reads them
+  int status;
+  std::string err;
+  TreeState changes;  // "pi" stands for the picture's Pi file, "empty" for an empty file
+};
+
+void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
+
+bool Nothing(const std::filesystem::path&) { return true; }
+
+const WriteCase kWrites[] = {
+    {.name = "AnOldFileIsReplacedWhole",
+     .make = [](const std::filesystem::path& dir) { WriteFile(dir / "old.pi", "an old picture"); return true; },
+     .args = "in.png old.pi", .status = 0, .changes = {{"old.pi", "pi"}}},
+    {.name = "ALinkToAFileIsReplaced",
+     .make = [](const std::filesystem::path& dir) {
+       WriteFile(dir / "real.pi", "mine");
+       std::filesystem::create_symlink("real.pi", dir / "link.pi");
+       return true;
+     },
+     .args = "in.png link.pi", .status = 0, .changes = {{"link.pi", "pi"}}},
+    {.name = "AFifo", .make = [](const std::filesystem::path& dir) { test::MakeFifo(dir / "fifo.pi"); return true; },
+     .args = "in.png fifo.pi", .status = 1, .err = "pi-write: cannot create fifo.pi: it is a FIFO\n"},
+    {.name = "ADevice", .make = [](const std::filesystem::path& dir) { return test::MakeNullDevice(dir / "null.pi"); },
+     .args = "in.png null.pi", .status = 1, .err = "pi-write: cannot create null.pi: it is a character device\n"},
+    {.name = "AFolder", .make = [](const std::filesystem::path& dir) { return std::filesystem::create_directory(dir / "folder.pi"); },
+     .args = "in.png folder.pi", .status = 1, .err = "pi-write: cannot create folder.pi: it is a folder\n"},
+    {.name = "AMissingFolder", .make = Nothing, .args = "in.png none/out.pi", .status = 1,
+     .err = "pi-write: cannot create none/out.pi: No such file or directory\n"},
+    {.name = "ALinkIntoProc",
+     .make = [](const std::filesystem::path& dir) { std::filesystem::create_symlink("/proc/self/fd/1", dir / "fd1"); return true; },
+     .args = "in.png fd1 > file.pi", .status = 1, .err = "pi-write: cannot create fd1: it is a link to an open file of a process\n",
+     .changes = {{"file.pi", "empty"}}},
+    {.name = "AMissingInput", .make = Nothing, .args = "missing.png out.pi", .status = 1,
+     .err = "pi-write: missing.png: cannot open the file: No such file or directory\n"},
+    {.name = "AMissingCommentFile", .make = Nothing, .args = "--comment-sjis-file=none.txt in.png out.pi", .status = 1,
+     .err = "pi-write: none.txt: cannot read the file: No such file or directory\n"},
+    {.name = "TheInputItself", .make = Nothing, .args = "in.png in.png", .status = 1,
+     .err = "pi-write: cannot create in.png: it is the input file\n"},
+    {.name = "ABidirectionalControlInAName", .make = Nothing, .args = "in.png 'none/a\u202Eb.pi'", .status = 1,
+     .err = "pi-write: cannot create none/a\uFFFDb.pi: No such file or directory\n"},
+    {.name = "WhatAnEarlierRunLeft",
+     .make = [](const std::filesystem::path& dir) {
+       WriteFile(dir / ".pi-write-abcdef", "part of a Pi file");
+       WriteFile(dir / ".pi-write-abc", "not ours");
+       return true;
+     },
+     .args = "in.png out.pi", .status = 0, .err = "pi-write: .: removed 1 temporary file that an earlier run left\n",
+     .changes = {{".pi-write-abcdef", ""}, {"out.pi", "pi"}}},
+};
+
+class PiWriteOutputs : public testing::TestWithParam<WriteCase> {};
+
+TEST_P(PiWriteOutputs, LeaveEverythingElseAsItWas) {
+  const WriteCase& c = GetParam();
+  TempDir dir;
+  ASSERT_EQ(WriteIndexedPng((dir / "in.png").string(), Picture()), "");
+  if (!c.make(dir.path())) GTEST_SKIP() << "a device node needs root";
+  const TreeState before = StateOf(dir.path());
+  const CommandRun run = PiWrite(dir, c.args);
+  EXPECT_EQ(run.status, c.status);
+  EXPECT_EQ(run.err, c.err);
+  std::filesystem::remove(dir / "stderr");
+  TreeState changes = c.changes;
+  for (auto& [name, state] : changes)
+    state = state == "pi" ? ContentHash(EncodePi(Picture())) : state == "empty" ? ContentHash("") : state;
+  EXPECT_EQ(StateOf(dir.path()), WithChanges(before, changes));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PiWriteOutputs, testing::ValuesIn(kWrites),
+                         [](const auto& test_case) { return std::string(test_case.param.name); });
+
+TEST(PiWriteCommand, SaysItsVersion) {
+  const test::RunResult run = test::RunProgram(ORV_PI_WRITE, {"--version"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, std::string("pi-write (Orvale) ") + ORV_VERSION + "\n");
+}
+
+// A file system with room for part of the picture: a small tmpfs of the test's own, in a mount
+// namespace of its own, gone with it. The old OUT stays whole and no temporary file is left.
+TEST(PiWriteCommand, AFullDiskKeepsTheOldPicture) {
+  if (test::RunProgram("/usr/bin/unshare", {"-m", "true"}).status != 0) GTEST_SKIP() << "no mount namespace here (not root)";
+  constexpr int kPage = 4096, kDiskPages = 16;
+  PiPicture noise = FlatPicture(256, 256);
+  std::mt19937 random(11);
+  for (u8& c : noise.pixels) c = static_cast<u8>(random() % 16);
+  const std::size_t needed = EncodePi(noise).size();
+  const int room_pages = static_cast<int>(needed / kPage / 2);
+  ASSERT_GE(room_pages, 2);
+  ASSERT_LT(room_pages + 1, kDiskPages);
+  const struct {
+    const char* name;
+    bool old_file;
+  } cases[] = {{.name = "AnOldFile", .old_file = true}, {.name = "NoOldFile", .old_file = false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    ASSERT_EQ(WriteIndexedPng((dir / "in.png").string(), noise), "");
+    std::filesystem::create_directory(dir / "disk");
+    const std::string script =
+        "mount -t tmpfs -o size=" + std::to_string(kDiskPages * kPage) + " orv-full disk || exit 99\n" +
+        (c.old_file ? "printf 'an old picture' > disk/out.pi\n" : "") +
+        "head -c " + std::to_string((kDiskPages - 1 - room_pages) * kPage) + " /dev/zero > disk/filler\n"
+        "\"$0\" in.png disk/out.pi 2> err.txt; echo $? > status.txt\n"
+        "rm disk/filler; ls -A disk > names.txt; cat disk/out.pi > kept.txt 2>/dev/null\n"
+        "umount disk\n";
+    const test::RunResult run = test::RunProgram("/usr/bin/unshare", {"-m", "/bin/sh", "-c", script, ORV_PI_WRITE},
+                                                 {.cwd = dir.path(), .timeout_seconds = 30});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadFile(dir / "status.txt"), "1\n");
+    EXPECT_EQ(ReadFile(dir / "err.txt"), "pi-write: cannot write disk/out.pi: No space left on device\n");
+    EXPECT_EQ(ReadFile(dir / "names.txt"), c.old_file ? "out.pi\n" : "");
+    EXPECT_EQ(ContentHash(ReadFile(dir / "kept.txt")), ContentHash(c.old_file ? "an old picture" : ""));
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "disk"));
+  }
+}
+
+// A signal that ends a run takes its temporary file with it; the old OUT stays as it was.
+TEST(PiWriteCommand, AnEndingSignalLeavesTheOldPicture) {
+  TempDir dir;
+  PiPicture noise = FlatPicture(1280, 6400);  // the widest a Pi picture can be, and tall enough to take a while
+  std::mt19937 random(13);
+  for (u8& c : noise.pixels) c = static_cast<u8>(random() % 16);
+  ASSERT_EQ(WriteIndexedPng((dir / "in.png").string(), noise), "");
+  const struct {
+    const char* name;
+    int signal;
+  } cases[] = {{.name = "SIGINT", .signal = SIGINT}, {.name = "SIGTERM", .signal = SIGTERM}, {.name = "SIGHUP", .signal = SIGHUP}};
+  const auto writing = [&] {
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+      if (entry.path().filename().string().starts_with(".pi-write-")) return true;
+    return false;
+  };
+  const std::string whole = ContentHash(EncodePi(ReadIndexedPng((dir / "in.png").string()).picture));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(dir / "out.pi", "an old picture");
+    const TreeState before = StateOf(dir.path());
+    bool interrupted = false;
+    // The file is written in a few milliseconds: a run that ends first, or that the signal
+    // reaches only once the new picture is in place, is tried again.
+    for (int attempt = 0; attempt < 8 && !interrupted; ++attempt) {
+      const pid_t pid = fork();
+      if (pid == 0) {
+        for (const int ending : {SIGINT, SIGTERM, SIGHUP}) signal(ending, SIG_DFL);
+        if (chdir(dir.path().c_str()) != 0) _exit(127);
+        execl(ORV_PI_WRITE, ORV_PI_WRITE, "in.png", "out.pi", static_cast<char*>(nullptr));
+        _exit(127);
+      }
+      int status = 0;
+      bool seen = false, ended = false;
+      // Encoding comes first, and takes seconds in a sanitizer's build: the wait is bounded by
+      // time, not by a number of looks.
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (!seen && !ended && std::chrono::steady_clock::now() < deadline) {
+        seen = writing();
+        ended = !seen && waitpid(pid, &status, WNOHANG) == pid;
+      }
+      if (seen) kill(pid, c.signal);
+      if (!ended) waitpid(pid, &status, 0);
+      const TreeState after = StateOf(dir.path());
+      // Whenever the signal came: no temporary file left, OUT old or new but whole.
+      EXPECT_EQ(after.size(), 2u);
+      ASSERT_TRUE(after.contains("out.pi"));
+      EXPECT_TRUE(after.at("out.pi") == before.at("out.pi") || after.at("out.pi") == whole);
+      interrupted = seen && after == before;
+      if (interrupted) {
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status;
+      }
+      WriteFile(dir / "out.pi", "an old picture");
+    }
+    EXPECT_TRUE(interrupted) << "no run could be interrupted while it wrote";
   }
 }
 

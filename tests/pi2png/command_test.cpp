@@ -2,6 +2,7 @@
 // goes wrong said once per file with nothing half-written left behind, and thumbnails.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <signal.h>
@@ -17,6 +18,8 @@
 #include <set>
 
 #include "pi_writer/pi_writer.h"
+#include "support/file_tree.h"
+#include "support/nodes.h"
 #include "support/pgm.h"
 #include "support/png_chunks.h"
 #include "support/png_read.h"
@@ -376,10 +379,10 @@ TEST_F(Pi2png, ThumbnailsAverageSquarePixels) {
     }
 }
 
-// The output is written in place: the file a file manager made and holds stays the same file.
+// An empty output is written in place: the file a file manager made and holds stays the same file.
 TEST_F(Pi2png, ThumbnailsAreWrittenInPlace) {
   Copy(Sample("aurora"), "a.pi");
-  Write("thumb.png", std::string(100000, 'x'));
+  Write("thumb.png", "");
   struct stat before, after;
   ASSERT_EQ(stat((dir_ / "thumb.png").c_str(), &before), 0);
   ASSERT_EQ(Run({"--thumbnail=256", "a.pi", "thumb.png"}).status, 0);
@@ -389,7 +392,7 @@ TEST_F(Pi2png, ThumbnailsAreWrittenInPlace) {
   EXPECT_EQ(Names(dir_.path()), (std::set<std::string>{"a.pi", "thumb.png"}));
 }
 
-// A damaged or truncated picture gets no thumbnail: status 1, the output absent or emptied.
+// A damaged or truncated picture gets no thumbnail: status 1, the output absent or as it was.
 TEST_F(Pi2png, DamagedPicturesGetNoThumbnail) {
   const std::string whole = ReadFile(Fixture("storm_320x200_fs"));
   Write("t.pi", whole.substr(0, whole.size() - 120));
@@ -398,9 +401,12 @@ TEST_F(Pi2png, DamagedPicturesGetNoThumbnail) {
     const RunResult absent = Run({"--thumbnail=128", input, std::string(input) + ".png"});
     EXPECT_EQ(absent.status, 1) << input;
     EXPECT_FALSE(fs::exists(dir_ / (std::string(input) + ".png"))) << input;
+    Write("held.png", "");
+    EXPECT_EQ(Run({"--thumbnail=128", input, "held.png"}).status, 1) << input;
+    EXPECT_EQ(ReadFile(dir_ / "held.png"), "") << input;
     Write("held.png", "an old thumbnail");
     EXPECT_EQ(Run({"--thumbnail=128", input, "held.png"}).status, 1) << input;
-    EXPECT_EQ(fs::file_size(dir_ / "held.png"), 0u) << input;
+    EXPECT_EQ(ReadFile(dir_ / "held.png"), "an old thumbnail") << input;
   }
 }
 
@@ -442,7 +448,7 @@ TEST_F(Pi2png, ASignalLeavesNothingBehind) {
   // Until the temporary file is there, or the run has ended.
   bool writing = false;
   for (int i = 0; i < 20000 && !writing; ++i) {
-    for (const std::string& name : Names(dir_.path())) writing = writing || name.rfind(".big.png.", 0) == 0;
+    for (const std::string& name : Names(dir_.path())) writing = writing || name.rfind(".pi2png-", 0) == 0;
     if (!writing) usleep(100);
   }
   kill(pid, SIGTERM);
@@ -451,6 +457,448 @@ TEST_F(Pi2png, ASignalLeavesNothingBehind) {
   ASSERT_TRUE(writing) << "the conversion ended before it could be interrupted";
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
   EXPECT_EQ(Names(dir_.path()), std::set<std::string>{"big.pi"});
+}
+
+}  // namespace
+}  // namespace orv::test
+
+namespace orv::test {
+namespace {
+
+// What an output case starts from and what it must leave: every other entry of the scratch
+// folder as it was, byte for byte and node for node.
+struct OutputCase {
+  const char* name;
+  std::function<bool(const fs::path& dir)> make;  // false: this machine cannot make it (not root)
+  std::vector<std::string> args;
+  int status;
+  std::string err;
+  TreeState changes;  // after the run; "png" stands for the picture's own PNG, "thumbnail" for its thumbnail,
+                      // "*" for any file
+  bool as_nobody = false;  // run without root's power over permissions
+};
+
+void PrintTo(const OutputCase& c, std::ostream* os) { *os << c.name; }
+
+// Locks that a case holds on files of its folder while pi2png runs.
+std::vector<int> held_locks;
+
+void HoldLock(const fs::path& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0) << path;
+  ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0) << path;
+  held_locks.push_back(fd);
+}
+
+// pi2png as an ordinary user when the tests run as root: a folder of mode 0 stops it then.
+RunResult RunPi2pngAsNobody(const std::vector<std::string>& args, const fs::path& cwd) {
+  if (geteuid() != 0) return RunPi2png(args, cwd);
+  std::vector<std::string> command = {"--reuid=65534", "--regid=65534", "--clear-groups", ORV_PI2PNG};
+  command.insert(command.end(), args.begin(), args.end());
+  return RunProgram("/usr/bin/setpriv", command, {.cwd = cwd});
+}
+
+bool Nothing(const fs::path&) { return true; }
+
+// A scratch folder with a picture, a file that is not one and some notes, and what the picture
+// converts to.
+class WithReferences : public Pi2png {
+ protected:
+  void SetUp() override {
+    Copy(Sample("sakura"), "s.pi");
+    Write("n.pi", "not Pi");
+    Write("notes.txt", "my notes");
+    // The bytes the picture converts to, and its thumbnail, made in a folder of their own.
+    TempDir reference;
+    fs::copy_file(dir_ / "s.pi", reference / "s.pi");
+    ASSERT_EQ(RunPi2png({"s.pi"}, reference.path()).status, 0);
+    ASSERT_EQ(RunPi2png({"--thumbnail=128", "s.pi", "t.png"}, reference.path()).status, 0);
+    png_ = ContentHash(ReadFile(reference / "s.png"));
+    thumbnail_ = ContentHash(ReadFile(reference / "t.png"));
+  }
+
+  std::string png_, thumbnail_;
+};
+
+class Outputs : public WithReferences, public testing::WithParamInterface<OutputCase> {
+ protected:
+
+  void TearDown() override {
+    for (const int fd : held_locks) close(fd);
+    held_locks.clear();
+  }
+
+  void Check(const OutputCase& c) {
+    if (!c.make(dir_.path())) GTEST_SKIP() << "a device node needs root";
+    const TreeState before = StateOf(dir_.path());
+    const RunResult run = c.as_nobody ? RunPi2pngAsNobody(c.args, dir_.path()) : Run(c.args);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.err, c.err);
+    const TreeState after = StateOf(dir_.path());
+    TreeState changes = c.changes;
+    for (auto& [name, state] : changes) {
+      if (state == "png") state = png_;
+      if (state == "thumbnail") state = thumbnail_;
+      if (state == "*") state = after.contains(name) ? after.at(name) : "absent";
+    }
+    EXPECT_EQ(after, WithChanges(before, changes));
+  }
+};
+
+bool NullDevice(const fs::path& dir) { return MakeNullDevice(dir / "null"); }
+
+// An existing output that is not a regular file after links is never replaced nor written
+// through, with -f or without; a link to a regular file is replaced as a file is.
+const OutputCase kNotRegularOutputs[] = {
+    {.name = "ADeviceForced", .make = NullDevice, .args = {"-f", "-o", "null", "s.pi"}, .status = 1,
+     .err = "pi2png: s.pi: cannot write null: it is a character device\n"},
+    {.name = "ADevice", .make = NullDevice, .args = {"-o", "null", "s.pi"}, .status = 1,
+     .err = "pi2png: s.pi: cannot write null: it is a character device\n"},
+    {.name = "ALinkToADevice",
+     .make = [](const fs::path& dir) { fs::create_symlink("null", dir / "stdout"); return NullDevice(dir); },
+     .args = {"-f", "-o", "stdout", "s.pi"}, .status = 1,
+     .err = "pi2png: s.pi: cannot write stdout: it is a character device\n"},
+    {.name = "AFifo", .make = [](const fs::path& dir) { MakeFifo(dir / "fifo"); return true; },
+     .args = {"-f", "-o", "fifo", "s.pi"}, .status = 1, .err = "pi2png: s.pi: cannot write fifo: it is a FIFO\n"},
+    {.name = "ASocket", .make = [](const fs::path& dir) { MakeSocketNode(dir / "sock"); return true; },
+     .args = {"-f", "-o", "sock", "s.pi"}, .status = 1, .err = "pi2png: s.pi: cannot write sock: it is a socket\n"},
+    {.name = "AFolder", .make = [](const fs::path& dir) { return fs::create_directory(dir / "folder"); },
+     .args = {"-f", "-o", "folder", "s.pi"}, .status = 1, .err = "pi2png: s.pi: cannot write folder: it is a folder\n"},
+    {.name = "ALinkToAFolderBesideThePicture",
+     .make = [](const fs::path& dir) { fs::create_directory(dir / "folder"); fs::create_symlink("folder", dir / "s.png"); return true; },
+     .args = {"-f", "s.pi"}, .status = 1, .err = "pi2png: s.pi: cannot write s.png: it is a folder\n"},
+    {.name = "ALinkToAFileIsReplaced",
+     .make = [](const fs::path& dir) { WriteFile(dir / "real.png", "mine"); fs::create_symlink("real.png", dir / "link.png"); return true; },
+     .args = {"-f", "-o", "link.png", "s.pi"}, .status = 0, .changes = {{"link.png", "png"}}},
+};
+
+TEST_P(Outputs, LeaveEverythingElseAsItWas) { Check(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(NotRegular, Outputs, testing::ValuesIn(kNotRegularOutputs),
+                         [](const auto& test_case) { return std::string(test_case.param.name); });
+
+// The thumbnail is written only when its picture has decoded; IN and OUT that are one file are
+// refused; an old OUT stays as it was on any failure.
+const OutputCase kThumbnailOutputs[] = {
+    {.name = "ArgumentsSwapped", .make = Nothing, .args = {"--thumbnail=128", "t.png", "s.pi"}, .status = 1,
+     .err = "pi2png: t.png: cannot open: No such file or directory\n"},
+    {.name = "ThePictureTwice", .make = Nothing, .args = {"--thumbnail=128", "s.pi", "s.pi"}, .status = 1,
+     .err = "pi2png: s.pi: the output s.pi is the input itself\n"},
+    {.name = "NotesTwice", .make = Nothing, .args = {"--thumbnail=128", "notes.txt", "notes.txt"}, .status = 1,
+     .err = "pi2png: notes.txt: the output notes.txt is the input itself\n"},
+    {.name = "AHardLinkOfThePicture",
+     .make = [](const fs::path& dir) { fs::create_hard_link(dir / "s.pi", dir / "h.png"); return true; },
+     .args = {"--thumbnail=128", "s.pi", "h.png"}, .status = 1, .err = "pi2png: s.pi: the output h.png is the input itself\n"},
+    {.name = "ALinkToThePicture",
+     .make = [](const fs::path& dir) { fs::create_symlink("s.pi", dir / "l.png"); return true; },
+     .args = {"--thumbnail=128", "s.pi", "l.png"}, .status = 1, .err = "pi2png: s.pi: the output l.png is the input itself\n"},
+    {.name = "AnOldThumbnailStaysWhenThePictureFails",
+     .make = [](const fs::path& dir) { WriteFile(dir / "old.png", "an old thumbnail"); return true; },
+     .args = {"--thumbnail=128", "n.pi", "old.png"}, .status = 1, .err = "pi2png: n.pi: not a Pi file\n"},
+    {.name = "AnOldThumbnailIsReplacedWhole",
+     .make = [](const fs::path& dir) { WriteFile(dir / "old.png", "an old thumbnail"); return true; },
+     .args = {"--thumbnail=128", "s.pi", "old.png"}, .status = 0, .changes = {{"old.png", "thumbnail"}}},
+    {.name = "AFifo", .make = [](const fs::path& dir) { MakeFifo(dir / "fifo"); return true; },
+     .args = {"--thumbnail=128", "s.pi", "fifo"}, .status = 1, .err = "pi2png: s.pi: cannot write fifo: it is a FIFO\n"},
+    {.name = "ADevice", .make = NullDevice, .args = {"--thumbnail=128", "s.pi", "null"}, .status = 1,
+     .err = "pi2png: s.pi: cannot write null: it is a character device\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Thumbnail, Outputs, testing::ValuesIn(kThumbnailOutputs),
+                         [](const auto& test_case) { return std::string(test_case.param.name); });
+
+// An output that is also an input of the run fails with that input before anything is written,
+// each line naming the other, however many threads run.
+bool PiNamedPng(const fs::path& dir) {
+  fs::copy_file(dir / "s.pi", dir / "x.pi");
+  fs::copy_file(dir / "s.pi", dir / "x.png");
+  return true;
+}
+bool HardLinkAsPng(const fs::path& dir) {
+  fs::copy_file(dir / "s.pi", dir / "a.pi");
+  fs::copy_file(dir / "s.pi", dir / "b.pi");
+  fs::create_hard_link(dir / "b.pi", dir / "a.png");
+  return true;
+}
+const std::string kBothNamed = "pi2png: x.pi: its PNG x.png is the picture x.png of this run\n"
+                               "pi2png: x.png: the PNG of x.pi would replace it\n";
+const OutputCase kOutputsThatAreInputs[] = {
+    {.name = "OneThread", .make = PiNamedPng, .args = {"-f", "-j", "1", "x.pi", "x.png"}, .status = 1, .err = kBothNamed},
+    {.name = "EightThreads", .make = PiNamedPng, .args = {"-f", "-j", "8", "x.pi", "x.png"}, .status = 1, .err = kBothNamed},
+    {.name = "NotForced", .make = PiNamedPng, .args = {"x.pi", "x.png"}, .status = 1, .err = kBothNamed},
+    {.name = "InputsGivenTheOtherWayRound", .make = PiNamedPng, .args = {"-f", "x.png", "x.pi"}, .status = 1,
+     .err = "pi2png: x.png: the PNG of x.pi would replace it\n"
+            "pi2png: x.pi: its PNG x.png is the picture x.png of this run\n"},
+    {.name = "AHardLinkOfAnotherPicture", .make = HardLinkAsPng, .args = {"-f", "a.pi", "b.pi"}, .status = 1,
+     .err = "pi2png: a.pi: its PNG a.png is the picture b.pi of this run\n"
+            "pi2png: b.pi: the PNG of a.pi would replace it\n"},
+    {.name = "ThePictureItself", .make = Nothing, .args = {"-f", "-o", "s.pi", "s.pi"}, .status = 1,
+     .err = "pi2png: s.pi: its PNG s.pi is the picture itself\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(AlsoInputs, Outputs, testing::ValuesIn(kOutputsThatAreInputs),
+                         [](const auto& test_case) { return std::string(test_case.param.name); });
+
+// A folder that cannot be opened, given by name or met under -r, gets its line and the status 1.
+const std::string kDeep = [] {
+  std::string folder = "in";
+  for (int i = 0; i < 16; ++i) folder += "/" + std::string(250, static_cast<char>('a' + i));
+  return folder;
+}();
+const std::string kTooDeep = kDeep + "/" + std::string(80, 'n');  // past 4,095 bytes
+
+bool LockedFolders(const fs::path& dir) {
+  fs::create_directories(dir / "in" / "locked");
+  fs::copy_file(dir / "s.pi", dir / "in" / "a.pi");
+  fs::copy_file(dir / "s.pi", dir / "in" / "locked" / "b.pi");
+  chmod((dir / "in").c_str(), 0777);  // pi2png writes in/a.png as nobody
+  chmod((dir / "in" / "locked").c_str(), 0);
+  return true;
+}
+
+// The last folder is made from its parent's descriptor: no path names it whole.
+bool TooDeepFolder(const fs::path& dir) {
+  fs::create_directories(dir / kDeep);
+  fs::copy_file(dir / "s.pi", dir / "in" / "a.pi");
+  const int parent = open((dir / kDeep).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const bool made = parent >= 0 && mkdirat(parent, std::string(80, 'n').c_str(), 0777) == 0;
+  if (parent >= 0) close(parent);
+  return made;
+}
+
+const OutputCase kUnreadableFolders[] = {
+    {.name = "GivenByName", .make = LockedFolders, .args = {"in/locked"}, .status = 1,
+     .err = "pi2png: in/locked: cannot open the folder: Permission denied\n", .as_nobody = true},
+    {.name = "MetUnderR", .make = LockedFolders, .args = {"-r", "in"}, .status = 1,
+     .err = "pi2png: in/locked: cannot open the folder: Permission denied\n", .changes = {{"in/a.png", "png"}},
+     .as_nobody = true},
+    {.name = "PastTheLongestPath", .make = TooDeepFolder, .args = {"-r", "in"}, .status = 1,
+     .err = "pi2png: " + kTooDeep + ": cannot open the folder: File name too long\n", .changes = {{"in/a.png", "png"}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(UnreadableFolders, Outputs, testing::ValuesIn(kUnreadableFolders),
+                         [](const auto& test_case) { return std::string(test_case.param.name); });
+
+// The temporary file's name is short whatever the output's: a name as long as a file system
+// allows converts.
+const std::string kKana81 = [] {
+  std::string name;
+  for (int i = 0; i < 81; ++i) name += "\xE3\x81\x82";  // あ
+  return name;
+}();
+
+bool LongNames(const fs::path& dir) {
+  fs::copy_file(dir / "s.pi", dir / (kKana81 + ".pi"));
+  fs::create_directory(dir / "long");
+  fs::copy_file(dir / "s.pi", dir / "long" / (kKana81 + ".pi"));
+  return true;
+}
+
+const OutputCase kLongNames[] = {
+    {.name = "EightyOneKana", .make = LongNames, .args = {kKana81 + ".pi"}, .status = 0,
+     .changes = {{kKana81 + ".png", "png"}}},
+    {.name = "TheLongestNameWithO", .make = Nothing, .args = {"-o", std::string(251, 'a') + ".png", "s.pi"}, .status = 0,
+     .changes = {{std::string(251, 'a') + ".png", "png"}}},
+    {.name = "UnderD", .make = LongNames, .args = {"-d", "out", "long"}, .status = 0,
+     .changes = {{"out", "dir"}, {"out/" + kKana81 + ".png", "png"}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(LongNames, Outputs, testing::ValuesIn(kLongNames),
+                         [](const auto& test_case) { return std::string(test_case.param.name); });
+
+// Temporary files that an earlier run left (killed, or a machine that went down) are removed
+// once per output folder when no running writer holds their lock, and counted.
+bool StaleFiles(const fs::path& dir) {
+  fs::create_directories(dir / "p");
+  fs::create_directories(dir / "out");
+  fs::copy_file(dir / "s.pi", dir / "p" / "a.pi");
+  fs::copy_file(dir / "s.pi", dir / "p" / "b.pi");
+  for (const char* name : {".pi2png-abcdef", ".pi2png-Z9Z9Z9", "p/.pi2png-000000", "out/.pi2png-qwerty",
+                           "out/.pi2png-asdfgh", ".pi2png-locked", ".pi2png-short", "x.pi2png-abcdef", ".pi2png-abc"})
+    WriteFile(dir / name, "part of a PNG");
+  HoldLock(dir / ".pi2png-locked");
+  return true;
+}
+
+const OutputCase kStaleFiles[] = {
+    {.name = "BesideThePictures", .make = StaleFiles, .args = {"-q", "s.pi", "p"}, .status = 0,
+     .err = "pi2png: .: removed 2 temporary files that an earlier run left\n"
+            "pi2png: p: removed 1 temporary file that an earlier run left\n",
+     .changes = {{".pi2png-abcdef", ""}, {".pi2png-Z9Z9Z9", ""}, {"p/.pi2png-000000", ""}, {"s.png", "png"},
+                 {"p/a.png", "png"}, {"p/b.png", "png"}}},
+    {.name = "UnderD", .make = StaleFiles, .args = {"-q", "-d", "out", "p"}, .status = 0,
+     .err = "pi2png: out: removed 2 temporary files that an earlier run left\n",
+     .changes = {{"out/.pi2png-qwerty", ""}, {"out/.pi2png-asdfgh", ""}, {"out/a.png", "png"}, {"out/b.png", "png"}}},
+    {.name = "WithO", .make = StaleFiles, .args = {"-o", "out/x.png", "s.pi"}, .status = 0,
+     .err = "pi2png: out: removed 2 temporary files that an earlier run left\n",
+     .changes = {{"out/.pi2png-qwerty", ""}, {"out/.pi2png-asdfgh", ""}, {"out/x.png", "png"}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(StaleFiles, Outputs, testing::ValuesIn(kStaleFiles),
+                         [](const auto& test_case) { return std::string(test_case.param.name); });
+
+// libpng writes and reads at most 1,000,000 rows: said before any work, not as "out of memory".
+bool TallPictures(const fs::path& dir) {
+  tools::PiPicture past = tools::FlatPicture(2, 65535);
+  past.aspect[0] = 16;
+  past.aspect[1] = 1;
+  WriteFile(dir / "past.pi", tools::EncodePi(past));
+  tools::PiPicture at = tools::FlatPicture(2, 62500);
+  at.aspect[0] = 16;
+  at.aspect[1] = 1;
+  WriteFile(dir / "at.pi", tools::EncodePi(at));
+  return true;
+}
+
+const OutputCase kRowLimit[] = {
+    {.name = "PastIt", .make = TallPictures, .args = {"--square", "past.pi"}, .status = 1,
+     .err = "pi2png: past.pi: with --square the PNG would be 1048560 rows high; PNG readers take at most "
+            "1,000,000 (libpng's limit)\n"},
+    {.name = "AtIt", .make = TallPictures, .args = {"--square", "at.pi"}, .status = 0, .changes = {{"at.png", "*"}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(RowLimit, Outputs, testing::ValuesIn(kRowLimit),
+                         [](const auto& test_case) { return std::string(test_case.param.name); });
+
+// Bidirectional controls in a name are control characters like the others: a line never reads
+// backwards.
+std::vector<OutputCase> BidirectionalNames() {
+  const char* const controls[] = {"\u202A", "\u202B", "\u202C", "\u202D", "\u202E",
+                                  "\u2066", "\u2067", "\u2068", "\u2069"};
+  std::vector<OutputCase> cases;
+  for (const char* control : controls) {
+    const std::string name = std::string("a") + control + "gnp.pi";
+    cases.push_back({.name = "AName", .make = [name](const fs::path& dir) { WriteFile(dir / name, "not Pi"); return true; },
+                     .args = {name}, .status = 1, .err = "pi2png: a\uFFFDgnp.pi: not a Pi file\n"});
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Bidirectional, Outputs, testing::ValuesIn(BidirectionalNames()));
+
+// -o - writes the PNG to standard output, never to a terminal nor into the picture itself.
+struct ShellCase {
+  const char* name;
+  std::string command;  // run by sh in the scratch folder, "$0" the program
+  int status;
+  std::string err;
+  TreeState changes;
+};
+
+const ShellCase kStandardOutput[] = {
+    {.name = "ToAPipe", .command = "\"$0\" -o - s.pi | cat > piped.png", .status = 0, .changes = {{"piped.png", "png"}}},
+    {.name = "ToAFile", .command = "\"$0\" -o - s.pi > file.png", .status = 0, .changes = {{"file.png", "png"}}},
+    {.name = "AppendedToThePicture", .command = "\"$0\" -o - s.pi >> s.pi", .status = 1,
+     .err = "pi2png: s.pi: its PNG standard output is the picture itself\n"},
+    // A link into /proc names a process's open file: a file written aside must not replace it.
+    {.name = "ALinkToStandardOutput", .command = "ln -s /proc/self/fd/1 fd1 && \"$0\" -f -o fd1 s.pi > file.png",
+     .status = 1, .err = "pi2png: s.pi: cannot write fd1: it is a link to an open file of a process\n",
+     .changes = {{"fd1", "link:/proc/self/fd/1"}, {"file.png", "*"}}},
+    {.name = "OnATerminal", .command = "script -qec \"$0 -o - s.pi\" /dev/null > typescript.txt", .status = 1,
+     .changes = {{"typescript.txt", "*"}}},
+};
+
+void PrintTo(const ShellCase& c, std::ostream* os) { *os << c.name; }
+
+class PngToStandardOutput : public WithReferences, public testing::WithParamInterface<ShellCase> {};
+
+TEST_P(PngToStandardOutput, TakesThePng) {
+  const ShellCase& c = GetParam();
+  const TreeState before = StateOf(dir_.path());
+  const RunResult run = RunProgram("/bin/sh", {"-c", c.command, ORV_PI2PNG}, {.cwd = dir_.path()});
+  EXPECT_EQ(run.status, c.status);
+  EXPECT_EQ(run.err, c.err);
+  const TreeState after = StateOf(dir_.path());
+  TreeState changes = c.changes;
+  for (auto& [name, state] : changes) {
+    if (state == "png") state = png_;
+    if (state == "*") state = after.contains(name) ? after.at(name) : "absent";
+  }
+  EXPECT_EQ(after, WithChanges(before, changes));
+  if (c.changes.contains("typescript.txt")) {
+    EXPECT_NE(ReadFile(dir_ / "typescript.txt").find("pi2png: s.pi: standard output is a terminal: give -o FILE"),
+              std::string::npos) << ReadFile(dir_ / "typescript.txt");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PngToStandardOutput, testing::ValuesIn(kStandardOutput),
+                         [](const auto& test_case) { return std::string(test_case.param.name); });
+
+// Whether every character of the text is whole.
+bool WholeUtf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+    if (length == 0 || i + length > text.size()) return false;
+    for (std::size_t k = 1; k < length; ++k)
+      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+    i += length;
+  }
+  return true;
+}
+
+// The progress line shortens a long name from its front by whole characters.
+TEST_F(Pi2png, TheProgressLineShortensNamesByWholeCharacters) {
+  if (RunProgram("/bin/sh", {"-c", "command -v script"}).status != 0) GTEST_SKIP() << "no script(1) for a terminal";
+  const struct {
+    const char* name;
+    std::string stem;
+  } cases[] = {
+      {.name = "Kana", .stem = kKana81.substr(0, 3 * 30)},
+      {.name = "TwoByteLetters", .stem = [] { std::string s; for (int i = 0; i < 40; ++i) s += "\xC3\xA9"; return s; }()},
+      {.name = "FourByteLetters", .stem = "x" + [] { std::string s; for (int i = 0; i < 25; ++i) s += "\xF0\x9F\x8C\xB8"; return s; }()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir_ / "in");
+    Copy(Sample("sakura"), "in/" + c.stem + "1.pi");
+    Copy(Sample("aurora"), "in/" + c.stem + "2.pi");
+    const RunResult shown = RunProgram("/bin/sh", {"-c", "script -qec \"$0 -j1 in\" /dev/null", ORV_PI2PNG},
+                                       {.cwd = dir_.path()});
+    EXPECT_EQ(shown.status, 0);
+    EXPECT_NE(shown.out.find("2/2 files"), std::string::npos) << shown.out;
+    EXPECT_NE(shown.out.find("..."), std::string::npos) << shown.out;
+    EXPECT_TRUE(WholeUtf8(shown.out)) << shown.out;
+  }
+}
+
+// A run killed outright leaves its temporary files; the next run in that folder removes them and
+// says how many.
+TEST_F(Pi2png, WhatAKilledRunLeftIsRemovedByTheNext) {
+  tools::PiPicture noise = tools::FlatPicture(1280, 3000);
+  std::mt19937 random(5);
+  for (u8& c : noise.pixels) c = static_cast<u8>(random() % 16);
+  for (int i = 0; i < 4; ++i) Write("p/big" + std::to_string(i) + ".pi", tools::EncodePi(noise));
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir_.path().c_str()) != 0) _exit(127);
+    execl(ORV_PI2PNG, ORV_PI2PNG, "-q", "-j4", "p", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  const auto temporaries = [&] {
+    std::size_t count = 0;
+    for (const std::string& name : Names(dir_ / "p")) count += name.rfind(".pi2png-", 0) == 0;
+    return count;
+  };
+  std::size_t left = 0;
+  for (int i = 0; i < 20000 && left == 0; ++i) {
+    left = temporaries();
+    if (left == 0) usleep(100);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  left = temporaries();
+  ASSERT_GT(left, 0u) << "the run ended before it could be killed";
+  std::set<std::string> pngs;
+  for (const std::string& name : Names(dir_ / "p"))
+    if (name.ends_with(".png")) pngs.insert(name);
+  std::vector<std::string> args = {"-q", "-f"};
+  for (int i = 0; i < 4; ++i) args.push_back("p/big" + std::to_string(i) + ".pi");
+  const RunResult next = Run(args);
+  EXPECT_EQ(next.status, 0) << next.err;
+  EXPECT_EQ(next.err, "pi2png: p: removed " + std::to_string(left) + " temporary file" + (left == 1 ? "" : "s") +
+                          " that an earlier run left\n");
+  EXPECT_EQ(temporaries(), 0u);
 }
 
 }  // namespace

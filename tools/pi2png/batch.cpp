@@ -5,19 +5,22 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "pi2png/convert.h"
 #include "platform/dos_names.h"
 #include "platform/host_files.h"
 #include "platform/host_path.h"
+#include "safe_output/aside_file.h"
+#include "safe_output/output_target.h"
+#include "safe_output/stale_files.h"
 
 namespace orv::pi2png {
 namespace {
@@ -67,18 +70,30 @@ struct Entry {
   bool operator<(const Entry& other) const { return name < other.name; }
 };
 
+struct Listing {
+  std::vector<Entry> entries;
+  std::string problem;  // why the folder could not be read whole; empty when it was
+};
+
 // The entries of a folder sorted bytewise, without the hidden ones (and so without "." and
 // ".."): the same order for every run.
-std::vector<Entry> Entries(const std::string& folder) {
-  std::vector<Entry> entries;
+Listing Entries(const std::string& folder) {
+  Listing listing;
   DIR* dir = opendir(folder.c_str());
-  if (!dir) return entries;
-  while (const dirent* entry = readdir(dir)) {
-    if (entry->d_name[0] != '.') entries.push_back({entry->d_name, entry->d_type});
+  if (!dir) {
+    listing.problem = std::string("cannot open the folder: ") + std::strerror(errno);
+    return listing;
   }
+  for (;;) {
+    errno = 0;
+    const dirent* entry = readdir(dir);
+    if (!entry) break;
+    if (entry->d_name[0] != '.') listing.entries.push_back({entry->d_name, entry->d_type});
+  }
+  if (errno != 0) listing.problem = std::string("cannot read the folder: ") + std::strerror(errno);
   closedir(dir);
-  std::sort(entries.begin(), entries.end());
-  return entries;
+  std::sort(listing.entries.begin(), listing.entries.end());
+  return listing;
 }
 
 // What an entry is, from the folder's listing when it says (no call per file), else from lstat.
@@ -170,7 +185,9 @@ std::string ArchiveOutput(const Walk& walk, const std::string& archive, const st
 // The pictures of a folder: its .pi files, and with -r those of its folders (not through links,
 // which could lead round in a circle). `relative` is the folder's place under the INPUT.
 void WalkFolder(Walk& walk, const std::string& folder, const std::string& relative) {
-  for (const Entry& entry : Entries(folder)) {
+  const Listing listing = Entries(folder);
+  if (!listing.problem.empty()) walk.items.push_back({folder, "", listing.problem});
+  for (const Entry& entry : listing.entries) {
     const std::string& name = entry.name;
     const std::string path = Join(folder, name);
     const unsigned char type = TypeOf(entry, path);
@@ -211,6 +228,37 @@ void MarkCollisions(std::vector<BatchItem>& items) {
   }
 }
 
+// An output that is an input of the run (the same file, by device and inode, whatever its name)
+// would be written before that input is read: both fail, each naming the other.
+void MarkOutputsThatAreInputs(std::vector<BatchItem>& items) {
+  std::map<std::pair<dev_t, ino_t>, std::vector<std::size_t>> outputs;  // the items writing each existing file
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (!items[i].problem.empty() || items[i].output.empty()) continue;
+    const safe_output::Target target = items[i].output == kStandardOutput
+                                           ? safe_output::InspectDescriptor(STDOUT_FILENO)
+                                           : safe_output::Inspect(items[i].output);
+    if (target.kind == safe_output::Kind::kRegular) outputs[{target.id.device, target.id.inode}].push_back(i);
+  }
+  if (outputs.empty()) return;  // the common case: no output there yet, no input to look at
+  std::vector<std::string> problems(items.size());
+  for (std::size_t j = 0; j < items.size(); ++j) {
+    const safe_output::Target input = safe_output::Inspect(items[j].input);
+    const auto writers = outputs.find({input.id.device, input.id.inode});
+    if (input.kind != safe_output::Kind::kRegular || writers == outputs.end()) continue;
+    for (const std::size_t i : writers->second) {
+      const std::string output = items[i].output == kStandardOutput ? "standard output" : items[i].output;
+      if (i == j) {
+        problems[i] = "its PNG " + output + " is the picture itself";
+        continue;
+      }
+      problems[i] = "its PNG " + output + " is the picture " + items[j].input + " of this run";
+      if (problems[j].empty()) problems[j] = "the PNG of " + items[i].input + " would replace it";
+    }
+  }
+  for (std::size_t i = 0; i < items.size(); ++i)
+    if (!problems[i].empty() && items[i].problem.empty()) items[i].problem = problems[i];
+}
+
 // Every folder on the way to `folder`, made when missing. 0 or the errno.
 int MakeFolders(const std::string& folder) {
   if (folder.empty()) return 0;
@@ -221,17 +269,13 @@ int MakeFolders(const std::string& folder) {
   return 0;
 }
 
-// The temporary file of each thread, for the signal handler.
-std::array<std::atomic<const char*>, kMaxThreads> temporary_files{};
-
-class ThreadSlot final : public TempSlot {
- public:
-  explicit ThreadSlot(std::size_t index) : index_(index) {}
-  void Set(const std::string* path) override { temporary_files[index_].store(path ? path->c_str() : nullptr); }
-
- private:
-  std::size_t index_;
-};
+// The last `bytes` of a printable name at most, from a character's start, after "...".
+std::string Shortened(const std::string& name, std::size_t bytes) {
+  if (name.size() <= bytes) return name;
+  std::size_t start = name.size() - bytes;
+  while (start < name.size() && (static_cast<unsigned char>(name[start]) & 0xC0) == 0x80) ++start;
+  return "..." + name.substr(start);
+}
 
 // The lines of standard error: failures in the order of the inputs, whichever thread finished
 // first, and the progress line, redrawn in place.
@@ -253,9 +297,8 @@ class Report {
     last_ = now;
     const double seconds = std::chrono::duration<double>(now - start_).count();
     const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0.0;
-    std::string name = Printable(current);
     constexpr std::size_t kNameBytes = 48;
-    if (name.size() > kNameBytes) name = "..." + name.substr(name.size() - kNameBytes);
+    const std::string name = Shortened(Printable(current), kNameBytes);
     std::fprintf(errors_, "\r\033[K%zu/%zu files, %.0f/s  %s", done, total_, rate, name.c_str());
     std::fflush(errors_);
     shown_ = true;
@@ -289,7 +332,9 @@ std::string NamedOutput(Walk& walk, const std::string& input) {
 void PlanInput(Walk& walk, const std::string& input) {
   const BatchRequest& request = walk.request;
   struct stat st;
-  if (!walk.files.Stat(input, st)) {
+  if (request.output && *request.output == kStandardOutput && isatty(STDOUT_FILENO) == 1) {
+    walk.items.push_back({input, "", "standard output is a terminal: give -o FILE or redirect it"});
+  } else if (!walk.files.Stat(input, st)) {
     walk.items.push_back({input, "", std::string("cannot open: ") + std::strerror(errno)});
   } else if (S_ISDIR(st.st_mode) && !request.output && walk.files.InArchive(input)) {
     WalkArchiveFolder(walk, input, request.folder ? *request.folder : ArchivePlace(input));
@@ -300,6 +345,19 @@ void PlanInput(Walk& walk, const std::string& input) {
   } else {
     // A file given by name is a picture whatever it is called: the decoder decides.
     walk.items.push_back({input, NamedOutput(walk, input), ""});
+  }
+}
+
+// What an earlier run left in the output folders, removed once per folder before any picture is
+// written there, and counted.
+void RemoveStaleFiles(const std::vector<BatchItem>& items, Report& report) {
+  std::set<std::string> swept;
+  for (const BatchItem& item : items) {
+    if (!item.problem.empty() || item.output.empty() || item.output == kStandardOutput) continue;
+    const std::string folder = safe_output::FolderOf(item.output);
+    if (!swept.insert(folder).second) continue;
+    if (const int removed = safe_output::RemoveStaleFiles(folder, kTemporaryPrefix))
+      report.Line(folder, safe_output::StaleFilesRemoved(removed));
   }
 }
 
@@ -319,6 +377,7 @@ std::vector<BatchItem> PlanBatch(const BatchRequest& request) {
     PlanInput(walk, input);
   }
   MarkCollisions(items);
+  MarkOutputsThatAreInputs(items);
   return items;
 }
 
@@ -339,22 +398,21 @@ int RunBatch(const BatchRequest& request, std::FILE* errors) {
     }
   }
 
-  const mode_t mask = umask(0);
-  umask(mask);
-  const unsigned file_mode = 0666 & ~mask;
+  RemoveStaleFiles(items, report);
+
+  const unsigned file_mode = safe_output::NewFileMode();
 
   std::vector<Outcome> outcomes(items.size());
   std::vector<char> finished(items.size(), 0);
   std::atomic<std::size_t> next{0};
   std::mutex lock;
   std::size_t reported = 0;
-  const auto work = [&](std::size_t slot_index) {
+  const auto work = [&] {
     Decoder decoder;
-    ThreadSlot slot(slot_index);
     for (std::size_t i = next++; i < items.size(); i = next++) {
       const BatchItem& item = items[i];
       Outcome outcome = item.problem.empty()
-                            ? ConvertToPng(decoder, {item.input, item.output, request.force, request.png}, file_mode, &slot)
+                            ? ConvertToPng(decoder, {item.input, item.output, request.force, request.png}, file_mode)
                             : Outcome{Status::kFailed, item.problem};
       const std::lock_guard<std::mutex> guard(lock);
       outcomes[i] = std::move(outcome);
@@ -368,18 +426,14 @@ int RunBatch(const BatchRequest& request, std::FILE* errors) {
   const std::size_t threads = std::clamp<std::size_t>(static_cast<std::size_t>(std::max(request.jobs, 1)), 1,
                                                       std::min(kMaxThreads, std::max<std::size_t>(items.size(), 1)));
   std::vector<std::thread> pool;
-  for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(work, t);
-  work(0);
+  for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(work);
+  work();
   for (std::thread& t : pool) t.join();
   report.ClearProgress();
   for (const Outcome& outcome : outcomes) failed = failed || outcome.status != Status::kConverted;
   return failed ? 1 : 0;
 }
 
-void RemoveTemporaryFiles() {
-  for (const auto& slot : temporary_files) {
-    if (const char* path = slot.load()) unlink(path);
-  }
-}
+void RemoveTemporaryFiles() { safe_output::RemoveAsideFiles(); }
 
 }  // namespace orv::pi2png

@@ -16,7 +16,7 @@ const char kUsage[] =
     "\n"
     "  -r                  also the pictures in the folders of each folder, and in archives\n"
     "  -d DIR              write the PNG files under DIR (with -r, the folder tree too)\n"
-    "  -o FILE             the PNG file of the one picture\n"
+    "  -o FILE             the PNG file of the one picture (-: standard output)\n"
     "  -f                  replace PNG files that exist (otherwise they are skipped)\n"
     "  -j N                convert N pictures at a time (default: the number of cores)\n"
     "  -q                  no progress line\n"

@@ -8,15 +8,15 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <optional>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "pi2png/thumbnail.h"
 #include "platform/dos_errors.h"
 #include "platform/host_path.h"
+#include "safe_output/aside_file.h"
+#include "safe_output/output_target.h"
 
 namespace orv::pi2png {
 namespace {
@@ -111,127 +111,116 @@ Outcome Decode(Decoder& decoder, int fd, off_t size_hint, RowConsumer& consumer)
   return {status == PI_TRUNCATED ? Status::kTruncated : Status::kFailed, DecodeMessage(status, info)};
 }
 
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
+Outcome CannotWrite(const std::string& output, const std::string& reason) {
+  return {Status::kFailed, "cannot write " + output + ": " + reason};
 }
 
-std::string NameOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
+Outcome CannotWrite(const std::string& output, int error) {
+  return CannotWrite(output, error ? Errno(error) : "out of memory");
 }
 
-// A temporary file that goes away unless it was renamed into place. Made with O_EXCL under a
-// name of this process and thread, with the permissions a new file gets.
-class TempFile {
- public:
-  TempFile(const std::string& output, unsigned mode, TempSlot* slot) : slot_(slot) {
-    thread_local unsigned serial = 0;
-    thread_local const std::string owner =
-        std::to_string(getpid()) + "-" + std::to_string(std::hash<std::thread::id>{}(std::this_thread::get_id()) % 100000) + "-";
-    const std::string stem = FolderOf(output) + "/." + NameOf(output) + "." + owner;
-    // The slot knows the name before the file exists, so that no signal finds it unnamed; the
-    // names hold this process's number, so removing one that is not there yet harms nobody.
-    path_.reserve(stem.size() + 16);
-    if (slot_) slot_->Set(&path_);
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
-      path_.assign(stem).append(std::to_string(serial++));  // in place: the slot holds its characters
-      fd_ = open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
-      if (fd_ >= 0 || errno != EEXIST) break;
-    }
-    if (fd_ < 0) error_ = errno;
-  }
-  ~TempFile() {
-    if (fd_ >= 0) close(fd_);
-    if (!kept_ && error_ == 0) unlink(path_.c_str());
-    if (slot_) slot_->Set(nullptr);
-  }
-  TempFile(const TempFile&) = delete;
-  TempFile& operator=(const TempFile&) = delete;
+// The PNG of an open input through `writer`, then the writer's end; the outcome of both.
+Outcome WritePng(Decoder& decoder, Fd& input_fd, off_t size_hint, IndexedPngWriter& writer,
+                 const std::string& shown_output) {
+  Outcome outcome = Decode(decoder, input_fd.Release(), size_hint, writer);
+  if (const auto& problem = writer.Problem()) return {Status::kFailed, *problem};
+  if (outcome.status == Status::kFailed) return writer.Failed() ? CannotWrite(shown_output, writer.WriteError()) : outcome;
+  if (!writer.Finish()) return CannotWrite(shown_output, writer.WriteError());
+  return outcome;
+}
 
-  int Descriptor() const { return fd_; }
-  int Error() const { return error_; }
-  // Into place: replacing an existing file only when `force`. 0, or the errno.
-  int MoveTo(const std::string& output, bool force);
-
- private:
-  static constexpr int kAttempts = 100;
-  TempSlot* slot_;
-  std::string path_;
-  int fd_ = -1;
-  int error_ = 0;
-  bool kept_ = false;
-};
-
-int TempFile::MoveTo(const std::string& output, bool force) {
-  const int fd = std::exchange(fd_, -1);
-  if (close(fd) != 0) return errno;
-  if (force) {
-    if (rename(path_.c_str(), output.c_str()) != 0) return errno;
-  } else if (renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, output.c_str(), RENAME_NOREPLACE) != 0) {
-    if (errno != EINVAL && errno != ENOSYS) return errno;
-    // A file system without the no-replace rename: a link cannot replace either.
-    if (link(path_.c_str(), output.c_str()) != 0) return errno;
-    unlink(path_.c_str());
-  }
-  kept_ = true;
-  return 0;
+Outcome ConvertToStandardOutput(Decoder& decoder, Fd& input_fd, off_t size_hint, const PngJob& job) {
+  IndexedPngWriter writer(STDOUT_FILENO, job.png);
+  return WritePng(decoder, input_fd, size_hint, writer, "standard output");
 }
 
 }  // namespace
 
-Outcome ConvertToPng(Decoder& decoder, const PngJob& job, unsigned file_mode, TempSlot* slot) {
+Outcome ConvertToPng(Decoder& decoder, const PngJob& job, unsigned file_mode) {
   Outcome outcome;
   const auto input = OpenInput(job.input, outcome, &decoder.Files());
   if (!input) return outcome;
   Fd input_fd(input->fd);
-  if (!job.force && platform::host_path::Exists(job.output)) return {Status::kFailed, job.output + " exists, use -f"};
+  if (job.output == kStandardOutput) return ConvertToStandardOutput(decoder, input_fd, input->st.st_size, job);
+  const safe_output::Target target = safe_output::Inspect(job.output);
+  if (const auto refusal = safe_output::Refusal(target)) return CannotWrite(job.output, *refusal);
+  if (!job.force && target.entry_exists) return {Status::kFailed, job.output + " exists, use -f"};
 
-  TempFile temp(job.output, file_mode, slot);
-  const auto cannot_write = [&](int error) {
-    return Outcome{Status::kFailed, "cannot write " + job.output + ": " + (error ? Errno(error) : "out of memory")};
-  };
-  if (temp.Error()) return cannot_write(temp.Error());
-  IndexedPngWriter writer(temp.Descriptor(), job.png);
-  outcome = Decode(decoder, input_fd.Release(), input->st.st_size, writer);
-  if (outcome.status == Status::kFailed) {
-    if (writer.Failed()) return cannot_write(writer.WriteError());
-    return outcome;
-  }
-  if (!writer.Finish()) return cannot_write(writer.WriteError());
+  safe_output::AsideFile aside(job.output, kTemporaryPrefix, file_mode);
+  if (aside.Error()) return CannotWrite(job.output, aside.Error()->Reason());
+  IndexedPngWriter writer(aside.Descriptor(), job.png);
+  outcome = WritePng(decoder, input_fd, input->st.st_size, writer, job.output);
+  if (outcome.status == Status::kFailed) return outcome;
   const struct timespec times[2] = {{0, UTIME_OMIT}, input->st.st_mtim};
-  if (futimens(temp.Descriptor(), times) != 0) return cannot_write(errno);
-  if (const int error = temp.MoveTo(job.output, job.force)) {
-    if (error == EEXIST) return {Status::kFailed, job.output + " exists, use -f"};
-    return cannot_write(error);
+  if (futimens(aside.Descriptor(), times) != 0) return CannotWrite(job.output, errno);
+  if (const auto error = aside.Commit(job.force)) {
+    if (error->error == EEXIST) return {Status::kFailed, job.output + " exists, use -f"};
+    return CannotWrite(job.output, error->Reason());
   }
   return outcome;
 }
 
+namespace {
+
+bool SameFile(const std::string& input, const safe_output::Target& input_target, const std::string& output,
+              const safe_output::Target& output_target) {
+  if (input == output) return true;
+  return input_target.kind == safe_output::Kind::kRegular && output_target.kind == safe_output::Kind::kRegular &&
+         input_target.id == output_target.id;
+}
+
+// Into the file a file manager made and holds, which was empty: empty again on a failure.
+Outcome WriteInPlace(const std::string& output, const safe_output::Target& target, const std::vector<u8>& png) {
+  Fd out(open(output.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (out.Get() < 0) return CannotWrite(output, errno);
+  const safe_output::Target opened = safe_output::InspectDescriptor(out.Get());
+  if (opened.kind != safe_output::Kind::kRegular || opened.id != target.id)
+    return CannotWrite(output, "it changed while the picture was read");
+  FdWriter writer(out.Get());
+  writer.Put(png.data(), png.size());
+  writer.Flush();
+  if (const int error = writer.Error()) {
+    if (ftruncate(out.Get(), 0) != 0) return CannotWrite(output, errno);
+    return CannotWrite(output, error);
+  }
+  if (close(out.Release()) != 0) {
+    const int error = errno;
+    if (truncate(output.c_str(), 0) != 0) return CannotWrite(output, errno);
+    return CannotWrite(output, error);
+  }
+  return {};
+}
+
+Outcome WriteAside(const std::string& output, const std::vector<u8>& png, unsigned file_mode) {
+  safe_output::AsideFile aside(output, kTemporaryPrefix, file_mode);
+  if (aside.Error()) return CannotWrite(output, aside.Error()->Reason());
+  if (const auto error = aside.Write({reinterpret_cast<const char*>(png.data()), png.size()}))
+    return CannotWrite(output, error->Reason());
+  if (const auto error = aside.Commit(true)) return CannotWrite(output, error->Reason());
+  return {};
+}
+
+}  // namespace
+
 Outcome MakeThumbnail(Decoder& decoder, const std::string& input_path, const std::string& output, int size) {
+  const safe_output::Target target = safe_output::Inspect(output);
+  if (const auto refusal = safe_output::Refusal(target)) return CannotWrite(output, *refusal);
+  if (SameFile(input_path, safe_output::Inspect(input_path), output, target))
+    return {Status::kFailed, "the output " + output + " is the input itself"};
   Outcome outcome;
   Thumbnail thumbnail(size);
-  if (const auto input = OpenInput(input_path, outcome)) outcome = Decode(decoder, input->fd, input->st.st_size, thumbnail);
-  if (outcome.status != Status::kConverted) {
-    // No thumbnail: whatever the output holds goes, so that no earlier picture stands for it.
-    Fd emptied(open(output.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY));
-    if (outcome.status == Status::kTruncated) outcome.status = Status::kFailed;
-    return outcome;
-  }
-  Fd out(open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666));
-  if (out.Get() < 0) return {Status::kFailed, "cannot write " + output + ": " + Errno(errno)};
+  const auto input = OpenInput(input_path, outcome);
+  if (!input) return outcome;
+  outcome = Decode(decoder, input->fd, input->st.st_size, thumbnail);
+  if (outcome.status == Status::kTruncated) outcome.status = Status::kFailed;
+  if (outcome.status != Status::kConverted) return outcome;
   const Size shape = thumbnail.OutputSize();
   const std::vector<u8> rgb = thumbnail.Rgb();
-  int error = 0;
-  if (!WriteRgbPng(out.Get(), rgb.data(), shape.width, shape.height, kDefaultCompression, &error) ||
-      close(out.Release()) != 0) {
-    if (error == 0) error = errno;
-    if (truncate(output.c_str(), 0) != 0) error = error ? error : errno;
-    return {Status::kFailed, "cannot write " + output + ": " + (error ? Errno(error) : "out of memory")};
-  }
-  return outcome;
+  std::vector<u8> png;
+  if (!EncodeRgbPng(rgb.data(), shape.width, shape.height, kDefaultCompression, png)) return CannotWrite(output, 0);
+  const bool held_by_a_file_manager = target.kind == safe_output::Kind::kRegular && target.size == 0;
+  return held_by_a_file_manager ? WriteInPlace(output, target, png)
+                                : WriteAside(output, png, safe_output::NewFileMode());
 }
 
 }  // namespace orv::pi2png

@@ -23,18 +23,14 @@ struct Outcome {
 
 struct PngJob {
   std::string input;   // host paths, as the user gave them
-  std::string output;
+  std::string output;  // kStandardOutput: the PNG goes to standard output
   bool force = false;  // an existing output is replaced
   PngSettings png;
 };
 
-// Where a temporary file is while it is written, so that a signal that ends the run can remove
-// it; the caller keeps one slot per thread.
-class TempSlot {
- public:
-  virtual ~TempSlot() = default;
-  virtual void Set(const std::string* path) = 0;  // null: none
-};
+inline constexpr char kStandardOutput[] = "-";
+// pi2png's aside files (and its thumbnails'): a later run knows them by this.
+inline constexpr char kTemporaryPrefix[] = ".pi2png-";
 
 // The library's decoder for one thread's conversions, with the archives that thread reads from.
 class Decoder {
@@ -53,12 +49,14 @@ class Decoder {
 };
 
 // Written to a temporary name in the output's folder and renamed when whole, with the input's
-// modification time and the permissions a new file gets (`file_mode`).
-Outcome ConvertToPng(Decoder& decoder, const PngJob& job, unsigned file_mode, TempSlot* slot);
+// modification time and the permissions a new file gets (`file_mode`). An output that is no
+// regular file after links is never replaced.
+Outcome ConvertToPng(Decoder& decoder, const PngJob& job, unsigned file_mode);
 
-// The thumbnail written into `output` in place (created or truncated): file managers read it
-// back through the handle they hold. A picture that does not decode whole leaves `output`
-// empty, or absent when it was not there.
+// The thumbnail, written only once the picture has decoded whole, and never over the picture
+// itself nor over a node that is no regular file. An empty output (the file a file manager made
+// and holds) is written in place and stays empty on a failure; any other is replaced whole or
+// left as it was.
 Outcome MakeThumbnail(Decoder& decoder, const std::string& input, const std::string& output, int size);
 
 }  // namespace orv::pi2png

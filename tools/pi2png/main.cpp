@@ -56,6 +56,7 @@ int Thumbnail(const CommandLine& line) {
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   CommandLine line = ParseCommandLine(arguments, Cores());
+  CatchEndingSignals();
   switch (line.action) {
     case CommandLine::Action::kHelp:
       std::fputs(kUsage, stdout);
@@ -71,7 +72,6 @@ int main(int argc, char** argv) {
     case CommandLine::Action::kConvert:
       break;
   }
-  CatchEndingSignals();
   line.batch.progress = isatty(STDERR_FILENO) == 1;
   return RunBatch(line.batch, stderr) == 0 ? kExitOk : kExitFailed;
 }

@@ -73,6 +73,11 @@ void IndexedPngWriter::Begin(const PictureInfo& info) {
   source_ = {info.width, info.height};
   size_ = settings_.square ? SquarePixelSize(info.width, info.height, info.facts.aspect_first, info.facts.aspect_second)
                            : source_;
+  if (size_.height > kPngRowLimit) {
+    problem_ = "with --square the PNG would be " + std::to_string(size_.height) + " rows high; PNG readers take at most " +
+               "1,000,000 (libpng's limit)";
+    return;
+  }
   columns_.resize(static_cast<std::size_t>(size_.width));
   for (int x = 0; x < size_.width; ++x) columns_[static_cast<std::size_t>(x)] = static_cast<u16>(NearestSource(x, source_.width, size_.width));
   packed_.assign(static_cast<std::size_t>(size_.width + 1) / 2, 0);
@@ -157,22 +162,30 @@ bool IndexedPngWriter::Finish() {
   return out_.Error() == 0;
 }
 
-bool WriteRgbPng(int fd, const u8* rgb, int width, int height, int compression, int* error) {
-  FdWriter out(fd);
-  PngStream stream(out);
-  *error = 0;
+namespace {
+
+void AppendBytes(png_structp png, png_bytep data, png_size_t size) {
+  auto* out = static_cast<std::vector<u8>*>(png_get_io_ptr(png));
+  out->insert(out->end(), data, data + size);
+}
+void NoFlush(png_structp) {}
+
+}  // namespace
+
+bool EncodeRgbPng(const u8* rgb, int width, int height, int compression, std::vector<u8>& out) {
+  FdWriter unused(-1);
+  PngStream stream(unused);
   if (!stream.Usable()) return false;
+  png_set_write_fn(stream.png(), &out, AppendBytes, NoFlush);
   if (setjmp(png_jmpbuf(stream.png()))) return false;
   png_set_IHDR(stream.png(), stream.info(), static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_set_compression_level(stream.png(), compression);
   png_write_info(stream.png(), stream.info());
   for (int y = 0; y < height; ++y)
-    png_write_row(stream.png(), rgb + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 3);
+    png_write_row(stream.png(), const_cast<u8*>(rgb) + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 3);
   png_write_end(stream.png(), nullptr);
-  out.Flush();
-  *error = out.Error();
-  return *error == 0;
+  return true;
 }
 
 }  // namespace orv::pi2png

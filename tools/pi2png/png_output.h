@@ -4,6 +4,7 @@
 // colour profile, so that two runs give the same bytes.
 #include <csetjmp>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -73,7 +74,9 @@ class IndexedPngWriter final : public RowConsumer {
 
   void Begin(const PictureInfo& info) override;
   void Row(const u8* colours) override;
-  bool Failed() const override { return failed_ || out_.Error() != 0; }
+  bool Failed() const override { return failed_ || problem_ || out_.Error() != 0; }
+  // Why this picture cannot be a PNG at all, found at its header before any row.
+  const std::optional<std::string>& Problem() const { return problem_; }
   // After the last row: the end of the file, written out. False when anything failed.
   bool Finish();
   // The errno of a failed write, 0 when libpng itself gave up (no memory).
@@ -87,6 +90,7 @@ class IndexedPngWriter final : public RowConsumer {
   PngSettings settings_;
   std::unique_ptr<PngStream> stream_;
   bool failed_ = false;
+  std::optional<std::string> problem_;
   Size source_{};
   Size size_{};
   std::vector<u16> columns_;  // the source column of each output column
@@ -95,8 +99,12 @@ class IndexedPngWriter final : public RowConsumer {
   std::vector<u8> packed_;
 };
 
-// An 8-bit RGB PNG of `width` x `height` from rows of RGB triplets, at once. False when it
-// could not be written (errno in *error, 0 for libpng's own failure).
-bool WriteRgbPng(int fd, const u8* rgb, int width, int height, int compression, int* error);
+// An 8-bit RGB PNG of `width` x `height` from rows of RGB triplets, at once, into `png`. False
+// when libpng gave up.
+bool EncodeRgbPng(const u8* rgb, int width, int height, int compression, std::vector<u8>& png);
+
+// The most rows (and columns) that libpng writes and reads unless told otherwise; the PNG readers
+// of other programs keep that default too.
+inline constexpr int kPngRowLimit = 1000000;
 
 }  // namespace orv::pi2png

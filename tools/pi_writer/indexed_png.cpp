@@ -2,8 +2,10 @@
 
 #include <png.h>
 
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 namespace orv::tools {
@@ -125,7 +127,7 @@ std::array<u8, kPiPaletteBytes> FallbackPalette() {
 PngReadResult ReadIndexedPng(const std::string& path) {
   PngReadResult result;
   File file(std::fopen(path.c_str(), "rb"));
-  if (!file) return {{}, path + ": cannot open the file"};
+  if (!file) return {{}, path + ": cannot open the file: " + std::strerror(errno)};
   png_byte signature[kSignatureBytes] = {};
   if (std::fread(signature, 1, kSignatureBytes, file.get()) != kSignatureBytes ||
       png_sig_cmp(signature, 0, kSignatureBytes) != 0)
@@ -155,7 +157,7 @@ std::string WriteIndexedPng(const std::string& path, const PiPicture& picture) {
       picture.pixels.size() != static_cast<std::size_t>(picture.width) * picture.height)
     return path + ": a PNG needs a picture of at least one pixel";
   File file(std::fopen(path.c_str(), "wb"));
-  if (!file) return path + ": cannot create the file";
+  if (!file) return path + ": cannot create the file: " + std::strerror(errno);
   const std::array<u8, kPiPaletteBytes> palette = picture.palette ? *picture.palette : FallbackPalette();
   std::vector<u8> row;
   PngErrors errors;
