@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "pi_writer/pi_writer.h"
+#include "platform/partial_copies.h"
+#include "platform/process_signals.h"
 #include "platform/sjis.h"
 
 namespace orv::tools {
@@ -170,4 +172,29 @@ int Run(int argc, char** argv) {
 }  // namespace
 }  // namespace orv::tools
 
-int main(int argc, char** argv) { return orv::tools::Run(argc, argv); }
+namespace {
+
+// A signal that ends the run takes a file being written aside with it (files written aside are
+// held in the partial-file registry while they are), then ends the run as it would have without
+// us. A signal that was ignored when the run started (nohup) stays ignored.
+extern "C" void OnEndingSignal(int signal_number) {
+  orv::platform::RemovePartialCopies();
+  struct sigaction plain {};
+  plain.sa_handler = SIG_DFL;
+  sigaction(signal_number, &plain, nullptr);
+  raise(signal_number);
+}
+
+void CatchEndingSignals() {
+  struct sigaction action {};
+  action.sa_handler = OnEndingSignal;
+  sigemptyset(&action.sa_mask);
+  orv::platform::CatchUnlessIgnored(orv::platform::kEndingSignals, action);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CatchEndingSignals();
+  return orv::tools::Run(argc, argv);
+}
