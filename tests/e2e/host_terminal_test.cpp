@@ -23,6 +23,7 @@
 #include <thread>
 
 #include "pi_writer/pi_writer.h"
+#include "support/orv_process.h"
 #include "support/png_read.h"
 #include "support/run_orv.h"
 #include "support/usage_text.h"
@@ -38,6 +39,9 @@ using Rgb = std::array<u8, 3>;
 
 constexpr int kScreenWidth = 640, kScreenHeight = 480;
 const char* const kTmux = "/usr/bin/tmux";
+// A run ends within a second of its terminal going away; the rest of this is a margin for a
+// loaded machine.
+constexpr auto kEndAfterHangUp = 3s;
 
 // ---- fixtures ------------------------------------------------------------------------------
 
@@ -164,13 +168,37 @@ class TmuxPane {
     started_ = StartServer({kTmux, "-L", socket_, "-f", "/dev/null", "new-session", "-d", "-x", std::to_string(columns),
                             "-y", std::to_string(rows), command});
   }
-  ~TmuxPane() { Tmux({"kill-server"}); }
+  // The server goes, and with it the pane's terminal: whatever ran in the pane must end with
+  // it. What has not ended 3 seconds later is killed, and the test fails.
+  ~TmuxPane() {
+    const std::string pane = Tmux({"display-message", "-p", "#{pane_pid}"}).out;
+    const pid_t shell = std::atoi(pane.c_str());
+    std::vector<pid_t> ran = shell > 0 ? Descendants(shell) : std::vector<pid_t>{};
+    if (shell > 0) ran.push_back(shell);
+    Tmux({"kill-server"});
+    for (const pid_t p : ran) {
+      if (EndsWithin(p, kEndAfterHangUp)) continue;
+      ADD_FAILURE() << "process " << p << " of the pane was still running 3 s after its terminal went (killed now)";
+      kill(p, SIGKILL);
+    }
+  }
   bool Started() const { return started_; }
 
   // With the colours, and with the spaces at the ends of rows, which show a colour too.
   std::string Capture() { return Tmux({"capture-pane", "-p", "-e", "-N"}).out; }
   void SendKeys(const std::string& keys) { Tmux({"send-keys", keys}); }
   void Resize(int columns, int rows) { Tmux({"resize-window", "-x", std::to_string(columns), "-y", std::to_string(rows)}); }
+  // The program in the pane: the pane's process or one below it whose name is orv; 0 while
+  // there is none.
+  pid_t Program() {
+    const pid_t shell = std::atoi(Tmux({"display-message", "-p", "#{pane_pid}"}).out.c_str());
+    if (shell <= 0) return 0;
+    std::vector<pid_t> candidates = Descendants(shell);
+    candidates.insert(candidates.begin(), shell);
+    for (const pid_t p : candidates)
+      if (ReadFile("/proc/" + std::to_string(p) + "/comm") == "orv\n") return p;
+    return 0;
+  }
   // The program that the pane's shell runs.
   pid_t ChildOfShell() {
     const std::string pane = Tmux({"display-message", "-p", "#{pane_pid}"}).out;
@@ -419,6 +447,75 @@ INSTANTIATE_TEST_SUITE_P(
                       EndCase{"Abort", nullptr, SIGABRT, "134\n"}, EndCase{"Crash", nullptr, SIGILL, "132\n"}),
     [](const auto& p) { return std::string(p.param.name); });
 
+// ---- the terminal goes away -----------------------------------------------------------------
+
+// A moment at which the pane's terminal goes (its tmux server is killed, as when an SSH
+// connection drops), and what came just before: every run ends with it, whatever it was doing.
+struct GoneCase {
+  const char* name;
+  const char* options = "--line-rate=0";
+  bool first_frame = true;  // the terminal goes only once the picture has begun to show in symbols
+  bool settled = false;     // ... once it is whole, at the program's wait
+  bool resize = false;      // the pane is made smaller just before
+  int after_ms = 0;
+  std::vector<int> signals = {};  // sent to the program just before
+  bool noise = false;             // a picture of noise: long frames to write
+};
+
+class TerminalInTmuxGone : public ::testing::TestWithParam<GoneCase> {};
+
+// Runs of each moment: a run that outlived its terminal was seen about once in ten.
+constexpr int kRunsPerMoment = 3;
+
+tools::PiPicture Noise(int width, int height) {
+  tools::PiPicture p = Blocks(width, height, 1, 1);
+  u32 state = 12345;
+  for (u8& pixel : p.pixels) {
+    state = state * 1103515245u + 12345u;
+    pixel = static_cast<u8>(state >> 16 & 0x0F);
+  }
+  return p;
+}
+
+TEST_P(TerminalInTmuxGone, EveryRunEndsWithItsTerminal) {
+  const GoneCase& c = GetParam();
+  TempDir dir;
+  WritePi(dir / "p.pi", c.noise ? Noise(640, 400) : Blocks(640, 400, 64, 100));
+  // As the other pane tests run it: a child of the pane's shell, which has more to do after it.
+  const std::string command = PaneCommand(dir.path(), std::string(c.options) + " /k p.pi");
+  for (int run = 0; run < kRunsPerMoment; ++run) {
+    std::optional<TmuxPane> pane(std::in_place, kPaneColumns, kPaneRows, command);
+    ASSERT_TRUE(pane->Started());
+    pid_t program = 0;
+    ASSERT_TRUE(Eventually([&] { return (program = pane->Program()) > 0; }));
+    if (c.settled) pane->SettledCapture();
+    else if (c.first_frame) EXPECT_TRUE(Eventually([&] { return pane->Capture().find("\x1b[") != std::string::npos; }));
+    if (c.resize) pane->Resize(80, 24);
+    std::this_thread::sleep_for(std::chrono::milliseconds(c.after_ms));
+    for (const int s : c.signals) kill(program, s);
+    // The server goes; the pane's destructor fails the test for what is left 3 s later.
+    pane.reset();
+    EXPECT_TRUE(ProcessEnded(program)) << "run " << run;
+    if (!ProcessEnded(program)) kill(program, SIGKILL);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moments, TerminalInTmuxGone,
+    ::testing::Values(GoneCase{.name = "AtTheStart", .first_frame = false},
+                      GoneCase{.name = "AsTheLoadBegins", .options = "--line-rate=200"},
+                      GoneCase{.name = "InTheLoad", .options = "--line-rate=200", .after_ms = 200},
+                      GoneCase{.name = "LateInTheLoad", .options = "--line-rate=200", .after_ms = 700},
+                      GoneCase{.name = "AtTheWait", .settled = true},
+                      GoneCase{.name = "DuringAResize", .settled = true, .resize = true},
+                      GoneCase{.name = "JustAfterAResize", .settled = true, .resize = true, .after_ms = 30},
+                      GoneCase{.name = "DuringAFramesWrite", .options = "--terminal=kitty --line-rate=200", .first_frame = false, .after_ms = 300, .noise = true},
+                      GoneCase{.name = "AfterSigterm", .settled = true, .signals = {SIGTERM}},
+                      GoneCase{.name = "AfterSigint", .options = "--line-rate=200", .signals = {SIGINT}},
+                      GoneCase{.name = "AfterTwoHangups", .options = "--line-rate=200", .signals = {SIGHUP, SIGHUP}},
+                      GoneCase{.name = "AfterAHangupAndSigterm", .settled = true, .signals = {SIGHUP, SIGTERM}}),
+    [](const auto& p) { return std::string(p.param.name); });
+
 // ---- without a terminal ------------------------------------------------------------------
 
 TEST(TerminalOption, WithoutATerminalSaysSoAndRunsHeadless) {
@@ -437,82 +534,6 @@ TEST(TerminalOption, AnUnknownProtocolIsABadHostOption) {
 }
 
 // ---- pseudo-terminal -----------------------------------------------------------------------
-
-// The program on a pseudo-terminal of a given size in cells and pixels; everything it writes is
-// kept.
-class PtyRun {
- public:
-  PtyRun(const std::vector<std::string>& args, const fs::path& cwd, winsize size) {
-    pid_ = forkpty(&master_, nullptr, nullptr, &size);
-    if (pid_ == 0) {
-      if (chdir(cwd.c_str()) != 0) _exit(127);
-      unsetenv("DISPLAY");
-      unsetenv("WAYLAND_DISPLAY");
-      unsetenv("TMUX");
-      unsetenv("COLORTERM");
-      setenv("TERM", "xterm-256color", 1);
-      std::vector<std::string> copy = args;
-      std::vector<char*> argv;
-      std::string binary = OrvBinary();
-      argv.push_back(binary.data());
-      for (auto& a : copy) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      execv(binary.c_str(), argv.data());
-      _exit(127);
-    }
-  }
-  ~PtyRun() {
-    if (pid_ > 0 && !status_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (master_ >= 0) close(master_);
-  }
-
-  // Reads until `done` holds for what was written, or the patience runs out.
-  bool ReadUntil(const std::function<bool(const std::string&)>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
-    while (!done(out_)) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      if (!ReadFor(100ms)) std::this_thread::sleep_for(10ms);
-    }
-    return true;
-  }
-  // Reads until nothing more comes for `quiet`.
-  void ReadUntilQuiet(std::chrono::milliseconds quiet) {
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
-    while (ReadFor(quiet) && std::chrono::steady_clock::now() < deadline) {
-    }
-  }
-  void Type(std::string_view bytes) { [[maybe_unused]] ssize_t n = write(master_, bytes.data(), bytes.size()); }
-  // The exit status (128 + n for a signal), after reading the rest.
-  std::optional<int> Wait() {
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
-    while (!status_ && std::chrono::steady_clock::now() < deadline) {
-      ReadFor(50ms);
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    return status_;
-  }
-  const std::string& Out() const { return out_; }
-
- private:
-  bool ReadFor(std::chrono::milliseconds wait) {
-    pollfd p{master_, POLLIN, 0};
-    if (poll(&p, 1, static_cast<int>(wait.count())) <= 0) return false;
-    char buffer[65536];
-    const ssize_t n = read(master_, buffer, sizeof buffer);
-    if (n <= 0) return false;
-    out_.append(buffer, static_cast<std::size_t>(n));
-    return true;
-  }
-
-  pid_t pid_ = -1;
-  int master_ = -1;
-  std::string out_;
-  std::optional<int> status_;
-};
 
 // The pane of the picture-protocol tests: 2 x 2 pixels a screen pixel fit (1280 x 960 and a row
 // to spare), with 14 x 20-pixel cells.
