@@ -720,6 +720,175 @@ TEST(TerminalPictures, KittyPicturesAreDeletedOnTheWayOut) {
   EXPECT_GT(deleted, run.out.rfind("\x1b_Ga=T"));
 }
 
+// ---- a terminal that misbehaves ---------------------------------------------------------------
+
+constexpr std::string_view kLeave = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+constexpr std::string_view kEnterAlternateScreen = "\x1b[?1049h";
+
+// Bytes for a failure's message, controls shown as \xNN.
+std::string Shown(std::string_view bytes) {
+  std::string shown;
+  for (const char c : bytes) {
+    const u8 b = static_cast<u8>(c);
+    if (b >= 0x20 && b < 0x7F) shown.push_back(c);
+    else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", b);
+      shown += hex;
+    }
+  }
+  return shown;
+}
+
+bool Cooked(const std::optional<termios>& t) { return t && (t->c_lflag & ICANON) && (t->c_lflag & ECHO) && (t->c_lflag & ISIG); }
+bool Raw(const std::optional<termios>& t) { return t && !(t->c_lflag & ICANON) && !(t->c_lflag & ECHO); }
+
+// A terminal that does not take its bytes for a while (a slow link) when the user ends the run
+// still gets the whole giving back: the frame cut short closed first, the pictures deleted, the
+// screen left, the cursor shown.
+TEST(TerminalStalled, IsGivenBackWholeAfterTheFrameCutShort) {
+  TempDir dir;
+  WritePi(dir / "p.pi", Noise(640, 480));
+  PtyRun pty({"--terminal=kitty", "--line-rate=0", "/k", "p.pi"}, dir.path(), kPixelTerminal);
+  // A frame of noise is far more than the terminal's buffer holds: it stalls half-way, and q
+  // comes while it does. The terminal takes nothing for 1.5 s, three times what was waited.
+  std::this_thread::sleep_for(500ms);
+  pty.Type("q");
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_EQ(pty.Wait(), 0);
+  const std::string& out = pty.Out();
+  ASSERT_NE(out.find("\x1b_Ga=T"), std::string::npos) << "no frame began";
+  EXPECT_TRUE(out.ends_with(kLeave)) << "ends with: " << Shown(out.substr(out.size() - std::min<std::size_t>(out.size(), 80)));
+  // After the frame's last data: ST, then the deletion, then the screen left.
+  const std::size_t deleted = out.rfind("\x1b_Ga=d,d=I,i=1");
+  ASSERT_NE(deleted, std::string::npos);
+  EXPECT_NE(out.rfind("\x1b\\", deleted), std::string::npos);
+  EXPECT_GT(deleted, out.rfind("\x1b_Gm=1;"));
+  EXPECT_TRUE(Cooked(pty.Settings()));
+}
+
+// A stop gives the terminal back as the end does; the process stops; continued, it takes the
+// terminal again and draws the screen anew.
+struct StopCase {
+  const char* name;
+  int signal_number = 0;  // sent to the program, or
+  const char* typed = nullptr;
+  const char* options = "";
+  bool stops = true;
+};
+
+class TerminalStops : public ::testing::TestWithParam<StopCase> {};
+
+TEST_P(TerminalStops, GiveTheTerminalBackAndTakeItAgainOnContinue) {
+  const StopCase& c = GetParam();
+  TempDir dir;
+  WritePi(dir / "p.pi", Blocks(640, 400, 64, 100));
+  std::vector<std::string> args = {"--terminal=symbols", "--line-rate=0", "/k", "p.pi"};
+  if (*c.options) args.insert(args.begin(), c.options);
+  PtyRun pty(args, dir.path(), PtyOptions{.size = {24, 80, 0, 0}, .job_control = true});
+  ASSERT_TRUE(pty.ReadUntil([](const std::string& out) { return out.find("\x1b[0m\x1b[") != std::string::npos; }));
+  pty.ReadUntilQuiet(300ms);
+  EXPECT_TRUE(Raw(pty.Settings()));
+  const pid_t program = pty.Program();
+  const std::size_t before_stop = pty.Out().size();
+  if (c.typed) pty.Type(c.typed);
+  else kill(program, c.signal_number);
+  auto given_back = [&](const std::string& out) { return out.find(kLeave, before_stop) != std::string::npos; };
+  if (!c.stops) {
+    // The program's key like any other: at /k it goes on to the end of the run.
+    EXPECT_EQ(pty.Wait(), 0);
+    EXPECT_EQ(pty.Out().find(kEnterAlternateScreen, before_stop), std::string::npos) << "taken over twice";
+    EXPECT_TRUE(pty.Out().ends_with(kLeave));
+    return;
+  }
+  {
+    ASSERT_TRUE(pty.ReadUntil(given_back)) << "the terminal was not given back";
+    EXPECT_TRUE(Eventually([&] { return ProcessStopped(program); }));
+    EXPECT_TRUE(Cooked(pty.Settings()));
+    const std::size_t before_continue = pty.Out().size();
+    kill(program, SIGCONT);
+    // Taken again: the alternate screen, cleared, the picture drawn.
+    ASSERT_TRUE(pty.ReadUntil([&](const std::string& out) {
+      const std::size_t entered = out.find(kEnterAlternateScreen, before_continue);
+      return entered != std::string::npos && out.find("\x1b[2J", entered) != std::string::npos &&
+             out.find("\x1b[0m\x1b[", out.find("\x1b[2J", entered) + 4) != std::string::npos;
+    })) << "not drawn again";
+    EXPECT_TRUE(Raw(pty.Settings()));
+  }
+  pty.Type("\x1c");
+  EXPECT_EQ(pty.Wait(), 0);
+  EXPECT_TRUE(pty.Out().ends_with(kLeave));
+  EXPECT_TRUE(Cooked(pty.Settings()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, TerminalStops,
+                         ::testing::Values(StopCase{.name = "Sigtstp", .signal_number = SIGTSTP},
+                                           StopCase{.name = "Sigttin", .signal_number = SIGTTIN},
+                                           StopCase{.name = "Sigttou", .signal_number = SIGTTOU},
+                                           StopCase{.name = "CtrlZ", .typed = "\x1a"},
+                                           StopCase{.name = "CtrlZWithDosKeys", .typed = "\x1a", .options = "--dos-keys", .stops = false}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// Whatever sizes a terminal tells (its pseudo-terminal's, its answers at the start or later),
+// the picture is of a sensible size: the run ends as asked, in bounded memory, and gives the
+// terminal back.
+struct HostileCase {
+  const char* name;
+  const char* protocol;
+  winsize size = {40, 120, 0, 0};
+  const char* answer = nullptr;  // to the size query
+  const char* later = nullptr;   // typed once the first frame is out
+  const char* expect = nullptr;  // in the output
+};
+
+class TerminalHostileSizes : public ::testing::TestWithParam<HostileCase> {};
+
+constexpr long kMostMemory = 100L << 20;
+
+TEST_P(TerminalHostileSizes, AreBounded) {
+  const HostileCase& c = GetParam();
+  TempDir dir;
+  WritePi(dir / "p.pi", Blocks(640, 400, 64, 100));
+  PtyRun pty({"--terminal=" + std::string(c.protocol), "--line-rate=0", "/k", "p.pi"}, dir.path(), c.size);
+  if (c.answer) {
+    ASSERT_TRUE(pty.ReadUntil([](const std::string& out) { return out.find("\x1b[c") != std::string::npos; }));
+    pty.Type(c.answer);
+  }
+  ASSERT_TRUE(pty.ReadUntil([](const std::string& out) { return out.find("\x1b[?1049h") != std::string::npos; }));
+  pty.ReadUntilQuiet(500ms);
+  if (c.later) {
+    pty.Type(c.later);
+    pty.ReadUntilQuiet(500ms);
+  }
+  pty.Type("\x1c");
+  EXPECT_EQ(pty.Wait(), 0);
+  RecordProperty("peak_memory_bytes", std::to_string(pty.PeakMemory()));
+  EXPECT_GT(pty.PeakMemory(), 0);
+  EXPECT_LT(pty.PeakMemory(), kMostMemory);
+  EXPECT_TRUE(pty.Out().ends_with(kLeave));
+  EXPECT_TRUE(Cooked(pty.Settings()));
+  if (c.expect) EXPECT_NE(pty.Out().find(c.expect), std::string::npos) << c.expect;
+}
+
+constexpr const char* kHugeCells = "\x1b[6;100000;100000t\x1b[?62c";
+constexpr const char* kLargeCells = "\x1b[6;1000;1000t\x1b[?62c";
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, TerminalHostileSizes,
+    ::testing::Values(HostileCase{.name = "KittyHugeCells", .protocol = "kitty", .answer = kHugeCells},
+                      HostileCase{.name = "KittyLargeCells", .protocol = "kitty", .answer = kLargeCells},
+                      HostileCase{.name = "ItermHugeCells", .protocol = "iterm", .answer = kHugeCells},
+                      HostileCase{.name = "SixelHugeCellsAndLimit", .protocol = "sixel",
+                                  .answer = "\x1b[6;100000;100000t\x1b[?2;0;100000;100000S\x1b[?62;4c"},
+                      HostileCase{.name = "KittyHugeCellsLater", .protocol = "kitty", .answer = "\x1b[?62c", .later = kHugeCells},
+                      HostileCase{.name = "KittyHugeTextAreaLater", .protocol = "kitty", .answer = "\x1b[?62c",
+                                  .later = "\x1b[4;2000000;2000000t"},
+                      HostileCase{.name = "KittyHugePixels", .protocol = "kitty", .size = {40, 120, 65535, 65535}},
+                      HostileCase{.name = "KittyHugePty", .protocol = "kitty", .size = {20000, 20000, 0, 0}, .answer = "\x1b[?62c"},
+                      HostileCase{.name = "SymbolsHugePty", .protocol = "symbols", .size = {20000, 20000, 0, 0},
+                                  .expect = "\x1b[9941;9841H"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
 // ---- xterm -----------------------------------------------------------------------------------
 
 constexpr const char* kXterm = "/usr/bin/xterm";

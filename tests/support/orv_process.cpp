@@ -92,6 +92,8 @@ bool ProcessEnded(pid_t pid) {
   return state == 0 || state == 'Z' || state == 'X';
 }
 
+bool ProcessStopped(pid_t pid) { return StateOf(pid) == 'T'; }
+
 bool EndsWithin(pid_t pid, std::chrono::milliseconds patience) {
   const auto deadline = std::chrono::steady_clock::now() + patience;
   while (!ProcessEnded(pid)) {

@@ -41,6 +41,8 @@ class OrvProcess {
 
 // Whether a process has ended: gone, or a zombie that nobody has reaped yet.
 bool ProcessEnded(pid_t pid);
+// Whether it is stopped (by SIGTSTP, SIGSTOP, ...).
+bool ProcessStopped(pid_t pid);
 // Waits until it has ended; false when it is still running after `patience`.
 bool EndsWithin(pid_t pid, std::chrono::milliseconds patience);
 // Every process below `pid` (its children, theirs, ...).
