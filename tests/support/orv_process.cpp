@@ -113,13 +113,19 @@ std::vector<pid_t> Descendants(pid_t pid) {
 // ---- in the background -----------------------------------------------------------------------
 
 OrvProcess::OrvProcess(const std::vector<std::string>& args, const std::filesystem::path& cwd, const StartOptions& options) {
+  int err[2] = {-1, -1};
+  if (options.standard_error_to_us && pipe2(err, O_CLOEXEC) != 0) return;
   pid_ = fork();
-  if (pid_ != 0) return;
+  if (pid_ != 0) {
+    if (err[1] >= 0) close(err[1]);
+    err_fd_ = err[0];
+    return;
+  }
   if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(kShellFailed);
   const int devnull = open("/dev/null", O_RDWR);
   dup2(devnull, 0);
   dup2(devnull, 1);
-  dup2(devnull, 2);
+  dup2(err[1] >= 0 ? err[1] : devnull, 2);
   unsetenv("DISPLAY");
   unsetenv("WAYLAND_DISPLAY");
   Ignore(options.ignored_signals);
@@ -127,6 +133,7 @@ OrvProcess::OrvProcess(const std::vector<std::string>& args, const std::filesyst
 }
 
 OrvProcess::~OrvProcess() {
+  if (err_fd_ >= 0) close(err_fd_);
   if (pid_ <= 0 || ended_) return;
   if (waitpid(pid_, nullptr, WNOHANG) == pid_) return;
   kill(pid_, SIGKILL);

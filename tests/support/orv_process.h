@@ -19,6 +19,7 @@ namespace orv::test {
 struct StartOptions {
   std::string binary;                // empty: the program under test (build/orv, or ORV_TEST_BINARY)
   std::vector<int> ignored_signals;  // set to be ignored before it starts, as nohup does for SIGHUP
+  bool standard_error_to_us = false;  // a pipe for ErrorFd(), else nowhere
 };
 
 class OrvProcess {
@@ -33,9 +34,12 @@ class OrvProcess {
   // The wait status once it has ended, or -1 when it is still running after `timeout_ms`.
   int WaitForEnd(int timeout_ms);
   pid_t Pid() const { return pid_; }
+  // Our end of its standard error, with standard_error_to_us; -1 otherwise.
+  int ErrorFd() const { return err_fd_; }
 
  private:
   pid_t pid_ = -1;
+  int err_fd_ = -1;
   bool ended_ = false;
 };
 
