@@ -257,8 +257,11 @@ void TerminalHost::Pump(platform::Machine& pc, std::optional<Clock::time_point> 
     };
     if (deadline) until(*deadline);
     if (input_.Waiting()) until(last_input_ + TerminalInput::kLoneEscape);
-    if (Dirty(pc) && !Unsent()) until(last_frame_ + kFrameInterval);
-    pollfd fds[2] = {{mode_->Fd(), static_cast<short>(POLLIN | (Unsent() ? POLLOUT : 0)), 0}, {mode_->WakeFd(), POLLIN, 0}};
+    // While the terminal is not ours (continued in the background) nothing is drawn or sent:
+    // the wait is for the wake-up of being taken again, not a loop round the frames.
+    const bool held = mode_->Held();
+    if (held && Dirty(pc) && !Unsent()) until(last_frame_ + kFrameInterval);
+    pollfd fds[2] = {{mode_->Fd(), static_cast<short>(POLLIN | (held && Unsent() ? POLLOUT : 0)), 0}, {mode_->WakeFd(), POLLIN, 0}};
     const int ready = poll(fds, 2, timeout);
     Check(pc);
     if (ready > 0) {

@@ -488,8 +488,11 @@ TEST_P(TerminalInTmuxGone, EveryRunEndsWithItsTerminal) {
     ASSERT_TRUE(pane->Started());
     pid_t program = 0;
     ASSERT_TRUE(Eventually([&] { return (program = pane->Program()) > 0; }));
-    if (c.settled) pane->SettledCapture();
-    else if (c.first_frame) EXPECT_TRUE(Eventually([&] { return pane->Capture().find("\x1b[") != std::string::npos; }));
+    if (c.settled) {
+      pane->SettledCapture();
+    } else if (c.first_frame) {
+      EXPECT_TRUE(Eventually([&] { return pane->Capture().find("\x1b[") != std::string::npos; }));
+    }
     if (c.resize) pane->Resize(80, 24);
     std::this_thread::sleep_for(std::chrono::milliseconds(c.after_ms));
     for (const int s : c.signals) kill(program, s);
@@ -867,7 +870,9 @@ TEST_P(TerminalHostileSizes, AreBounded) {
   EXPECT_LT(pty.PeakMemory(), kMostMemory);
   EXPECT_TRUE(pty.Out().ends_with(kLeave));
   EXPECT_TRUE(Cooked(pty.Settings()));
-  if (c.expect) EXPECT_NE(pty.Out().find(c.expect), std::string::npos) << c.expect;
+  if (c.expect) {
+    EXPECT_NE(pty.Out().find(c.expect), std::string::npos) << c.expect;
+  }
 }
 
 constexpr const char* kHugeCells = "\x1b[6;100000;100000t\x1b[?62c";

@@ -94,7 +94,9 @@ TEST_P(ConverterSignal, EndsTheRunUnlessIgnoredAtTheStart) {
   const int status = run.WaitForEnd(kWaitMilliseconds);
   ASSERT_NE(status, -1);
   EXPECT_EQ(StatusOf(status), ExpectedStatus(c, 1));
-  if (c.ignored) EXPECT_NE(err.find("missing-" + std::to_string(kMissingNames - 1) + "-"), std::string::npos) << "not every name reported";
+  if (c.ignored) {
+    EXPECT_NE(err.find("missing-" + std::to_string(kMissingNames - 1) + "-"), std::string::npos) << "not every name reported";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, ConverterSignal, kCases, NameOf);
