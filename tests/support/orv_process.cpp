@@ -215,6 +215,9 @@ std::optional<int> PtyRun::Wait() {
       peak_bytes_ = usage.ru_maxrss * kBytesPerKilobyte;
     }
   }
+  // What it wrote last may still wait in the terminal's buffer.
+  while (status_ && ReadFor(std::chrono::milliseconds(10))) {
+  }
   return status_;
 }
 
