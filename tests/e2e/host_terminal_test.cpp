@@ -832,6 +832,40 @@ INSTANTIATE_TEST_SUITE_P(Ways, TerminalStops,
                                            StopCase{.name = "CtrlZWithDosKeys", .typed = "\x1a", .options = "--dos-keys", .stops = false}),
                          [](const auto& p) { return std::string(p.param.name); });
 
+// Continued in the background (bg), the run leaves the terminal as the shell has it and waits,
+// without a loop; brought to the front (fg), it takes the terminal again and draws anew.
+TEST(TerminalStopped, ContinuedInTheBackgroundWaitsForTheForeground) {
+  TempDir dir;
+  WritePi(dir / "p.pi", Blocks(640, 400, 64, 100));
+  PtyRun pty({"--terminal=symbols", "--line-rate=0", "/k", "p.pi"}, dir.path(), PtyOptions{.size = {24, 80, 0, 0}, .job_control = true});
+  ASSERT_TRUE(pty.ReadUntil([](const std::string& out) { return out.find("\x1b[0m\x1b[") != std::string::npos; }));
+  const pid_t program = pty.Program();
+  kill(program, SIGTSTP);
+  ASSERT_TRUE(pty.ReadUntil([](const std::string& out) { return out.find(kLeave) != std::string::npos; }));
+  ASSERT_TRUE(Eventually([&] { return ProcessStopped(program); }));
+  pty.ShellTakesTheForeground();
+  const std::size_t at_bg = pty.Out().size();
+  const long ticks = CpuTicks(program);
+  kill(program, SIGCONT);
+  pty.ReadUntilQuiet(700ms);
+  EXPECT_EQ(pty.Out().find(kEnterAlternateScreen, at_bg), std::string::npos) << "took the terminal from the shell";
+  EXPECT_TRUE(Cooked(pty.Settings()));
+  EXPECT_FALSE(ProcessEnded(program));
+  // A loop round the frames would use all of the 0.7 s; waiting uses next to nothing.
+  EXPECT_LT(CpuTicks(program) - ticks, sysconf(_SC_CLK_TCK) / 5);
+  pty.JobToTheForeground();
+  kill(program, SIGCONT);
+  ASSERT_TRUE(pty.ReadUntil([&](const std::string& out) {
+    const std::size_t entered = out.find(kEnterAlternateScreen, at_bg);
+    return entered != std::string::npos && out.find("\x1b[0m\x1b[", entered) != std::string::npos;
+  })) << "not taken again in the foreground";
+  EXPECT_TRUE(Raw(pty.Settings()));
+  pty.Type("\x1c");
+  EXPECT_EQ(pty.Wait(), 0);
+  EXPECT_TRUE(pty.Out().ends_with(kLeave));
+  EXPECT_TRUE(Cooked(pty.Settings()));
+}
+
 // Whatever sizes a terminal tells (its pseudo-terminal's, its answers at the start or later),
 // the picture is of a sensible size: the run ends as asked, in bounded memory, and gives the
 // terminal back.

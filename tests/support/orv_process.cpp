@@ -44,9 +44,20 @@ int StatusOf(int wait_status) {
   return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : kSignalStatusBase + WTERMSIG(wait_status);
 }
 
+constexpr int kShellTakesTheForeground = SIGUSR1, kJobToTheForeground = SIGUSR2;
+volatile pid_t foreground_job = 0;
+
+extern "C" void MoveTheForeground(int signal_number) {
+  tcsetpgrp(STDIN_FILENO, signal_number == kShellTakesTheForeground ? getpgrp() : foreground_job);
+}
+
 // What an interactive shell does for a job in the foreground: a process group of its own that
-// the terminal sends its signals to; the job's status becomes ours.
+// the terminal sends its signals to; the job's status becomes ours. Asked, it takes the
+// terminal's foreground itself or gives it back, as for bg and fg.
 [[noreturn]] void RunAsForegroundJob(const std::vector<std::string>& args, const std::vector<int>& ignored) {
+  signal(SIGTTOU, SIG_IGN);
+  signal(kShellTakesTheForeground, MoveTheForeground);
+  signal(kJobToTheForeground, MoveTheForeground);
   const pid_t job = fork();
   if (job == 0) {
     setpgid(0, 0);
@@ -54,7 +65,7 @@ int StatusOf(int wait_status) {
     Exec({}, args);
   }
   setpgid(job, job);
-  signal(SIGTTOU, SIG_IGN);
+  foreground_job = job;
   tcsetpgrp(STDIN_FILENO, job);
   int status = 0;
   while (waitpid(job, &status, 0) < 0) {
@@ -93,6 +104,19 @@ bool ProcessEnded(pid_t pid) {
 }
 
 bool ProcessStopped(pid_t pid) { return StateOf(pid) == 'T'; }
+
+long CpuTicks(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return 0;
+  std::istringstream fields(line.substr(line.rfind(')') + 2));
+  // After the name: state (3), then fields 4 to 13, then utime (14) and stime (15).
+  std::string field;
+  for (int i = 3; i <= 13; ++i) fields >> field;
+  long user = 0, system = 0;
+  fields >> user >> system;
+  return user + system;
+}
 
 bool EndsWithin(pid_t pid, std::chrono::milliseconds patience) {
   const auto deadline = std::chrono::steady_clock::now() + patience;
@@ -220,6 +244,36 @@ std::optional<int> PtyRun::Wait() {
   }
   return status_;
 }
+
+namespace {
+
+// The foreground process group of a process's terminal, as /proc tells it.
+pid_t ForegroundGroupOf(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return 0;
+  std::istringstream fields(line.substr(line.rfind(')') + 2));
+  // After the name: state, ppid, pgrp, session, tty_nr, then tpgid.
+  std::string field;
+  for (int i = 3; i <= 7; ++i) fields >> field;
+  pid_t group = 0;
+  fields >> group;
+  return group;
+}
+
+// Asks the shell to move the foreground and waits until it has.
+void MoveForeground(pid_t shell, int request, pid_t to) {
+  kill(shell, request);
+  const auto deadline = std::chrono::steady_clock::now() + PtyRun::kPatience;
+  while (ForegroundGroupOf(shell) != to && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  EXPECT_EQ(ForegroundGroupOf(shell), to) << "the foreground did not move";
+}
+
+}  // namespace
+
+void PtyRun::ShellTakesTheForeground() const { MoveForeground(pid_, kShellTakesTheForeground, pid_); }
+void PtyRun::JobToTheForeground() const { MoveForeground(pid_, kJobToTheForeground, Program()); }
 
 pid_t PtyRun::Program() const {
   const std::vector<pid_t> children = ChildrenOf(pid_);

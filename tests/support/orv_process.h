@@ -45,6 +45,8 @@ class OrvProcess {
 
 // Whether a process has ended: gone, or a zombie that nobody has reaped yet.
 bool ProcessEnded(pid_t pid);
+// The processor time it has used, in clock ticks.
+long CpuTicks(pid_t pid);
 // Whether it is stopped (by SIGTSTP, SIGSTOP, ...).
 bool ProcessStopped(pid_t pid);
 // Waits until it has ended; false when it is still running after `patience`.
@@ -84,6 +86,10 @@ class PtyRun {
   const std::string& Out() const { return out_; }
   // The program's own process (below the shell-like parent with job control).
   pid_t Program() const;
+  // With job control, what a shell does for `bg` and `fg` besides SIGCONT: the terminal's
+  // foreground to the shell itself (as when its job stops), or back to the job.
+  void ShellTakesTheForeground() const;
+  void JobToTheForeground() const;
   // Its largest resident size, once it has ended, in bytes.
   long PeakMemory() const { return peak_bytes_; }
   // The terminal's settings as the program left them (the pseudo-terminal's, read on our side).
