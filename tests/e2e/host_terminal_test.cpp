@@ -897,11 +897,13 @@ TEST_P(TerminalHostileSizes, AreBounded) {
     pty.Type(c.later);
     pty.ReadUntilQuiet(500ms);
   }
+  // Every frame drawn: the peak so far is the run's.
+  const long peak = pty.PeakMemory();
+  RecordProperty("peak_memory_bytes", std::to_string(peak));
+  EXPECT_GT(peak, 0);
+  EXPECT_LT(peak, kMostMemory);
   pty.Type("\x1c");
   EXPECT_EQ(pty.Wait(), 0);
-  RecordProperty("peak_memory_bytes", std::to_string(pty.PeakMemory()));
-  EXPECT_GT(pty.PeakMemory(), 0);
-  EXPECT_LT(pty.PeakMemory(), kMostMemory);
   EXPECT_TRUE(pty.Out().ends_with(kLeave));
   EXPECT_TRUE(Cooked(pty.Settings()));
   if (c.expect) {

@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -61,6 +60,8 @@ extern "C" void MoveTheForeground(int signal_number) {
   const pid_t job = fork();
   if (job == 0) {
     setpgid(0, 0);
+    // The job starts with the signals as a shell gives them, not as this shell keeps them.
+    for (const int s : {SIGTTOU, kShellTakesTheForeground, kJobToTheForeground}) signal(s, SIG_DFL);
     Ignore(ignored);
     Exec({}, args);
   }
@@ -233,11 +234,7 @@ std::optional<int> PtyRun::Wait() {
   while (!status_ && std::chrono::steady_clock::now() < deadline) {
     ReadFor(std::chrono::milliseconds(50));
     int status = 0;
-    rusage usage{};
-    if (wait4(pid_, &status, WNOHANG, &usage) == pid_) {
-      status_ = StatusOf(status);
-      peak_bytes_ = usage.ru_maxrss * kBytesPerKilobyte;
-    }
+    if (waitpid(pid_, &status, WNOHANG) == pid_) status_ = StatusOf(status);
   }
   // What it wrote last may still wait in the terminal's buffer.
   while (status_ && ReadFor(std::chrono::milliseconds(10))) {
@@ -274,6 +271,14 @@ void MoveForeground(pid_t shell, int request, pid_t to) {
 
 void PtyRun::ShellTakesTheForeground() const { MoveForeground(pid_, kShellTakesTheForeground, pid_); }
 void PtyRun::JobToTheForeground() const { MoveForeground(pid_, kJobToTheForeground, Program()); }
+
+long PtyRun::PeakMemory() const {
+  std::ifstream status("/proc/" + std::to_string(Program()) + "/status");
+  const std::string key = "VmHWM:";
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with(key)) return std::atol(line.c_str() + key.size()) * kBytesPerKilobyte;
+  return 0;
+}
 
 pid_t PtyRun::Program() const {
   const std::vector<pid_t> children = ChildrenOf(pid_);

@@ -90,8 +90,9 @@ class PtyRun {
   // foreground to the shell itself (as when its job stops), or back to the job.
   void ShellTakesTheForeground() const;
   void JobToTheForeground() const;
-  // Its largest resident size, once it has ended, in bytes.
-  long PeakMemory() const { return peak_bytes_; }
+  // The program's largest resident size so far, while it runs, in bytes (its own, from its
+  // start: the kernel's count for the process it was forked from does not come into it).
+  long PeakMemory() const;
   // The terminal's settings as the program left them (the pseudo-terminal's, read on our side).
   std::optional<termios> Settings() const;
 
@@ -102,7 +103,6 @@ class PtyRun {
   int master_ = -1;
   std::string out_;
   std::optional<int> status_;
-  long peak_bytes_ = 0;
 };
 
 }  // namespace orv::test
