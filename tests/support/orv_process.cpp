@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -69,8 +70,8 @@ extern "C" void MoveTheForeground(int signal_number) {
   foreground_job = job;
   tcsetpgrp(STDIN_FILENO, job);
   int status = 0;
-  while (waitpid(job, &status, 0) < 0) {
-  }
+  while (waitpid(job, &status, 0) < 0)
+    if (errno != EINTR) _exit(kShellFailed);  // the signals above interrupt the wait
   _exit(StatusOf(status));
 }
 
