@@ -175,7 +175,11 @@ class TmuxPane {
     const pid_t shell = std::atoi(pane.c_str());
     std::vector<pid_t> ran = shell > 0 ? Descendants(shell) : std::vector<pid_t>{};
     if (shell > 0) ran.push_back(shell);
+    std::string socket = Tmux({"display-message", "-p", "#{socket_path}"}).out;
+    if (socket.ends_with('\n')) socket.pop_back();
     Tmux({"kill-server"});
+    // The server leaves its socket behind.
+    if (!socket.empty()) unlink(socket.c_str());
     for (const pid_t p : ran) {
       if (EndsWithin(p, kEndAfterHangUp)) continue;
       ADD_FAILURE() << "process " << p << " of the pane was still running 3 s after its terminal went (killed now)";
