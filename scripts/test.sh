@@ -9,6 +9,6 @@ dir=${ORV_BUILD_DIR:-build}
 # The suites that drive a real X server, xterm or tmux on a busy machine run on their own, and a
 # test of theirs that fails runs once more (its first failure stays in the output for a reader);
 # every other test has one chance.
-interactive='^(WindowHost|WindowFallback|Scales/WindowScale|TerminalInTmux|Ways/TerminalInTmuxEnds|Sizes/TerminalInXterm)\.'
+interactive='^(WindowHost|WindowFallback|Scales/WindowScale|TerminalInTmux|Ways/TerminalInTmuxEnds|Moments/TerminalInTmuxGone|Sizes/TerminalInXterm)\.'
 ctest --test-dir "$dir" --output-on-failure -j"$(nproc)" -E "$interactive"
 ctest --test-dir "$dir" --output-on-failure -j"$(nproc)" -R "$interactive" --repeat until-pass:2

@@ -24,7 +24,7 @@ std::unique_ptr<Display> ChooseDisplay(const HostOptions& options) {
   const bool display = DisplayAvailable();
 #ifdef ORV_HAVE_TERMINAL
   if (options.terminal || !display) {
-    if (TerminalAvailable()) return MakeTerminal({options.terminal.value_or(TerminalProtocol::kAuto)});
+    if (TerminalAvailable()) return MakeTerminal({.protocol = options.terminal.value_or(TerminalProtocol::kAuto), .suspend_key = !options.dos_keys});
     if (options.terminal) ReportProblem("--terminal: standard input and output are no terminal; running headless");
   }
 #endif

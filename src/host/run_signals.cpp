@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "platform/partial_copies.h"
+#include "platform/process_signals.h"
 
 namespace orv::host {
 namespace {
@@ -21,6 +22,8 @@ extern "C" void NoteEndingSignal(int signal_number) {
     return;
   }
   platform::RemovePartialCopies();
+  // The default action, never this handler again: the signal, blocked while we run, ends the
+  // process as soon as we return.
   std::signal(signal_number, SIG_DFL);
   std::raise(signal_number);
 }
@@ -31,9 +34,9 @@ void CatchEndingSignals() {
   struct sigaction action {};
   action.sa_handler = NoteEndingSignal;
   sigemptyset(&action.sa_mask);
-  for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&action.sa_mask, s);  // one at a time
+  for (int s : platform::kEndingSignals) sigaddset(&action.sa_mask, s);  // one at a time
   action.sa_flags = 0;
-  for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaction(s, &action, nullptr);
+  platform::CatchUnlessIgnored(platform::kEndingSignals, action);
 }
 
 int PendingEndingSignal() { return pending_signal; }

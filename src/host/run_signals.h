@@ -5,7 +5,8 @@
 // signal before that ends the process at once (removing a copy not yet put in place).
 namespace orv::host {
 
-// Installs the handlers (without SA_RESTART, so that a blocking wait returns at once).
+// Installs the handlers (without SA_RESTART, so that a blocking wait returns at once); a signal
+// the process started with ignored stays ignored.
 void CatchEndingSignals();
 // The signal that has come, or 0.
 int PendingEndingSignal();

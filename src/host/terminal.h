@@ -11,6 +11,7 @@ namespace orv::host {
 
 struct TerminalOptions {
   TerminalProtocol protocol = TerminalProtocol::kAuto;
+  bool suspend_key = true;  // Ctrl+Z stops the run (false: it is the program's key, --dos-keys)
 };
 
 #ifdef ORV_HAVE_TERMINAL

@@ -35,6 +35,15 @@ constexpr std::size_t kReadChunk = 4096;
 // The largest sixel picture of a terminal that does not say: xterm's default, which it keeps to
 // itself unless window operations are allowed, and the VT340's screen. A larger one xterm drops.
 constexpr int kUntoldSixelLimit = 1000;
+// A cell's side in pixels, as a terminal may tell it: anything else is no answer (a hostile or
+// broken terminal must not make us draw pictures of any size).
+constexpr int kSmallestCellSide = 1, kLargestCellSide = 512;
+// Ctrl+Z as the terminal sends it with its usual settings off.
+constexpr u8 kCtrlZ = 0x1A;
+
+bool PlausibleCell(int width, int height) {
+  return width >= kSmallestCellSide && width <= kLargestCellSide && height >= kSmallestCellSide && height <= kLargestCellSide;
+}
 
 int Milliseconds(Clock::duration d) {
   return static_cast<int>(std::clamp<long long>(std::chrono::ceil<milliseconds>(d).count(), 0, 60'000));
@@ -68,6 +77,8 @@ class TerminalHost final : public Display {
   void ReadInput(platform::Machine& pc);
   void Deliver(platform::Machine& pc, const std::vector<TerminalEvent>& events);
   void TakeAnswer(const TerminalEvent& event);
+  // What happened to the terminal meanwhile: a resize, or taken again after a stop.
+  void CatchUp();
 
   TerminalOptions options_;
   TerminalProtocol protocol_ = TerminalProtocol::kSymbols;
@@ -150,12 +161,13 @@ void TerminalHost::TakeAnswer(const TerminalEvent& e) {
     size_.largest_width = e.numbers[0];
     size_.largest_height = e.numbers[1];
     needs_clear_ = true;
-  } else if (e.kind == TerminalEvent::Kind::kCellPixels && e.numbers[0] > 0 && e.numbers[1] > 0) {
+  } else if (e.kind == TerminalEvent::Kind::kCellPixels && PlausibleCell(e.numbers[1], e.numbers[0])) {
     cell_height_ = e.numbers[0];
     cell_width_ = e.numbers[1];
     MeasureSize();
     needs_clear_ = true;
-  } else if (e.kind == TerminalEvent::Kind::kTextAreaPixels && cell_width_ == 0 && size_.columns > 0 && size_.rows > 0) {
+  } else if (e.kind == TerminalEvent::Kind::kTextAreaPixels && cell_width_ == 0 && size_.columns > 0 && size_.rows > 0 &&
+             PlausibleCell(e.numbers[1] / size_.columns, e.numbers[0] / size_.rows)) {
     cell_height_ = e.numbers[0] / size_.rows;
     cell_width_ = e.numbers[1] / size_.columns;
     MeasureSize();
@@ -168,8 +180,10 @@ void TerminalHost::MeasureSize() {
   if (ioctl(mode_->Fd(), TIOCGWINSZ, &w) == 0 && w.ws_col > 0 && w.ws_row > 0) {
     size_.columns = w.ws_col;
     size_.rows = w.ws_row;
-    size_.width = w.ws_xpixel;
-    size_.height = w.ws_ypixel;
+    // Pixel sizes that make no plausible cell are as good as none.
+    const bool told = PlausibleCell(w.ws_xpixel / w.ws_col, w.ws_ypixel / w.ws_row);
+    size_.width = told ? w.ws_xpixel : 0;
+    size_.height = told ? w.ws_ypixel : 0;
   }
   if (size_.width == 0 && cell_width_ > 0) {
     size_.width = cell_width_ * size_.columns;
@@ -182,7 +196,8 @@ void TerminalHost::MeasureSize() {
 void TerminalHost::Note(const std::string& line) { ReportProblem(line); }
 
 void TerminalHost::SendFrameIfDue(platform::Machine& pc) {
-  if (!Dirty(pc) || Unsent()) return;
+  CatchUp();
+  if (!mode_->Held() || !Dirty(pc) || Unsent()) return;
   const Clock::time_point now = Clock::now();
   if (shown_once_ && now - last_frame_ < kFrameInterval) return;
   out_.erase(0, sent_);
@@ -197,8 +212,24 @@ void TerminalHost::SendFrameIfDue(platform::Machine& pc) {
   Flush();
 }
 
+void TerminalHost::CatchUp() {
+  if (mode_->TakenAnew()) {
+    // The screen was given back and taken again: the rest of a frame cut short would be text
+    // now, and nothing drawn before is there.
+    out_.clear();
+    sent_ = 0;
+    needs_clear_ = true;
+    MeasureSize();
+  }
+  if (mode_->Resized()) {
+    MeasureSize();
+    needs_clear_ = true;
+  }
+}
+
 void TerminalHost::Flush() {
-  while (Unsent()) {
+  CatchUp();
+  while (Unsent() && mode_->Held()) {
     const ssize_t n = write(mode_->Fd(), out_.data() + sent_, out_.size() - sent_);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno == EAGAIN) return;
@@ -226,17 +257,17 @@ void TerminalHost::Pump(platform::Machine& pc, std::optional<Clock::time_point> 
     };
     if (deadline) until(*deadline);
     if (input_.Waiting()) until(last_input_ + TerminalInput::kLoneEscape);
-    if (Dirty(pc) && !Unsent()) until(last_frame_ + kFrameInterval);
-    pollfd fds[2] = {{mode_->Fd(), static_cast<short>(POLLIN | (Unsent() ? POLLOUT : 0)), 0}, {mode_->WakeFd(), POLLIN, 0}};
+    // While the terminal is not ours (continued in the background) nothing is drawn or sent:
+    // the wait is for the wake-up of being taken again, not a loop round the frames.
+    const bool held = mode_->Held();
+    if (held && Dirty(pc) && !Unsent()) until(last_frame_ + kFrameInterval);
+    pollfd fds[2] = {{mode_->Fd(), static_cast<short>(POLLIN | (held && Unsent() ? POLLOUT : 0)), 0}, {mode_->WakeFd(), POLLIN, 0}};
     const int ready = poll(fds, 2, timeout);
     Check(pc);
     if (ready > 0) {
       if (fds[0].revents & POLLOUT) Flush();
       if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) ReadInput(pc);
-      if ((fds[1].revents & POLLIN) && mode_->Resized()) {
-        MeasureSize();
-        needs_clear_ = true;
-      }
+      if (fds[1].revents & POLLIN) CatchUp();
     }
     if (input_.Waiting() && Clock::now() - last_input_ >= TerminalInput::kLoneEscape) {
       std::vector<TerminalEvent> events;
@@ -269,6 +300,11 @@ void TerminalHost::Deliver(platform::Machine& pc, const std::vector<TerminalEven
     if (e.kind == TerminalEvent::Kind::kQuit) Closed(pc);
     if (e.kind != TerminalEvent::Kind::kKeys) {
       TakeAnswer(e);
+      continue;
+    }
+    // Ctrl+Z stops the run as it stops a text editor, giving the terminal back meanwhile.
+    if (options_.suspend_key && e.codes.size() == 1 && (e.codes[0] & 0xFF) == kCtrlZ && !pc.AtLineInput()) {
+      mode_->Suspend();
       continue;
     }
     // Ctrl+C, q and Escape are the session's to decide on, as for the window's keys.

@@ -256,7 +256,9 @@ class KittyEncoder final : public FrameEncoder {
     }
   }
   std::string Clear() const override { return FrameEncoder::Clear() + "\x1b_Ga=d,d=A,q=2\x1b\\"; }
-  std::string Farewell() const override { return "\x1b_Ga=d,d=I,i=1,q=2\x1b\\"; }
+  // A picture cut short in its chunks is ended first (a last, empty chunk), so that the
+  // terminal takes the deletion as a command and not as more of the picture.
+  std::string Farewell() const override { return "\x1b_Gm=0,q=2;\x1b\\\x1b_Ga=d,d=I,i=1,q=2\x1b\\"; }
 
  private:
   std::vector<u8> scaled_;

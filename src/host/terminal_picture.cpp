@@ -15,6 +15,12 @@ constexpr int kBytesPerPixel = 3;
 constexpr int kMostColours = 16;
 constexpr int kGuessedCellWidth = 10;
 constexpr int kGuessedCellHeight = 20;
+// However large the terminal says it is, the picture is at most the screen at this whole scale
+// (a 4K display's height holds it four times), and the block characters at most as many cells as
+// give each quarter of a cell a pixel of its own: more shows nothing more, and costs memory and
+// time with every frame.
+constexpr int kLargestScale = 4;
+constexpr int kMostCellColumns = kWidth / 2, kMostCellRows = kHeight / 2;
 
 u32 Pack(const u8* p) { return static_cast<u32>(p[0]) << 16 | static_cast<u32>(p[1]) << 8 | p[2]; }
 
@@ -106,16 +112,19 @@ int TerminalSize::CellHeight() const { return height > 0 && rows > 0 ? std::max(
 PixelPlacement PlacePixels(const TerminalSize& size, bool keep_last_row) {
   const int cell_width = size.CellWidth(), cell_height = size.CellHeight();
   const int rows = std::max(1, size.rows - (keep_last_row ? 1 : 0));
-  const int area_width = std::max(1, size.columns) * cell_width;
-  const int area_height = rows * cell_height;
-  const auto within = [](int area, int largest) { return largest > 0 ? std::min(area, largest) : area; };
-  const PictureRect fit = FitPicture(within(area_width, size.largest_width), within(area_height, size.largest_height));
-  const int x = (area_width - fit.width) / 2, y = (area_height - fit.height) / 2;
-  return {x / cell_width, y / cell_height, std::max(1, fit.width), std::max(1, fit.height)};
+  const long area_width = static_cast<long>(std::max(1, size.columns)) * cell_width;
+  const long area_height = static_cast<long>(rows) * cell_height;
+  const auto within = [](long area, int largest, int bound) {
+    return static_cast<int>(std::min<long>(largest > 0 ? std::min<long>(area, largest) : area, bound));
+  };
+  const PictureRect fit = FitPicture(within(area_width, size.largest_width, kWidth * kLargestScale),
+                                     within(area_height, size.largest_height, kHeight * kLargestScale));
+  const long x = (area_width - fit.width) / 2, y = (area_height - fit.height) / 2;
+  return {static_cast<int>(x / cell_width), static_cast<int>(y / cell_height), std::max(1, fit.width), std::max(1, fit.height)};
 }
 
 CellPlacement PlaceCells(const TerminalSize& size) {
-  const int columns = std::max(1, size.columns), rows = std::max(1, size.rows);
+  const int columns = std::clamp(size.columns, 1, kMostCellColumns), rows = std::clamp(size.rows, 1, kMostCellRows);
   // The picture's height in cells for the full width: 3/4 of its width in pixels over the
   // cell's height.
   const long wide_rows = (static_cast<long>(columns) * size.CellWidth() * kHeight + static_cast<long>(kWidth) * size.CellHeight() / 2) /
@@ -130,8 +139,8 @@ CellPlacement PlaceCells(const TerminalSize& size) {
                                                 (static_cast<long>(kHeight) * size.CellWidth()),
                                             1L, static_cast<long>(columns)));
   }
-  p.column = (columns - p.columns) / 2;
-  p.row = (rows - p.rows) / 2;
+  p.column = (std::max(1, size.columns) - p.columns) / 2;
+  p.row = (std::max(1, size.rows) - p.rows) / 2;
   return p;
 }
 

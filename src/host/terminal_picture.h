@@ -44,13 +44,13 @@ struct PixelPlacement {
   bool operator==(const PixelPlacement&) const = default;
 };
 
-// Scaled as the window scales (a whole number of times when that fits, else shrunk keeping
-// 4:3) into the text area, less the last row when the protocol would scroll after a picture
-// that reaches it; centred to the nearest cell.
+// Scaled as the window scales (a whole number of times when that fits, at most 4 times, else
+// shrunk keeping 4:3) into the text area, less the last row when the protocol would scroll after
+// a picture that reaches it; centred to the nearest cell.
 PixelPlacement PlacePixels(const TerminalSize& size, bool keep_last_row);
 
 // Where the screen goes in block characters: as many cells as fit keeping 4:3 with the cells'
-// own shape, centred.
+// own shape (at most 320 x 240: one screen pixel a quarter of a cell), centred.
 struct CellPlacement {
   int column = 0, row = 0;
   int columns = 0, rows = 0;

@@ -23,6 +23,7 @@
 #include <thread>
 
 #include "pi_writer/pi_writer.h"
+#include "support/orv_process.h"
 #include "support/png_read.h"
 #include "support/run_orv.h"
 #include "support/usage_text.h"
@@ -38,6 +39,9 @@ using Rgb = std::array<u8, 3>;
 
 constexpr int kScreenWidth = 640, kScreenHeight = 480;
 const char* const kTmux = "/usr/bin/tmux";
+// A run ends within a second of its terminal going away; the rest of this is a margin for a
+// loaded machine.
+constexpr auto kEndAfterHangUp = 3s;
 
 // ---- fixtures ------------------------------------------------------------------------------
 
@@ -164,13 +168,41 @@ class TmuxPane {
     started_ = StartServer({kTmux, "-L", socket_, "-f", "/dev/null", "new-session", "-d", "-x", std::to_string(columns),
                             "-y", std::to_string(rows), command});
   }
-  ~TmuxPane() { Tmux({"kill-server"}); }
+  // The server goes, and with it the pane's terminal: whatever ran in the pane must end with
+  // it. What has not ended 3 seconds later is killed, and the test fails.
+  ~TmuxPane() {
+    const std::string pane = Tmux({"display-message", "-p", "#{pane_pid}"}).out;
+    const pid_t shell = std::atoi(pane.c_str());
+    std::vector<pid_t> ran = shell > 0 ? Descendants(shell) : std::vector<pid_t>{};
+    if (shell > 0) ran.push_back(shell);
+    std::string socket = Tmux({"display-message", "-p", "#{socket_path}"}).out;
+    if (socket.ends_with('\n')) socket.pop_back();
+    Tmux({"kill-server"});
+    // The server leaves its socket behind.
+    if (!socket.empty()) unlink(socket.c_str());
+    for (const pid_t p : ran) {
+      if (EndsWithin(p, kEndAfterHangUp)) continue;
+      ADD_FAILURE() << "process " << p << " of the pane was still running 3 s after its terminal went (killed now)";
+      kill(p, SIGKILL);
+    }
+  }
   bool Started() const { return started_; }
 
   // With the colours, and with the spaces at the ends of rows, which show a colour too.
   std::string Capture() { return Tmux({"capture-pane", "-p", "-e", "-N"}).out; }
   void SendKeys(const std::string& keys) { Tmux({"send-keys", keys}); }
   void Resize(int columns, int rows) { Tmux({"resize-window", "-x", std::to_string(columns), "-y", std::to_string(rows)}); }
+  // The program in the pane: the pane's process or one below it whose name is orv; 0 while
+  // there is none.
+  pid_t Program() {
+    const pid_t shell = std::atoi(Tmux({"display-message", "-p", "#{pane_pid}"}).out.c_str());
+    if (shell <= 0) return 0;
+    std::vector<pid_t> candidates = Descendants(shell);
+    candidates.insert(candidates.begin(), shell);
+    for (const pid_t p : candidates)
+      if (ReadFile("/proc/" + std::to_string(p) + "/comm") == "orv\n") return p;
+    return 0;
+  }
   // The program that the pane's shell runs.
   pid_t ChildOfShell() {
     const std::string pane = Tmux({"display-message", "-p", "#{pane_pid}"}).out;
@@ -419,6 +451,78 @@ INSTANTIATE_TEST_SUITE_P(
                       EndCase{"Abort", nullptr, SIGABRT, "134\n"}, EndCase{"Crash", nullptr, SIGILL, "132\n"}),
     [](const auto& p) { return std::string(p.param.name); });
 
+// ---- the terminal goes away -----------------------------------------------------------------
+
+// A moment at which the pane's terminal goes (its tmux server is killed, as when an SSH
+// connection drops), and what came just before: every run ends with it, whatever it was doing.
+struct GoneCase {
+  const char* name;
+  const char* options = "--line-rate=0";
+  bool first_frame = true;  // the terminal goes only once the picture has begun to show in symbols
+  bool settled = false;     // ... once it is whole, at the program's wait
+  bool resize = false;      // the pane is made smaller just before
+  int after_ms = 0;
+  std::vector<int> signals = {};  // sent to the program just before
+  bool noise = false;             // a picture of noise: long frames to write
+};
+
+class TerminalInTmuxGone : public ::testing::TestWithParam<GoneCase> {};
+
+// Runs of each moment: a run that outlived its terminal was seen about once in ten.
+constexpr int kRunsPerMoment = 3;
+
+tools::PiPicture Noise(int width, int height) {
+  tools::PiPicture p = Blocks(width, height, 1, 1);
+  u32 state = 12345;
+  for (u8& pixel : p.pixels) {
+    state = state * 1103515245u + 12345u;
+    pixel = static_cast<u8>(state >> 16 & 0x0F);
+  }
+  return p;
+}
+
+TEST_P(TerminalInTmuxGone, EveryRunEndsWithItsTerminal) {
+  const GoneCase& c = GetParam();
+  TempDir dir;
+  WritePi(dir / "p.pi", c.noise ? Noise(640, 400) : Blocks(640, 400, 64, 100));
+  // As the other pane tests run it: a child of the pane's shell, which has more to do after it.
+  const std::string command = PaneCommand(dir.path(), std::string(c.options) + " /k p.pi");
+  for (int run = 0; run < kRunsPerMoment; ++run) {
+    std::optional<TmuxPane> pane(std::in_place, kPaneColumns, kPaneRows, command);
+    ASSERT_TRUE(pane->Started());
+    pid_t program = 0;
+    ASSERT_TRUE(Eventually([&] { return (program = pane->Program()) > 0; }));
+    if (c.settled) {
+      pane->SettledCapture();
+    } else if (c.first_frame) {
+      EXPECT_TRUE(Eventually([&] { return pane->Capture().find("\x1b[") != std::string::npos; }));
+    }
+    if (c.resize) pane->Resize(80, 24);
+    std::this_thread::sleep_for(std::chrono::milliseconds(c.after_ms));
+    for (const int s : c.signals) kill(program, s);
+    // The server goes; the pane's destructor fails the test for what is left 3 s later.
+    pane.reset();
+    EXPECT_TRUE(ProcessEnded(program)) << "run " << run;
+    if (!ProcessEnded(program)) kill(program, SIGKILL);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moments, TerminalInTmuxGone,
+    ::testing::Values(GoneCase{.name = "AtTheStart", .first_frame = false},
+                      GoneCase{.name = "AsTheLoadBegins", .options = "--line-rate=200"},
+                      GoneCase{.name = "InTheLoad", .options = "--line-rate=200", .after_ms = 200},
+                      GoneCase{.name = "LateInTheLoad", .options = "--line-rate=200", .after_ms = 700},
+                      GoneCase{.name = "AtTheWait", .settled = true},
+                      GoneCase{.name = "DuringAResize", .settled = true, .resize = true},
+                      GoneCase{.name = "JustAfterAResize", .settled = true, .resize = true, .after_ms = 30},
+                      GoneCase{.name = "DuringAFramesWrite", .options = "--terminal=kitty --line-rate=200", .first_frame = false, .after_ms = 300, .noise = true},
+                      GoneCase{.name = "AfterSigterm", .settled = true, .signals = {SIGTERM}},
+                      GoneCase{.name = "AfterSigint", .options = "--line-rate=200", .signals = {SIGINT}},
+                      GoneCase{.name = "AfterTwoHangups", .options = "--line-rate=200", .signals = {SIGHUP, SIGHUP}},
+                      GoneCase{.name = "AfterAHangupAndSigterm", .settled = true, .signals = {SIGHUP, SIGTERM}}),
+    [](const auto& p) { return std::string(p.param.name); });
+
 // ---- without a terminal ------------------------------------------------------------------
 
 TEST(TerminalOption, WithoutATerminalSaysSoAndRunsHeadless) {
@@ -437,82 +541,6 @@ TEST(TerminalOption, AnUnknownProtocolIsABadHostOption) {
 }
 
 // ---- pseudo-terminal -----------------------------------------------------------------------
-
-// The program on a pseudo-terminal of a given size in cells and pixels; everything it writes is
-// kept.
-class PtyRun {
- public:
-  PtyRun(const std::vector<std::string>& args, const fs::path& cwd, winsize size) {
-    pid_ = forkpty(&master_, nullptr, nullptr, &size);
-    if (pid_ == 0) {
-      if (chdir(cwd.c_str()) != 0) _exit(127);
-      unsetenv("DISPLAY");
-      unsetenv("WAYLAND_DISPLAY");
-      unsetenv("TMUX");
-      unsetenv("COLORTERM");
-      setenv("TERM", "xterm-256color", 1);
-      std::vector<std::string> copy = args;
-      std::vector<char*> argv;
-      std::string binary = OrvBinary();
-      argv.push_back(binary.data());
-      for (auto& a : copy) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      execv(binary.c_str(), argv.data());
-      _exit(127);
-    }
-  }
-  ~PtyRun() {
-    if (pid_ > 0 && !status_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (master_ >= 0) close(master_);
-  }
-
-  // Reads until `done` holds for what was written, or the patience runs out.
-  bool ReadUntil(const std::function<bool(const std::string&)>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
-    while (!done(out_)) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      if (!ReadFor(100ms)) std::this_thread::sleep_for(10ms);
-    }
-    return true;
-  }
-  // Reads until nothing more comes for `quiet`.
-  void ReadUntilQuiet(std::chrono::milliseconds quiet) {
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
-    while (ReadFor(quiet) && std::chrono::steady_clock::now() < deadline) {
-    }
-  }
-  void Type(std::string_view bytes) { [[maybe_unused]] ssize_t n = write(master_, bytes.data(), bytes.size()); }
-  // The exit status (128 + n for a signal), after reading the rest.
-  std::optional<int> Wait() {
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
-    while (!status_ && std::chrono::steady_clock::now() < deadline) {
-      ReadFor(50ms);
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    return status_;
-  }
-  const std::string& Out() const { return out_; }
-
- private:
-  bool ReadFor(std::chrono::milliseconds wait) {
-    pollfd p{master_, POLLIN, 0};
-    if (poll(&p, 1, static_cast<int>(wait.count())) <= 0) return false;
-    char buffer[65536];
-    const ssize_t n = read(master_, buffer, sizeof buffer);
-    if (n <= 0) return false;
-    out_.append(buffer, static_cast<std::size_t>(n));
-    return true;
-  }
-
-  pid_t pid_ = -1;
-  int master_ = -1;
-  std::string out_;
-  std::optional<int> status_;
-};
 
 // The pane of the picture-protocol tests: 2 x 2 pixels a screen pixel fit (1280 x 960 and a row
 // to spare), with 14 x 20-pixel cells.
@@ -698,6 +726,213 @@ TEST(TerminalPictures, KittyPicturesAreDeletedOnTheWayOut) {
   EXPECT_LT(deleted, run.out.rfind("\x1b[?1049l"));
   EXPECT_GT(deleted, run.out.rfind("\x1b_Ga=T"));
 }
+
+// ---- a terminal that misbehaves ---------------------------------------------------------------
+
+constexpr std::string_view kLeave = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+constexpr std::string_view kEnterAlternateScreen = "\x1b[?1049h";
+
+// Bytes for a failure's message, controls shown as \xNN.
+std::string Shown(std::string_view bytes) {
+  std::string shown;
+  for (const char c : bytes) {
+    const u8 b = static_cast<u8>(c);
+    if (b >= 0x20 && b < 0x7F) shown.push_back(c);
+    else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", b);
+      shown += hex;
+    }
+  }
+  return shown;
+}
+
+bool Cooked(const std::optional<termios>& t) { return t && (t->c_lflag & ICANON) && (t->c_lflag & ECHO) && (t->c_lflag & ISIG); }
+bool Raw(const std::optional<termios>& t) { return t && !(t->c_lflag & ICANON) && !(t->c_lflag & ECHO); }
+
+// A terminal that does not take its bytes for a while (a slow link) when the user ends the run
+// still gets the whole giving back: the frame cut short closed first, the pictures deleted, the
+// screen left, the cursor shown.
+TEST(TerminalStalled, IsGivenBackWholeAfterTheFrameCutShort) {
+  TempDir dir;
+  WritePi(dir / "p.pi", Noise(640, 480));
+  PtyRun pty({"--terminal=kitty", "--line-rate=0", "/k", "p.pi"}, dir.path(), kPixelTerminal);
+  // A frame of noise is far more than the terminal's buffer holds: it stalls half-way, and q
+  // comes while it does. The terminal takes nothing for 1.5 s, three times what was waited.
+  std::this_thread::sleep_for(500ms);
+  pty.Type("q");
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_EQ(pty.Wait(), 0);
+  const std::string& out = pty.Out();
+  ASSERT_NE(out.find("\x1b_Ga=T"), std::string::npos) << "no frame began";
+  EXPECT_TRUE(out.ends_with(kLeave)) << "ends with: " << Shown(out.substr(out.size() - std::min<std::size_t>(out.size(), 80)));
+  // After the frame's last data: ST, then the deletion, then the screen left.
+  const std::size_t deleted = out.rfind("\x1b_Ga=d,d=I,i=1");
+  ASSERT_NE(deleted, std::string::npos);
+  EXPECT_NE(out.rfind("\x1b\\", deleted), std::string::npos);
+  EXPECT_GT(deleted, out.rfind("\x1b_Gm=1;"));
+  EXPECT_TRUE(Cooked(pty.Settings()));
+}
+
+// A stop gives the terminal back as the end does; the process stops; continued, it takes the
+// terminal again and draws the screen anew.
+struct StopCase {
+  const char* name;
+  int signal_number = 0;  // sent to the program, or
+  const char* typed = nullptr;
+  const char* options = "";
+  bool stops = true;
+};
+
+class TerminalStops : public ::testing::TestWithParam<StopCase> {};
+
+TEST_P(TerminalStops, GiveTheTerminalBackAndTakeItAgainOnContinue) {
+  const StopCase& c = GetParam();
+  TempDir dir;
+  WritePi(dir / "p.pi", Blocks(640, 400, 64, 100));
+  std::vector<std::string> args = {"--terminal=symbols", "--line-rate=0", "/k", "p.pi"};
+  if (*c.options) args.insert(args.begin(), c.options);
+  PtyRun pty(args, dir.path(), PtyOptions{.size = {24, 80, 0, 0}, .job_control = true});
+  ASSERT_TRUE(pty.ReadUntil([](const std::string& out) { return out.find("\x1b[0m\x1b[") != std::string::npos; }));
+  pty.ReadUntilQuiet(300ms);
+  EXPECT_TRUE(Raw(pty.Settings()));
+  const pid_t program = pty.Program();
+  const std::size_t before_stop = pty.Out().size();
+  if (c.typed) pty.Type(c.typed);
+  else kill(program, c.signal_number);
+  auto given_back = [&](const std::string& out) { return out.find(kLeave, before_stop) != std::string::npos; };
+  if (!c.stops) {
+    // The program's key like any other: at /k it goes on to the end of the run.
+    EXPECT_EQ(pty.Wait(), 0);
+    EXPECT_EQ(pty.Out().find(kEnterAlternateScreen, before_stop), std::string::npos) << "taken over twice";
+    EXPECT_TRUE(pty.Out().ends_with(kLeave));
+    return;
+  }
+  {
+    ASSERT_TRUE(pty.ReadUntil(given_back)) << "the terminal was not given back";
+    EXPECT_TRUE(Eventually([&] { return ProcessStopped(program); }));
+    EXPECT_TRUE(Cooked(pty.Settings()));
+    const std::size_t before_continue = pty.Out().size();
+    kill(program, SIGCONT);
+    // Taken again: the alternate screen, cleared, the picture drawn.
+    ASSERT_TRUE(pty.ReadUntil([&](const std::string& out) {
+      const std::size_t entered = out.find(kEnterAlternateScreen, before_continue);
+      return entered != std::string::npos && out.find("\x1b[2J", entered) != std::string::npos &&
+             out.find("\x1b[0m\x1b[", out.find("\x1b[2J", entered) + 4) != std::string::npos;
+    })) << "not drawn again";
+    EXPECT_TRUE(Raw(pty.Settings()));
+  }
+  pty.Type("\x1c");
+  EXPECT_EQ(pty.Wait(), 0);
+  EXPECT_TRUE(pty.Out().ends_with(kLeave));
+  EXPECT_TRUE(Cooked(pty.Settings()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, TerminalStops,
+                         ::testing::Values(StopCase{.name = "Sigtstp", .signal_number = SIGTSTP},
+                                           StopCase{.name = "Sigttin", .signal_number = SIGTTIN},
+                                           StopCase{.name = "Sigttou", .signal_number = SIGTTOU},
+                                           StopCase{.name = "CtrlZ", .typed = "\x1a"},
+                                           StopCase{.name = "CtrlZWithDosKeys", .typed = "\x1a", .options = "--dos-keys", .stops = false}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// Continued in the background (bg), the run leaves the terminal as the shell has it and waits,
+// without a loop; brought to the front (fg), it takes the terminal again and draws anew.
+TEST(TerminalStopped, ContinuedInTheBackgroundWaitsForTheForeground) {
+  TempDir dir;
+  WritePi(dir / "p.pi", Blocks(640, 400, 64, 100));
+  PtyRun pty({"--terminal=symbols", "--line-rate=0", "/k", "p.pi"}, dir.path(), PtyOptions{.size = {24, 80, 0, 0}, .job_control = true});
+  ASSERT_TRUE(pty.ReadUntil([](const std::string& out) { return out.find("\x1b[0m\x1b[") != std::string::npos; }));
+  const pid_t program = pty.Program();
+  kill(program, SIGTSTP);
+  ASSERT_TRUE(pty.ReadUntil([](const std::string& out) { return out.find(kLeave) != std::string::npos; }));
+  ASSERT_TRUE(Eventually([&] { return ProcessStopped(program); }));
+  pty.ShellTakesTheForeground();
+  const std::size_t at_bg = pty.Out().size();
+  const long ticks = CpuTicks(program);
+  kill(program, SIGCONT);
+  pty.ReadUntilQuiet(700ms);
+  EXPECT_EQ(pty.Out().find(kEnterAlternateScreen, at_bg), std::string::npos) << "took the terminal from the shell";
+  EXPECT_TRUE(Cooked(pty.Settings()));
+  EXPECT_FALSE(ProcessEnded(program));
+  // A loop round the frames would use all of the 0.7 s; waiting uses next to nothing.
+  EXPECT_LT(CpuTicks(program) - ticks, sysconf(_SC_CLK_TCK) / 5);
+  pty.JobToTheForeground();
+  kill(program, SIGCONT);
+  ASSERT_TRUE(pty.ReadUntil([&](const std::string& out) {
+    const std::size_t entered = out.find(kEnterAlternateScreen, at_bg);
+    return entered != std::string::npos && out.find("\x1b[0m\x1b[", entered) != std::string::npos;
+  })) << "not taken again in the foreground";
+  EXPECT_TRUE(Raw(pty.Settings()));
+  pty.Type("\x1c");
+  EXPECT_EQ(pty.Wait(), 0);
+  EXPECT_TRUE(pty.Out().ends_with(kLeave));
+  EXPECT_TRUE(Cooked(pty.Settings()));
+}
+
+// Whatever sizes a terminal tells (its pseudo-terminal's, its answers at the start or later),
+// the picture is of a sensible size: the run ends as asked, in bounded memory, and gives the
+// terminal back.
+struct HostileCase {
+  const char* name;
+  const char* protocol;
+  winsize size = {40, 120, 0, 0};
+  const char* answer = nullptr;  // to the size query
+  const char* later = nullptr;   // typed once the first frame is out
+  const char* expect = nullptr;  // in the output
+};
+
+class TerminalHostileSizes : public ::testing::TestWithParam<HostileCase> {};
+
+constexpr long kMostMemory = 100L << 20;
+
+TEST_P(TerminalHostileSizes, AreBounded) {
+  const HostileCase& c = GetParam();
+  TempDir dir;
+  WritePi(dir / "p.pi", Blocks(640, 400, 64, 100));
+  PtyRun pty({"--terminal=" + std::string(c.protocol), "--line-rate=0", "/k", "p.pi"}, dir.path(), c.size);
+  if (c.answer) {
+    ASSERT_TRUE(pty.ReadUntil([](const std::string& out) { return out.find("\x1b[c") != std::string::npos; }));
+    pty.Type(c.answer);
+  }
+  ASSERT_TRUE(pty.ReadUntil([](const std::string& out) { return out.find("\x1b[?1049h") != std::string::npos; }));
+  pty.ReadUntilQuiet(500ms);
+  if (c.later) {
+    pty.Type(c.later);
+    pty.ReadUntilQuiet(500ms);
+  }
+  // Every frame drawn: the peak so far is the run's.
+  const long peak = pty.PeakMemory();
+  RecordProperty("peak_memory_bytes", std::to_string(peak));
+  EXPECT_GT(peak, 0);
+  EXPECT_LT(peak, kMostMemory);
+  pty.Type("\x1c");
+  EXPECT_EQ(pty.Wait(), 0);
+  EXPECT_TRUE(pty.Out().ends_with(kLeave));
+  EXPECT_TRUE(Cooked(pty.Settings()));
+  if (c.expect) {
+    EXPECT_NE(pty.Out().find(c.expect), std::string::npos) << c.expect;
+  }
+}
+
+constexpr const char* kHugeCells = "\x1b[6;100000;100000t\x1b[?62c";
+constexpr const char* kLargeCells = "\x1b[6;1000;1000t\x1b[?62c";
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, TerminalHostileSizes,
+    ::testing::Values(HostileCase{.name = "KittyHugeCells", .protocol = "kitty", .answer = kHugeCells},
+                      HostileCase{.name = "KittyLargeCells", .protocol = "kitty", .answer = kLargeCells},
+                      HostileCase{.name = "ItermHugeCells", .protocol = "iterm", .answer = kHugeCells},
+                      HostileCase{.name = "SixelHugeCellsAndLimit", .protocol = "sixel",
+                                  .answer = "\x1b[6;100000;100000t\x1b[?2;0;100000;100000S\x1b[?62;4c"},
+                      HostileCase{.name = "KittyHugeCellsLater", .protocol = "kitty", .answer = "\x1b[?62c", .later = kHugeCells},
+                      HostileCase{.name = "KittyHugeTextAreaLater", .protocol = "kitty", .answer = "\x1b[?62c",
+                                  .later = "\x1b[4;2000000;2000000t"},
+                      HostileCase{.name = "KittyHugePixels", .protocol = "kitty", .size = {40, 120, 65535, 65535}},
+                      HostileCase{.name = "KittyHugePty", .protocol = "kitty", .size = {20000, 20000, 0, 0}, .answer = "\x1b[?62c"},
+                      HostileCase{.name = "SymbolsHugePty", .protocol = "symbols", .size = {20000, 20000, 0, 0},
+                                  .expect = "\x1b[9941;9841H"}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 // ---- xterm -----------------------------------------------------------------------------------
 

@@ -98,7 +98,10 @@ INSTANTIATE_TEST_SUITE_P(
         PixelCase{{.columns = 225, .rows = 82, .width = 1350, .height = 1066, .largest_width = 1000, .largest_height = 1000},
                   true, {.column = 59, .row = 22, .width = 640, .height = 480}},
         // no pixels told: cells of 10 x 20 assumed
-        PixelCase{{.columns = 80, .rows = 25, .width = 0, .height = 0}, false, {.column = 8, .row = 0, .width = 640, .height = 480}}));
+        PixelCase{{.columns = 80, .rows = 25, .width = 0, .height = 0}, false, {.column = 8, .row = 0, .width = 640, .height = 480}},
+        // at most four times, however large the terminal: an 8K screen, and one of 20000 x 20000 cells
+        PixelCase{{.columns = 768, .rows = 216, .width = 7680, .height = 4320}, false, {.column = 256, .row = 60, .width = 2560, .height = 1920}},
+        PixelCase{{.columns = 20000, .rows = 20000}, false, {.column = 9872, .row = 9952, .width = 2560, .height = 1920}}));
 
 struct CellCase {
   TerminalSize size;
@@ -116,7 +119,10 @@ INSTANTIATE_TEST_SUITE_P(
         CellCase{{.columns = 200, .rows = 60}, {.column = 20, .row = 0, .columns = 160, .rows = 60}},
         CellCase{{.columns = 80, .rows = 40}, {.column = 0, .row = 5, .columns = 80, .rows = 30}},
         // square cells, as some terminals have
-        CellCase{{.columns = 100, .rows = 100, .width = 1000, .height = 1000}, {.column = 0, .row = 12, .columns = 100, .rows = 75}}));
+        CellCase{{.columns = 100, .rows = 100, .width = 1000, .height = 1000}, {.column = 0, .row = 12, .columns = 100, .rows = 75}},
+        // at most 320 x 240 cells (a pixel a quarter), centred in what is left
+        CellCase{{.columns = 20000, .rows = 20000}, {.column = 9840, .row = 9940, .columns = 320, .rows = 120}},
+        CellCase{{.columns = 1000, .rows = 60}, {.column = 420, .row = 0, .columns = 160, .rows = 60}}));
 
 }  // namespace
 }  // namespace orv::host

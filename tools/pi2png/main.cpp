@@ -11,6 +11,7 @@
 #include "pi2png/command_line.h"
 #include "pi2png/convert.h"
 #include "platform/host_path.h"
+#include "platform/process_signals.h"
 
 namespace {
 
@@ -29,11 +30,12 @@ void OnSignal(int signal) {
   raise(signal);
 }
 
+// A signal that was ignored when the run started (nohup) stays ignored.
 void CatchEndingSignals() {
   struct sigaction action {};
   action.sa_handler = OnSignal;
   sigemptyset(&action.sa_mask);
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+  orv::platform::CatchUnlessIgnored(orv::platform::kEndingSignals, action);
 }
 
 int Cores() {

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <random>
 
+#include "platform/process_signals.h"
 #include "safe_output/output_target.h"
 
 namespace orv::safe_output {
@@ -209,11 +210,7 @@ void RemoveAsideFilesOnEndingSignals() {
   struct sigaction action {};
   action.sa_handler = OnEndingSignal;
   sigemptyset(&action.sa_mask);
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-    struct sigaction previous {};
-    if (sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) continue;
-    sigaction(signal, &action, nullptr);
-  }
+  platform::CatchUnlessIgnored(platform::kEndingSignals, action);
 }
 
 }  // namespace orv::safe_output
