@@ -1,7 +1,8 @@
-# The Debian package, made by CPack's DEB generator (scripts/package.sh runs it): one package,
-# orvale, holding the "program" and "debian" install components (not "manual": the package has
-# its manual pages compressed), with its dependencies found by dpkg-shlibdeps and its version
-# the project's.
+# The Debian packages, made by CPack's DEB generator (scripts/package.sh runs it): one package
+# per group of install components. orvale holds the "program" and "debian" components (not
+# "manual": the package has its manual pages compressed); each plug-in's package its own
+# component (dist/plugin_packages.cmake). Dependencies are found by dpkg-shlibdeps, the version
+# is the project's.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME orvale)
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
@@ -11,10 +12,10 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEB_COMPONENT_INSTALL ON)
-set(CPACK_COMPONENTS_ALL program debian)
-set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
+set(CPACK_COMPONENTS_GROUPING ONE_PER_GROUP)
 
 set(CPACK_DEBIAN_PACKAGE_NAME orvale)
+set(CPACK_DEBIAN_ORVALE_PACKAGE_NAME orvale)
 # Debian's revision of the release: the package is ours, but a fix to the packaging alone can
 # then be shipped without a new release, and Debian's rules for such packages (a
 # changelog.Debian.gz) hold. It must agree with dist/changelog.
@@ -35,4 +36,10 @@ makes the thumbnails that file managers show, pi-write, which writes Pi
 pictures from palette PNGs, the MIME type image/x-pi and a menu entry that
 opens Pi pictures from the desktop.")
 
+include("${CMAKE_CURRENT_LIST_DIR}/plugin_packages.cmake")
+set(CPACK_COMPONENTS_ALL program debian ${ORV_PLUGIN_PACKAGES})
+
 include(CPack)
+cpack_add_component_group(orvale)
+cpack_add_component(program GROUP orvale)
+cpack_add_component(debian GROUP orvale)

@@ -11,21 +11,26 @@
 # cache and man-db's index. On every way out it purges orvale and the packages it pulled in,
 # and the triggers rebuild those caches without our entries; the test then checks that the
 # MIME type and the files are gone. Its own files live in a temporary folder that is removed.
-# It refuses to run when orvale is installed already, so as not to take away a user's copy.
+# It refuses to run when orvale or a plug-in's package is installed already, so as not to take
+# away a user's copy. The plug-ins' packages are installed with liborvale-pi0, checked once each
+# from the installed files (tests/support/plugin_packages.sh) and removed again.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 here=$PWD
 . tests/support/png_info.sh
 . tests/support/sandbox.sh
+. tests/support/plugin_packages.sh
 
 as_root=()
 [ "$(id -u)" -eq 0 ] || as_root=(sudo)
 export DEBIAN_FRONTEND=noninteractive
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
-if installed orvale; then
-  echo "package-test: orvale is installed on this machine already; remove it first (apt-get remove orvale)" >&2
-  exit 1
-fi
+for name in orvale gimp-plugin-orvale-pi imagemagick-6-coder-orvale-pi python3-orvale-pi; do
+  if installed "$name"; then
+    echo "package-test: $name is installed on this machine already; remove it first (apt-get remove $name)" >&2
+    exit 1
+  fi
+done
 
 work=$(mktemp -d)
 failures=0
@@ -47,9 +52,10 @@ cleanup() {
 trap cleanup EXIT
 
 step "building the package"
-deb=$(timeout 1200 scripts/package.sh | tail -n 1)
+mapfile -t debs < <(timeout 1200 scripts/package.sh)
+deb=${debs[-1]:-}
 [ -f "$deb" ] || { echo "package-test: scripts/package.sh made no package" >&2; exit 1; }
-echo "$deb"
+printf '%s\n' "${debs[@]}"
 version=$(dpkg-deb -f "$deb" Version)
 project_version=$(sed -n 's/^project(orvale VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 [ "${version%-*}" = "$project_version" ] || fail "the package's version $version is not the build's $project_version"
@@ -61,10 +67,12 @@ dpkg-deb -f "$deb" Depends | grep -q 'libsdl2-2.0-0' || fail "the dependencies d
 step "lintian"
 # Errors and warnings fail the test; a tag that cannot be fixed is overridden, with the reason,
 # in dist/lintian-overrides, and lintian shows it as O:.
-timeout 600 lintian --info --show-overrides "$deb" 2>&1 | grep -v -e '^N:' -e 'running with root privileges' || true
-status=0
-timeout 600 lintian --fail-on error,warning "$deb" >/dev/null 2>&1 || status=$?
-[ $status -eq 0 ] || fail "lintian reports errors or warnings (status $status)"
+for package in "${debs[@]}"; do
+  timeout 600 lintian --info --show-overrides "$package" 2>&1 | grep -v -e '^N:' -e 'running with root privileges' || true
+  status=0
+  timeout 600 lintian --fail-on error,warning "$package" >/dev/null 2>&1 || status=$?
+  [ $status -eq 0 ] || fail "lintian reports errors or warnings for $(basename "$package") (status $status)"
+done
 
 step "installing with apt-get"
 dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' | awk '$1 == "ii" { print $2 }' | sort >"$work/packages-before"
@@ -205,6 +213,37 @@ fi
 step "the file manager"
 timeout 180 scripts/file-manager-shot.sh "${ORV_FILE_MANAGER_SHOT:-build/file-manager-shot.png}" ||
   fail "scripts/file-manager-shot.sh failed"
+
+step "the plug-ins' packages"
+mapfile -t plugin_debs < <(plugin_packages "${debs[@]}")
+library_debs=()
+for package in "${debs[@]}"; do
+  case "$(basename "$package")" in liborvale-pi0_*) library_debs+=("$package") ;; esac
+done
+[ ${#plugin_debs[@]} -eq 3 ] || fail "package.sh made ${#plugin_debs[@]} of the 3 plug-ins' packages"
+if [ ${#library_debs[@]} -ne 1 ]; then
+  fail "package.sh made no liborvale-pi0 package: the plug-ins' packages cannot be installed"
+else
+  copies=()
+  for package in "${library_debs[@]}" "${plugin_debs[@]}"; do
+    cp "$package" "$work/"
+    copies+=("$work/$(basename "$package")")
+  done
+  timeout 600 "${as_root[@]}" apt-get install -y -qq "${copies[@]}" >"$work/apt-install-plugins" 2>&1 || fail "apt-get install of the plug-ins' packages: $(tail -n 3 "$work/apt-install-plugins")"
+  for package in "${plugin_debs[@]}"; do
+    dpkg-deb --fsys-tarfile "$package" | tar -t | sed 's|^\./|/|' | grep -v '/$'
+  done | sort >"$work/plugin-files"
+  mkdir -p "$work/plugins"
+  check_installed_gimp_plugin "$here/samples/sakura.pi" "$work/plugins"
+  check_installed_magick_coder "$here/samples/sakura.pi" "$work/plugins"
+  check_installed_python_module "$here/samples/sakura.pi" "$work/plugins"
+  mapfile -t plugin_names < <(for package in "${plugin_debs[@]}"; do dpkg-deb -f "$package" Package; done)
+  timeout 300 "${as_root[@]}" apt-get remove -y -qq "${plugin_names[@]}" >/dev/null || fail "apt-get remove of the plug-ins' packages"
+  while read -r file; do
+    [ ! -e "$file" ] && [ ! -L "$file" ] || fail "$file is left after apt-get remove ${plugin_names[*]}"
+  done <"$work/plugin-files"
+  env -u MAGICK_CODER_MODULE_PATH identify "$here/samples/sakura.pi" >/dev/null 2>&1 && fail "identify still reads Pi after the removal"
+fi
 
 step "removing the package"
 timeout 300 "${as_root[@]}" apt-get remove -y -qq orvale >/dev/null
