@@ -16,7 +16,8 @@ export CXXFLAGS LDFLAGS
 
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORV_WERROR=ON -DORV_TESTS=OFF -DORV_BENCH=OFF \
   -DORV_FUZZ=OFF -DORV_SANITIZE=OFF -DCMAKE_STRIP="$PWD/dist/debian-strip" >/dev/null
-cmake --build "$dir" -j"${ORV_JOBS:-$(nproc)}"
+# The build speaks on standard error: standard output is the packages' list.
+cmake --build "$dir" -j"${ORV_JOBS:-$(nproc)}" >&2
 rm -f "$dir"/*.deb build/*.deb
 (cd "$dir" && cpack -G DEB >/dev/null)
 programs=("$dir"/orvale_*_amd64.deb)
