@@ -39,7 +39,8 @@ PRELUDE = r"""
     (orv-put port "offsets" (gimp-drawable-offsets layer))
     (orv-put port "colormap" (gimp-image-get-colormap image))
     (orv-put port "resolution" (gimp-image-get-resolution image))
-    (orv-put port "comment" (orv-comment image))))
+    (orv-put port "comment" (orv-comment image))
+    (orv-put port "filename" (car (gimp-image-get-filename image)))))
 (define (orv-export image pi png)
   (let ((layer (car (gimp-image-get-active-layer image))))
     (file-png-save-defaults RUN-NONINTERACTIVE image layer png png)
@@ -229,6 +230,7 @@ class GimpSession(unittest.TestCase):
                 self.assertEqual(facts["offsets"], [x, y])
                 self.assertEqual(facts["colormap"], [48, list(p.palette)])
                 self.assertEqual(facts["comment"], p.comment)
+                self.assertEqual(facts["filename"], str(p.path))
                 self.assertEqual(pi_pictures.rgb_of(self.out(p, "png")), ((p.width, p.height), p.rgb()))
 
     def test_the_aspect_is_the_resolution(self):

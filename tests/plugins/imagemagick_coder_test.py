@@ -36,6 +36,14 @@ class Reading(TemporaryFolder):
                 x, y = p.position or (0, 0)
                 self.assertEqual(facts.stdout, f"PI|PseudoClass sRGB |+{x}|+{y}|{p.comment}")
 
+    def test_the_aspect_is_the_resolution(self):
+        oblong = self.folder / "oblong.pi"
+        png = self.folder / "storm.png"
+        run([pi_pictures.PI2PNG, "-q", "-o", png, pi_pictures.FIXTURES / "storm_320x200_fs.pi"])
+        made = run([os.environ.get("ORV_PI_WRITE", "pi-write"), "--aspect=1,2", png, oblong])
+        self.assertEqual(made.returncode, 0, made.stderr)
+        self.assertEqual(run(["identify", "-format", "%x|%y|%U", oblong]).stdout, "72|144|PixelsPerInch")
+
     def test_convert_to_png_gives_pi2png_s_pixels(self):
         for p in self.every_picture():
             with self.subTest(p.name):
