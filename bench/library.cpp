@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench_pictures.h"
+#include "display/line_output.h"
 #include "pi/work_area.h"
 #include "pi_writer/pi_writer.h"
 #include "platform/machine.h"
@@ -54,7 +55,7 @@ void BM_ViewerLoad(benchmark::State& state, const std::string& path) {
   platform::Machine pc;
   pc.SetVideoMode(platform::mode::kGraphics640x480);
   for (auto _ : state) {
-    if (pi::LoadImage(pc, path, 0, pc.memory.Paragraphs(), 0, 0, 100, pi::load_flag::kDefault) != 0)
+    if (pi::LoadImage(pc, display::kScreenOutput, path, 0, pc.memory.Paragraphs(), 0, 0, 100, pi::load_flag::kDefault) != 0)
       state.SkipWithError("the load failed");
   }
   const pi::WorkArea wa(pc, 0, pc.memory.Paragraphs());

@@ -1,12 +1,9 @@
 # The plug-ins' Debian packages, one per program (included by dist/package.cmake): each holds its
 # plug-in where its program looks, the copyright, the changelog and its lintian overrides, and
 # depends on liborvale-pi0 of the same build, whose decoder and encoder it uses.
-set(ORV_DEB_VERSION "${PROJECT_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE}")
+# (dpkg-shlibdeps finds the library in the build, as for orvale, and the dependency on it is
+# written out.)
 set(ORV_PLUGIN_PACKAGES)
-# dpkg-shlibdeps is shown the library of this build (its package is not installed while the
-# packages are made); the dependency on liborvale-pi0 is written out below.
-get_target_property(ORV_PI_LIBRARY_DIR orvale_pi LIBRARY_OUTPUT_DIRECTORY)
-list(APPEND CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS "${ORV_PI_LIBRARY_DIR}")
 
 # One package: its install component, name, description and what it needs besides the shared
 # libraries that dpkg-shlibdeps finds.

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# The Debian package, end to end, on this machine (CI runs it as root on a clean Debian machine,
-# after the test command): builds it (scripts/package.sh), checks it with lintian, installs it
-# with apt-get, checks every installed piece as a user and the desktop meet it, runs the
-# thumbnailer in the sandbox that GNOME's file manager uses, removes the package again and
-# checks that none of its files is left.
+# The Debian packages, end to end, on this machine (CI runs it as root on a clean Debian machine,
+# after the test command): builds them (scripts/package.sh: orvale, liborvale-pi0 and
+# liborvale-pi-dev), checks each with lintian, installs them with apt-get, checks every installed
+# piece as a user, a programmer and the desktop meet it, runs the thumbnailer in the sandbox that
+# GNOME's file manager uses, removes the packages again and checks that none of their files is
+# left.
 #
 # What it changes while it runs: the package orvale is installed (with whatever packages
 # apt-get pulls in for it: normally none, since the build needs the same libraries), and dpkg's
@@ -11,9 +12,9 @@
 # cache and man-db's index. On every way out it purges orvale and the packages it pulled in,
 # and the triggers rebuild those caches without our entries; the test then checks that the
 # MIME type and the files are gone. Its own files live in a temporary folder that is removed.
-# It refuses to run when orvale or a plug-in's package is installed already, so as not to take
-# away a user's copy. The plug-ins' packages are installed with liborvale-pi0, checked once each
-# from the installed files (tests/support/plugin_packages.sh) and removed again.
+# The plug-ins' packages are installed after them, checked once each from the installed files
+# (tests/support/plugin_packages.sh) and removed again. It refuses to run when one of the
+# packages is installed already, so as not to take away a user's copy.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 here=$PWD
@@ -25,7 +26,8 @@ as_root=()
 [ "$(id -u)" -eq 0 ] || as_root=(sudo)
 export DEBIAN_FRONTEND=noninteractive
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
-for name in orvale gimp-plugin-orvale-pi imagemagick-6-coder-orvale-pi python3-orvale-pi; do
+names=(orvale liborvale-pi0 liborvale-pi-dev)
+for name in "${names[@]}" "${plugin_package_names[@]}"; do
   if installed "$name"; then
     echo "package-test: $name is installed on this machine already; remove it first (apt-get remove $name)" >&2
     exit 1
@@ -41,8 +43,8 @@ fail() {
 step() { echo "== $*"; }
 
 cleanup() {
-  if [ -f "$work/packages-before" ] && installed orvale; then
-    step "cleaning up: purging orvale and what it pulled in"
+  if [ -f "$work/packages-before" ] && { installed orvale || installed liborvale-pi0 || installed liborvale-pi-dev; }; then
+    step "cleaning up: purging the packages and what they pulled in"
     "${as_root[@]}" dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' | awk '$1 == "ii" { print $2 }' | sort >"$work/packages-now"
     mapfile -t added < <(comm -13 "$work/packages-before" "$work/packages-now")
     timeout 300 "${as_root[@]}" apt-get purge -y -qq "${added[@]}" >/dev/null || true
@@ -51,23 +53,48 @@ cleanup() {
 }
 trap cleanup EXIT
 
-step "building the package"
-mapfile -t debs < <(timeout 1200 scripts/package.sh)
-deb=${debs[-1]:-}
-[ -f "$deb" ] || { echo "package-test: scripts/package.sh made no package" >&2; exit 1; }
-printf '%s\n' "${debs[@]}"
+step "building the packages"
+mapfile -t built < <(timeout 1200 scripts/package.sh)
+printf '%s\n' "${built[@]}"
+built_package() { printf '%s\n' "${built[@]}" | grep "/$1_" || true; }
+lib_deb=$(built_package liborvale-pi0) dev_deb=$(built_package liborvale-pi-dev) deb=$(built_package orvale)
+debs=("$lib_deb" "$dev_deb" "$deb")
+[ -f "${debs[0]}" ] && [ -f "${debs[1]}" ] && [ -f "${debs[2]}" ] ||
+  { echo "package-test: scripts/package.sh did not make the three packages" >&2; exit 1; }
+plugin_debs=()
+for name in "${plugin_package_names[@]}"; do
+  package=$(built_package "$name")
+  [ -f "$package" ] && plugin_debs+=("$package") || fail "scripts/package.sh made no package $name"
+done
 version=$(dpkg-deb -f "$deb" Version)
 project_version=$(sed -n 's/^project(orvale VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 [ "${version%-*}" = "$project_version" ] || fail "the package's version $version is not the build's $project_version"
 [ "$(dpkg-parsechangelog -l dist/changelog -S Version)" = "$version" ] ||
   fail "dist/changelog's latest entry is not version $version"
-[ "$(basename "$deb")" = "orvale_${version}_amd64.deb" ] || fail "the package is named $(basename "$deb")"
+for name in "${names[@]}"; do
+  package=$(printf '%s\n' "${debs[@]}" | grep "/${name}_")
+  [ "$(basename "$package")" = "${name}_${version}_amd64.deb" ] || fail "the package of $name is named $(basename "$package")"
+  [ "$(dpkg-deb -f "$package" Version)" = "$version" ] || fail "$name's version is not $version"
+done
 dpkg-deb -f "$deb" Depends | grep -q 'libsdl2-2.0-0' || fail "the dependencies do not name SDL2's library"
+dpkg-deb -f "$deb" Depends | grep -qF "liborvale-pi0 (= $version)" || fail "orvale does not depend on liborvale-pi0 $version"
+dpkg-deb -f "$dev_deb" Depends | grep -qF "liborvale-pi0 (= $version)" || fail "liborvale-pi-dev does not depend on liborvale-pi0 $version"
+dpkg-deb -f "$lib_deb" Depends | grep -q 'libstdc++6' || fail "liborvale-pi0's dependencies do not name the C++ library"
+for package in "${plugin_debs[@]}"; do
+  [ "$(dpkg-deb -f "$package" Version)" = "$version" ] || fail "$(basename "$package")'s version is not $version"
+  dpkg-deb -f "$package" Depends | grep -qF "liborvale-pi0 (= $version)" ||
+    fail "$(basename "$package") does not depend on liborvale-pi0 $version"
+done
+# The library's control files: its symbols under ORVALE_PI_0, its shlibs, the ldconfig trigger
+# and no maintainer script.
+dpkg-deb --ctrl-tarfile "$lib_deb" | tar -t | sed 's|^\./||' | grep -v '^$' | sort >"$work/lib-control"
+[ "$(cat "$work/lib-control")" = "$(printf '%s\n' control md5sums shlibs symbols triggers)" ] ||
+  fail "liborvale-pi0's control files are: $(tr '\n' ' ' <"$work/lib-control")"
 
 step "lintian"
 # Errors and warnings fail the test; a tag that cannot be fixed is overridden, with the reason,
 # in dist/lintian-overrides, and lintian shows it as O:.
-for package in "${debs[@]}"; do
+for package in "${debs[@]}" "${plugin_debs[@]}"; do
   timeout 600 lintian --info --show-overrides "$package" 2>&1 | grep -v -e '^N:' -e 'running with root privileges' || true
   status=0
   timeout 600 lintian --fail-on error,warning "$package" >/dev/null 2>&1 || status=$?
@@ -76,11 +103,14 @@ done
 
 step "installing with apt-get"
 dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' | awk '$1 == "ii" { print $2 }' | sort >"$work/packages-before"
-cp "$deb" "$work/"
-timeout 600 "${as_root[@]}" apt-get install -y -qq "$work/$(basename "$deb")" >"$work/apt-install" 2>&1 ||
-  { cat "$work/apt-install" >&2; exit 1; }
-installed orvale || { echo "package-test: orvale is not installed after apt-get" >&2; exit 1; }
-dpkg-deb --fsys-tarfile "$deb" | tar -t | sed 's|^\./|/|' | grep -v '/$' | sort >"$work/package-files"
+cp "${debs[@]}" "$work/"
+timeout 600 "${as_root[@]}" apt-get install -y -qq "$work/$(basename "$lib_deb")" "$work/$(basename "$dev_deb")" \
+  "$work/$(basename "$deb")" >"$work/apt-install" 2>&1 || { cat "$work/apt-install" >&2; exit 1; }
+for name in "${names[@]}"; do
+  installed "$name" || { echo "package-test: $name is not installed after apt-get" >&2; exit 1; }
+done
+for package in "${debs[@]}"; do dpkg-deb --fsys-tarfile "$package" | tar -t | sed 's|^\./|/|' | grep -v '/$'; done |
+  sort >"$work/package-files"
 
 step "checking what is installed"
 [ "$(command -v orv)" = /usr/bin/orv ] || fail "orv is not /usr/bin/orv but '$(command -v orv)'"
@@ -135,6 +165,32 @@ done
 grep -q '<svg ' /usr/share/icons/hicolor/scalable/apps/orvale.svg || fail "no scalable icon"
 if [ -f /usr/share/icons/hicolor/icon-theme.cache ]; then
   grep -qa orvale /usr/share/icons/hicolor/icon-theme.cache || fail "the hicolor icon cache does not hold orvale"
+fi
+
+step "the library as a programmer meets it"
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+library=/usr/lib/$multiarch/liborvale-pi.so.0
+[ -f "$library" ] || fail "no $library"
+ldconfig -p | grep -q "liborvale-pi.so.0 .*$library" || fail "ldconfig does not know $library"
+ldd /usr/bin/pi2png | grep -q "liborvale-pi.so.0 => $library" || fail "pi2png does not use $library"
+ldd /usr/bin/pi-write | grep -q "liborvale-pi.so.0 => $library" || fail "pi-write does not use $library"
+strays=$(nm -D --defined-only "$library" | awk '{print $3}' | grep -Ev '^(ORVALE_PI_0|pi_[a-z0-9_]+@@ORVALE_PI_0)$' || true)
+[ -z "$strays" ] || fail "the library exports more than pi_*@@ORVALE_PI_0: $strays"
+[ "$(pkg-config --modversion orvale-pi)" = "$project_version" ] || fail "pkg-config --modversion orvale-pi: '$(pkg-config --modversion orvale-pi 2>&1)'"
+[ "$(man -w 3 orvale-pi 2>/dev/null)" = /usr/share/man/man3/orvale-pi.3.gz ] || excluded /usr/share/man ||
+  fail "man -w 3 orvale-pi: '$(man -w 3 orvale-pi 2>&1)'"
+# The manual page's example, built as the page says and run on a third-party picture.
+zcat /usr/share/man/man3/orvale-pi.3.gz 2>/dev/null | sed -n '/^\.SH EXAMPLES/,/^\.SH SEE ALSO/p' |
+  awk '/^\.EX/ { n++; next } /^\.EE/ { if (n == 1) exit } n == 1' |
+  sed -e 's/\\e/\\/g' -e 's/\\-/-/g' -e 's/^\\&//' >"$work/pi2pgm.c"
+if excluded /usr/share/man; then
+  echo "SKIP: the manual page's example: this machine's dpkg leaves manual pages out"
+elif cc -std=c99 -Wall -Wextra -pedantic -Werror -o "$work/pi2pgm" "$work/pi2pgm.c" $(pkg-config --cflags --libs orvale-pi); then
+  fixture=tests/fixtures/third_party/storm_320x200_fs
+  "$work/pi2pgm" "$fixture.pi" "$work/storm.pgm" && cmp -s "$work/storm.pgm" "$fixture.pgm" ||
+    fail "the manual page's example did not write the fixture's PGM"
+else
+  fail "the manual page's example does not build against the installed library"
 fi
 
 step "the thumbnailer in GNOME's sandbox"
@@ -215,42 +271,34 @@ timeout 180 scripts/file-manager-shot.sh "${ORV_FILE_MANAGER_SHOT:-build/file-ma
   fail "scripts/file-manager-shot.sh failed"
 
 step "the plug-ins' packages"
-mapfile -t plugin_debs < <(plugin_packages "${debs[@]}")
-library_debs=()
-for package in "${debs[@]}"; do
-  case "$(basename "$package")" in liborvale-pi0_*) library_debs+=("$package") ;; esac
+copies=()
+for package in "${plugin_debs[@]}"; do
+  cp "$package" "$work/"
+  copies+=("$work/$(basename "$package")")
 done
-[ ${#plugin_debs[@]} -eq 3 ] || fail "package.sh made ${#plugin_debs[@]} of the 3 plug-ins' packages"
-if [ ${#library_debs[@]} -ne 1 ]; then
-  fail "package.sh made no liborvale-pi0 package: the plug-ins' packages cannot be installed"
-else
-  copies=()
-  for package in "${library_debs[@]}" "${plugin_debs[@]}"; do
-    cp "$package" "$work/"
-    copies+=("$work/$(basename "$package")")
-  done
-  timeout 600 "${as_root[@]}" apt-get install -y -qq "${copies[@]}" >"$work/apt-install-plugins" 2>&1 || fail "apt-get install of the plug-ins' packages: $(tail -n 3 "$work/apt-install-plugins")"
-  for package in "${plugin_debs[@]}"; do
-    dpkg-deb --fsys-tarfile "$package" | tar -t | sed 's|^\./|/|' | grep -v '/$'
-  done | sort >"$work/plugin-files"
-  mkdir -p "$work/plugins"
-  check_installed_gimp_plugin "$here/samples/sakura.pi" "$work/plugins"
-  check_installed_magick_coder "$here/samples/sakura.pi" "$work/plugins"
-  check_installed_python_module "$here/samples/sakura.pi" "$work/plugins"
-  mapfile -t plugin_names < <(for package in "${plugin_debs[@]}"; do dpkg-deb -f "$package" Package; done)
-  timeout 300 "${as_root[@]}" apt-get remove -y -qq "${plugin_names[@]}" >/dev/null || fail "apt-get remove of the plug-ins' packages"
-  while read -r file; do
-    [ ! -e "$file" ] && [ ! -L "$file" ] || fail "$file is left after apt-get remove ${plugin_names[*]}"
-  done <"$work/plugin-files"
-  env -u MAGICK_CODER_MODULE_PATH identify "$here/samples/sakura.pi" >/dev/null 2>&1 && fail "identify still reads Pi after the removal"
-fi
-
-step "removing the package"
-timeout 300 "${as_root[@]}" apt-get remove -y -qq orvale >/dev/null
+timeout 600 "${as_root[@]}" apt-get install -y -qq "${copies[@]}" >"$work/apt-install-plugins" 2>&1 ||
+  fail "apt-get install of the plug-ins' packages: $(tail -n 3 "$work/apt-install-plugins")"
+for package in "${plugin_debs[@]}"; do dpkg-deb --fsys-tarfile "$package" | tar -t | sed 's|^\./|/|' | grep -v '/$'; done |
+  sort >"$work/plugin-files"
+mkdir -p "$work/plugins"
+check_installed_gimp_plugin "$here/samples/sakura.pi" "$work/plugins"
+check_installed_magick_coder "$here/samples/sakura.pi" "$work/plugins"
+check_installed_python_module "$here/samples/sakura.pi" "$work/plugins"
+timeout 300 "${as_root[@]}" apt-get remove -y -qq "${plugin_package_names[@]}" >/dev/null ||
+  fail "apt-get remove ${plugin_package_names[*]}: status $?"
 while read -r file; do
-  [ ! -e "$file" ] && [ ! -L "$file" ] || fail "$file is left after apt-get remove orvale"
+  [ ! -e "$file" ] && [ ! -L "$file" ] || fail "$file is left after apt-get remove ${plugin_package_names[*]}"
+done <"$work/plugin-files"
+for name in "${plugin_package_names[@]}"; do [ ! -d "/usr/share/doc/$name" ] || fail "/usr/share/doc/$name is left"; done
+! env -u MAGICK_CODER_MODULE_PATH identify "$here/samples/sakura.pi" >/dev/null 2>&1 ||
+  fail "ImageMagick still reads Pi pictures after the removal"
+
+step "removing the packages"
+timeout 300 "${as_root[@]}" apt-get remove -y -qq "${names[@]}" >/dev/null
+while read -r file; do
+  [ ! -e "$file" ] && [ ! -L "$file" ] || fail "$file is left after apt-get remove ${names[*]}"
 done <"$work/package-files"
-[ ! -d /usr/share/doc/orvale ] || fail "/usr/share/doc/orvale is left"
+for name in "${names[@]}"; do [ ! -d "/usr/share/doc/$name" ] || fail "/usr/share/doc/$name is left"; done
 type=$(gio info -a standard::content-type "$work/files/x.pi" | sed -n 's/.*standard::content-type: //p')
 [ "$type" != image/x-pi ] || fail "the MIME type image/x-pi is still known after the removal"
 ! grep -q 'orvale\.desktop' /usr/share/applications/mimeinfo.cache || fail "the desktop's MIME cache still names orvale.desktop"
@@ -261,8 +309,10 @@ mapfile -t added < <(comm -13 "$work/packages-before" "$work/packages-now")
 # orvale has no configuration files, so the removal leaves dpkg nothing to purge of it.
 [ ${#added[@]} -eq 0 ] || timeout 300 "${as_root[@]}" apt-get purge -y -qq "${added[@]}" >/dev/null || cleanup_status=$?
 [ $cleanup_status -eq 0 ] || fail "apt-get purge: status $cleanup_status"
-left=$(dpkg-query -W -f='${Status}' orvale 2>/dev/null || true)
-case "$left" in "" | *not-installed) ;; *) fail "dpkg still has orvale: $left" ;; esac
+for name in "${names[@]}"; do
+  left=$(dpkg-query -W -f='${Status}' "$name" 2>/dev/null || true)
+  case "$left" in "" | *not-installed) ;; *) fail "dpkg still has $name: $left" ;; esac
+done
 
 [ $failures -eq 0 ] || { echo "package-test: $failures checks failed" >&2; exit 1; }
 echo "package-test: all checks passed"

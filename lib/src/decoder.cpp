@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "load_status.h"
 #include "pi/input_buffer.h"
 #include "pi/row_sink.h"
 #include "pi/work_area.h"
@@ -29,6 +30,7 @@ void CopyPalette(const u8* stored, pi_info& info) {
   for (int i = 0; i < layout::kPaletteBytes; ++i) {
     const u8 b = stored[i];
     info.palette[i / kComponents][i % kComponents] = four_bit ? static_cast<u8>(b | b >> 4) : b;
+    info.stored_palette[i / kComponents][i % kComponents] = b;
   }
 }
 
@@ -80,19 +82,6 @@ class ToCaller final : public pi::RowConsumer {
   bool stopped_ = false;
 };
 
-pi_status Refused(i16 result, const pi::HeaderFacts& facts) {
-  switch (result) {
-    case pi::result::kNot16Colours:
-      return PI_NOT_16_COLOURS;
-    case pi::result::kOutsideLimits: {
-      const bool outside = facts.width < PI_MIN_WIDTH || facts.width > PI_MAX_WIDTH || facts.height < PI_MIN_HEIGHT;
-      return facts.has_size && outside ? PI_TOO_LARGE : PI_BAD_HEADER;
-    }
-    default:
-      return PI_BAD_HEADER;
-  }
-}
-
 }  // namespace
 
 Decoder::Decoder() : pc_(kWorkParagraphs) { pc_.mirror.SetEncoding(platform::MirrorEncoding::kOff); }
@@ -108,7 +97,7 @@ pi_status Decoder::Run(const void* data, std::size_t size, pi_info& info, const 
   if (result == pi::result::kNotPi) return PI_NOT_PI;
   if (result != pi::result::kOk) {
     FillFacts(facts, bytes, info);
-    return Refused(result, facts);
+    return StatusOfRefusal(result, facts);
   }
   if (caller.Narrow()) return PI_BAD_ARGUMENT;
   if (caller.Stopped()) return PI_STOPPED;

@@ -1,16 +1,9 @@
 # The plug-ins' Debian packages as scripts/package-test.sh checks them once installed: one check
 # of each from the installed files alone (no build tree, no PYTHONPATH, no module path), with
-# whatever it writes in a folder of its own. Needs fail() and a SAMPLE of the samples.
+# whatever it writes in a folder of its own. Needs fail(); SAMPLE is samples/sakura.pi.
 
-# The packages among package.sh's output, by name.
-plugin_packages() {  # DEB...
-  local deb
-  for deb in "$@"; do
-    case "$(basename "$deb")" in
-      gimp-plugin-orvale-pi_* | imagemagick-6-coder-orvale-pi_* | python3-orvale-pi_*) echo "$deb" ;;
-    esac
-  done
-}
+# The packages, as scripts/package.sh makes them.
+plugin_package_names=(gimp-plugin-orvale-pi imagemagick-6-coder-orvale-pi python3-orvale-pi)
 
 # GIMP finds file-pi among its own plug-ins: a batch session with a fresh profile loads a Pi.
 check_installed_gimp_plugin() {  # SAMPLE FOLDER
