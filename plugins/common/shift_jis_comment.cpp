@@ -1,6 +1,7 @@
 #include "common/shift_jis_comment.h"
 
 #include <iconv.h>
+#include <orvale/pi.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -132,6 +133,9 @@ std::variant<CommentBytes, CommentProblem> ShiftJisComment(std::string_view utf8
     }
   }
   if (!unmappable.empty()) return Unmappable(unmappable);
+  if (out.sjis.size() > PI_MAX_COMMENT_SIZE)
+    return CommentProblem{"the comment is " + std::to_string(out.sjis.size()) +
+                          " bytes in Shift-JIS; a Pi comment holds at most " + std::to_string(PI_MAX_COMMENT_SIZE)};
   return out;
 }
 

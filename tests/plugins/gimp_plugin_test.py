@@ -140,6 +140,8 @@ class GimpSession(unittest.TestCase):
         env = dict(os.environ, GIMP2_DIRECTORY=str(profile), HOME=str(home), XDG_CACHE_HOME=str(home / "cache"),
                    XDG_CONFIG_HOME=str(home / "config"), XDG_DATA_HOME=str(home / "data"))
         env.pop("DISPLAY", None)
+        # GIMP itself is not sanitized: a sanitized build's file-pi carries its own runtime.
+        env.pop("LD_PRELOAD", None)
         arguments = ["gimp", "-i", "-d", "-f", "--batch-interpreter=plug-in-script-fu-eval"]
         for command in commands:
             arguments += ["-b", command]
@@ -200,6 +202,10 @@ class GimpSession(unittest.TestCase):
                         f"(gimp-image-attach-parasite image (list \"gimp-comment\" 1 \"café ☃\")) "
                         f"(file-pi-save RUN-NONINTERACTIVE image (car (gimp-image-get-active-layer image)) "
                         f"{scheme_string(f / 'comment.pi')} \"c\"))"),
+            ("long comment", f"(let* ((image (car (file-pi-load RUN-NONINTERACTIVE {aurora} \"a\")))) "
+                             f"(gimp-image-attach-parasite image (list \"gimp-comment\" 1 (make-string 28717 (string-ref \"あ\" 0)))) "
+                             f"(file-pi-save RUN-NONINTERACTIVE image (car (gimp-image-get-active-layer image)) "
+                             f"{scheme_string(f / 'long.pi')} \"c\"))"),
         ] + [(d.name, f"(file-pi-load RUN-NONINTERACTIVE {scheme_string(cls.damaged_path(d))} \"d\")")
              for d in cls.damaged() if d.at_open or d.data == pi_pictures.BOMB]
 
@@ -269,12 +275,13 @@ class GimpSession(unittest.TestCase):
             "255 colours": "at most 16 colours and this image uses",
             "RGB": "exported from an indexed image",
             "comment": "é (U+00E9), ☃ (U+2603)",
+            "long comment": "57434 bytes in Shift-JIS; a Pi comment holds at most 57432",
         }
         words.update({d.name: status_text(d.status) for d in self.damaged()})
         for name, _ in self.refusals():
             with self.subTest(name):
                 self.assertIn(words[name], self.session.stderr)
-        for written in ["photo255.pi", "rgb.pi", "comment.pi"]:
+        for written in ["photo255.pi", "rgb.pi", "comment.pi", "long.pi"]:
             self.assertFalse((self.folder / written).exists(), written)
 
 

@@ -122,12 +122,18 @@ class Writing(TemporaryFolder):
         self.assertIn("桜\r\n二行目".encode("cp932") + b"\x1a", out.read_bytes())
         self.assertEqual(want.indices, pi_pictures.from_pi2png(sample, self.folder).indices)
 
-    def test_a_comment_without_shift_jis_is_refused_by_name(self):
-        out = self.folder / "out.pi"
-        result = run(["convert", pi_pictures.SOURCE / "samples/sakura.pi", "-set", "comment", "café ☃", out])
-        self.assertNotEqual(result.returncode, 0)
-        self.assertIn("é (U+00E9), ☃ (U+2603)", result.stderr)
-        self.assertFalse(out.exists())
+    def test_a_comment_that_cannot_be_written_is_refused(self):
+        rows = [
+            {"comment": "café ☃", "words": "é (U+00E9), ☃ (U+2603)"},
+            {"comment": "あ" * 28717, "words": "57434 bytes in Shift-JIS; a Pi comment holds at most 57432"},
+        ]
+        for row in rows:
+            with self.subTest(row["words"]):
+                out = self.folder / "out.pi"
+                result = run(["convert", pi_pictures.SOURCE / "samples/sakura.pi", "-set", "comment", row["comment"], out])
+                self.assertNotEqual(result.returncode, 0)
+                self.assertIn(row["words"], result.stderr)
+                self.assertFalse(out.exists())
 
 
 class DamagedFiles(TemporaryFolder):

@@ -1,5 +1,7 @@
 """orvale_pi in Debian's Pillow, from the build tree (PYTHONPATH, LD_LIBRARY_PATH)."""
 
+import ctypes
+import os
 import sys
 import unittest
 from pathlib import Path
@@ -107,6 +109,8 @@ class Saving(TemporaryFolder):
             {"what": "17 colours", "image": many, "options": {}, "words": "at most 16 colours"},
             {"what": "a comment without Shift-JIS", "image": sakura, "options": {"comment": "café ☃"},
              "words": "é (U+00E9), ☃ (U+2603)"},
+            {"what": "a comment too long", "image": sakura, "options": {"comment": "あ" * 28717},
+             "words": "57434 bytes in Shift-JIS; a Pi comment holds at most 57432"},
             {"what": "a comment with the end byte", "image": sakura, "options": {"comment": "a\x1ab"}, "words": "1Ah"},
             {"what": "a position too far", "image": sakura, "options": {"position": (70000, 0)}, "words": "0..65535"},
             {"what": "an aspect too large", "image": sakura, "options": {"aspect": (1, 256)}, "words": "0..255"},
@@ -151,6 +155,15 @@ class DamagedFiles(TemporaryFolder):
                 path.write_bytes(data)
                 with self.assertRaises(UnidentifiedImageError):
                     Image.open(path)
+
+
+class Layout(unittest.TestCase):
+    def test_the_ctypes_pi_info_is_the_header_s(self):
+        said = pi_pictures.run([os.environ["ORV_PI_INFO_LAYOUT"]]).stdout.split("\n")
+        layout = dict((name, int(at)) for name, at in (line.split() for line in said if line))
+        size = layout.pop("size")
+        ours = {name: getattr(orvale_pi._Info, name).offset for name, _ in orvale_pi._Info._fields_}
+        self.assertEqual((ours, ctypes.sizeof(orvale_pi._Info)), (layout, size))
 
 
 class Registration(unittest.TestCase):

@@ -41,6 +41,8 @@ _COMMENT_END_WITHIN = 1024
 # The header lies within the decoder's first fill of the file, which is at most 64 KB.
 _HEADER_BYTES = 65536
 _POSITION_MAX = 0xFFFF
+# PI_MAX_COMMENT_SIZE: the longest comment whose header still lies in a decoder's first read.
+_COMMENT_MAX = 57432
 _ASPECT_MAX = 0xFF
 
 _PI_OK = 0
@@ -48,6 +50,7 @@ _PI_TRUNCATED = 1
 
 
 class _Info(ctypes.Structure):
+    # pi_info of orvale/pi.h, field by field (its test holds the two against each other).
     _fields_ = [
         ("width", ctypes.c_uint32),
         ("height", ctypes.c_uint32),
@@ -60,6 +63,7 @@ class _Info(ctypes.Structure):
         ("comment", ctypes.POINTER(ctypes.c_uint8)),
         ("comment_size", ctypes.c_size_t),
         ("rows_complete", ctypes.c_uint32),
+        ("stored_palette", (ctypes.c_uint8 * 3) * _COLOURS),
     ]
 
 
@@ -179,6 +183,8 @@ def _comment_bytes(comment):
         sjis = text.encode("cp932")
     if b"\x1a" in sjis or b"\x00" in sjis:
         raise ValueError("the comment holds the byte 1Ah or 00h, which a Pi header cannot")
+    if len(sjis) > _COMMENT_MAX:
+        raise ValueError(f"the comment is {len(sjis)} bytes in Shift-JIS; a Pi comment holds at most {_COMMENT_MAX}")
     return sjis
 
 
