@@ -141,7 +141,7 @@ Result<gint32> Load(const char* filename) {
 struct Picture {
   pi_info info{};
   std::vector<guint8> pixels;
-  std::string comment;  // Shift-JIS, pointed to by info
+  std::string comment;  // Shift-JIS; info points to it only once the picture stays where it is
 };
 
 // The drawable's colour numbers: one byte a pixel, alpha (if any) left behind.
@@ -197,8 +197,6 @@ std::optional<Failure> CommentOf(gint32 image, Picture& picture) {
     return Failure{message + "; change the comment (Image ▸ Image Properties ▸ Comment) and export again"};
   }
   picture.comment = std::move(std::get<orv::plugins::CommentBytes>(converted).sjis);
-  picture.info.comment = reinterpret_cast<const uint8_t*>(picture.comment.data());
-  picture.info.comment_size = picture.comment.size();
   return std::nullopt;
 }
 
@@ -248,6 +246,9 @@ std::optional<Failure> Save(const char* filename, gint32 image, gint32 drawable)
   auto picture = PictureOf(image, drawable);
   if (auto* failure = std::get_if<Failure>(&picture)) return *failure;
   Picture& p = std::get<Picture>(picture);
+  // Here, not where the picture was made: a short comment lives inside the string, which moved.
+  p.info.comment = reinterpret_cast<const uint8_t*>(p.comment.data());
+  p.info.comment_size = p.comment.size();
   std::string file;
   const pi_status status = pi_encode(p.pixels.data(), p.info.width, &p.info, AppendBytes, &file);
   if (status != PI_OK) return StatusFailure(filename, status);
