@@ -33,17 +33,17 @@ endfunction()
 
 if(TARGET file-pi)
   orv_plugin_package(gimp gimp-plugin-orvale-pi "Pi pictures in GIMP: open and export 16-colour Pi files"
-    " GIMP 2.10's file plug-in for the Japanese 16-colour Pi format, through\n liborvale-pi: Open shows a Pi picture as an indexed image of its 16\n colours, its comment as the image's comment, its position as the layer's\n offsets and its aspect as the resolution; Export As writes an indexed\n image of at most 16 colours as a Pi file."
+    "GIMP 2.10's file plug-in for the Japanese 16-colour Pi format, through\nliborvale-pi: Open shows a Pi picture as an indexed image of its 16\ncolours, its comment as the image's comment, its position as the layer's\noffsets and its aspect as the resolution; Export As writes an indexed\nimage of at most 16 colours as a Pi file."
     "gimp (>= 2.10)")
 endif()
 if(TARGET orv_magick_pi)
   orv_plugin_package(imagemagick imagemagick-6-coder-orvale-pi "Pi pictures in ImageMagick: the PI coder"
-    " ImageMagick 6's coder for the Japanese 16-colour Pi format, through\n liborvale-pi: identify, convert, mogrify and every program built on\n MagickCore read x.pi (or PI:file) as a 16-colour picture with its comment\n and position, and write pictures of at most 16 colours as Pi files."
+    "ImageMagick 6's coder for the Japanese 16-colour Pi format, through\nliborvale-pi: identify, convert, mogrify and every program built on\nMagickCore read x.pi (or PI:file) as a 16-colour picture with its comment\nand position, and write pictures of at most 16 colours as Pi files."
     "")
 endif()
 if(ORV_PLUGIN_PYTHON)
   orv_plugin_package(python python3-orvale-pi "Pi pictures in Python's Pillow: the orvale_pi module"
-    " The Python 3 package orvale_pi: importing it lets Pillow open Japanese\n 16-colour Pi pictures as mode P images (with their comment, position and\n aspect in info) and save mode P images of at most 16 colours as Pi files,\n through liborvale-pi."
+    "The Python 3 package orvale_pi: importing it lets Pillow open Japanese\n16-colour Pi pictures as mode P images (with their comment, position and\naspect in info) and save mode P images of at most 16 colours as Pi files,\nthrough liborvale-pi."
     "python3:any, python3-pil")
   # Pure Python over the library through ctypes: one package for every architecture.
   set(CPACK_DEBIAN_PYTHON_PACKAGE_ARCHITECTURE all)
