@@ -2,7 +2,8 @@
 # the "program" and "debian" install components (not "manual": the packages have their manual
 # pages compressed); liborvale-pi0, the shared library ("library", "library_debian"); and
 # liborvale-pi-dev, what a program is built against it with ("development",
-# "development_debian"). Their dependencies are found by dpkg-shlibdeps, the library's own
+# "development_debian"); and one package for each plug-in, its install component alone
+# (dist/plugin_packages.cmake). Their dependencies are found by dpkg-shlibdeps, the library's own
 # besides, and their version is the project's.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME orvale)
@@ -81,5 +82,8 @@ The package also holds pi2png, which converts Pi pictures to PNG files and
 makes the thumbnails that file managers show, pi-write, which writes Pi
 pictures from palette PNGs, the MIME type image/x-pi and a menu entry that
 opens Pi pictures from the desktop.")
+
+include("${CMAKE_CURRENT_LIST_DIR}/plugin_packages.cmake")
+list(APPEND CPACK_COMPONENTS_ALL ${ORV_PLUGIN_PACKAGES})
 
 include(CPack)

@@ -12,7 +12,9 @@
 # cache and man-db's index. On every way out it purges orvale and the packages it pulled in,
 # and the triggers rebuild those caches without our entries; the test then checks that the
 # MIME type and the files are gone. Its own files live in a temporary folder that is removed.
-# It refuses to run when one of them is installed already, so as not to take away a user's copy.
+# The plug-ins' packages are installed after them, checked once each from the installed files
+# (tests/support/plugin_packages.sh) and removed again. It refuses to run when one of the
+# packages is installed already, so as not to take away a user's copy.
 # Before it starts, what the build and the file manager's step need is installed from Debian when
 # missing (scripts/setup.sh package-test: Thunar and tumbler among them), and stays.
 set -euo pipefail
@@ -20,13 +22,14 @@ cd "$(dirname "$0")/.."
 here=$PWD
 . tests/support/png_info.sh
 . tests/support/sandbox.sh
+. tests/support/plugin_packages.sh
 
 as_root=()
 [ "$(id -u)" -eq 0 ] || as_root=(sudo)
 export DEBIAN_FRONTEND=noninteractive
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 names=(orvale liborvale-pi0 liborvale-pi-dev)
-for name in "${names[@]}"; do
+for name in "${names[@]}" "${plugin_package_names[@]}"; do
   if installed "$name"; then
     echo "package-test: $name is installed on this machine already; remove it first (apt-get remove $name)" >&2
     exit 1
@@ -56,11 +59,18 @@ cleanup() {
 trap cleanup EXIT
 
 step "building the packages"
-mapfile -t debs < <(timeout 1200 scripts/package.sh | tail -n 3)
-[ ${#debs[@]} -eq 3 ] && [ -f "${debs[0]}" ] && [ -f "${debs[1]}" ] && [ -f "${debs[2]}" ] ||
+mapfile -t built < <(timeout 1200 scripts/package.sh)
+printf '%s\n' "${built[@]}"
+built_package() { printf '%s\n' "${built[@]}" | grep "/$1_" || true; }
+lib_deb=$(built_package liborvale-pi0) dev_deb=$(built_package liborvale-pi-dev) deb=$(built_package orvale)
+debs=("$lib_deb" "$dev_deb" "$deb")
+[ -f "${debs[0]}" ] && [ -f "${debs[1]}" ] && [ -f "${debs[2]}" ] ||
   { echo "package-test: scripts/package.sh did not make the three packages" >&2; exit 1; }
-lib_deb=${debs[0]} dev_deb=${debs[1]} deb=${debs[2]}
-printf '%s\n' "${debs[@]}"
+plugin_debs=()
+for name in "${plugin_package_names[@]}"; do
+  package=$(built_package "$name")
+  [ -f "$package" ] && plugin_debs+=("$package") || fail "scripts/package.sh made no package $name"
+done
 version=$(dpkg-deb -f "$deb" Version)
 project_version=$(sed -n 's/^project(orvale VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 [ "${version%-*}" = "$project_version" ] || fail "the package's version $version is not the build's $project_version"
@@ -75,6 +85,11 @@ dpkg-deb -f "$deb" Depends | grep -q 'libsdl2-2.0-0' || fail "the dependencies d
 dpkg-deb -f "$deb" Depends | grep -qF "liborvale-pi0 (= $version)" || fail "orvale does not depend on liborvale-pi0 $version"
 dpkg-deb -f "$dev_deb" Depends | grep -qF "liborvale-pi0 (= $version)" || fail "liborvale-pi-dev does not depend on liborvale-pi0 $version"
 dpkg-deb -f "$lib_deb" Depends | grep -q 'libstdc++6' || fail "liborvale-pi0's dependencies do not name the C++ library"
+for package in "${plugin_debs[@]}"; do
+  [ "$(dpkg-deb -f "$package" Version)" = "$version" ] || fail "$(basename "$package")'s version is not $version"
+  dpkg-deb -f "$package" Depends | grep -qF "liborvale-pi0 (= $version)" ||
+    fail "$(basename "$package") does not depend on liborvale-pi0 $version"
+done
 # The library's control files: its symbols under ORVALE_PI_0, its shlibs, the ldconfig trigger
 # and no maintainer script.
 dpkg-deb --ctrl-tarfile "$lib_deb" | tar -t | sed 's|^\./||' | grep -v '^$' | sort >"$work/lib-control"
@@ -84,7 +99,7 @@ dpkg-deb --ctrl-tarfile "$lib_deb" | tar -t | sed 's|^\./||' | grep -v '^$' | so
 step "lintian"
 # Errors and warnings fail the test; a tag that cannot be fixed is overridden, with the reason,
 # in dist/lintian-overrides, and lintian shows it as O:.
-for package in "${debs[@]}"; do
+for package in "${debs[@]}" "${plugin_debs[@]}"; do
   timeout 600 lintian --info --show-overrides "$package" 2>&1 | grep -v -e '^N:' -e 'running with root privileges' || true
   status=0
   timeout 600 lintian --fail-on error,warning "$package" >/dev/null 2>&1 || status=$?
@@ -181,9 +196,13 @@ step "the library as a programmer meets it"
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 library=/usr/lib/$multiarch/liborvale-pi.so.0
 [ -f "$library" ] || fail "no $library"
-ldconfig -p | grep -q "liborvale-pi.so.0 .*$library" || fail "ldconfig does not know $library"
-ldd /usr/bin/pi2png | grep -q "liborvale-pi.so.0 => $library" || fail "pi2png does not use $library"
-ldd /usr/bin/pi-write | grep -q "liborvale-pi.so.0 => $library" || fail "pi-write does not use $library"
+# On a merged /usr the loader may name /lib/… for /usr/lib/…: the same file, compared as one.
+same_library() { [ -n "$1" ] && [ "$(realpath -e "$1" 2>/dev/null)" = "$(realpath -e "$library")" ]; }
+same_library "$(ldconfig -p | awk '$1 == "liborvale-pi.so.0" {print $NF; exit}')" || fail "ldconfig does not know $library"
+for program in pi2png pi-write; do
+  same_library "$(ldd /usr/bin/$program | awk '$1 == "liborvale-pi.so.0" {print $3; exit}')" ||
+    fail "$program does not use $library"
+done
 strays=$(nm -D --defined-only "$library" | awk '{print $3}' | grep -Ev '^(ORVALE_PI_0|pi_[a-z0-9_]+@@ORVALE_PI_0)$' || true)
 [ -z "$strays" ] || fail "the library exports more than pi_*@@ORVALE_PI_0: $strays"
 [ "$(pkg-config --modversion orvale-pi)" = "$project_version" ] || fail "pkg-config --modversion orvale-pi: '$(pkg-config --modversion orvale-pi 2>&1)'"
@@ -285,6 +304,29 @@ fi
 step "the file manager"
 timeout 180 scripts/file-manager-shot.sh "${ORV_FILE_MANAGER_SHOT:-build/file-manager-shot.png}" ||
   fail "scripts/file-manager-shot.sh failed"
+
+step "the plug-ins' packages"
+copies=()
+for package in "${plugin_debs[@]}"; do
+  cp "$package" "$work/"
+  copies+=("$work/$(basename "$package")")
+done
+timeout 600 "${as_root[@]}" apt-get install -y -qq "${copies[@]}" >"$work/apt-install-plugins" 2>&1 ||
+  fail "apt-get install of the plug-ins' packages: $(tail -n 3 "$work/apt-install-plugins")"
+for package in "${plugin_debs[@]}"; do dpkg-deb --fsys-tarfile "$package" | tar -t | sed 's|^\./|/|' | grep -v '/$'; done |
+  sort >"$work/plugin-files"
+mkdir -p "$work/plugins"
+check_installed_gimp_plugin "$here/samples/sakura.pi" "$work/plugins"
+check_installed_magick_coder "$here/samples/sakura.pi" "$work/plugins"
+check_installed_python_module "$here/samples/sakura.pi" "$work/plugins"
+timeout 300 "${as_root[@]}" apt-get remove -y -qq "${plugin_package_names[@]}" >/dev/null ||
+  fail "apt-get remove ${plugin_package_names[*]}: status $?"
+while read -r file; do
+  [ ! -e "$file" ] && [ ! -L "$file" ] || fail "$file is left after apt-get remove ${plugin_package_names[*]}"
+done <"$work/plugin-files"
+for name in "${plugin_package_names[@]}"; do [ ! -d "/usr/share/doc/$name" ] || fail "/usr/share/doc/$name is left"; done
+! env -u MAGICK_CODER_MODULE_PATH identify "$here/samples/sakura.pi" >/dev/null 2>&1 ||
+  fail "ImageMagick still reads Pi pictures after the removal"
 
 step "removing the packages"
 timeout 300 "${as_root[@]}" apt-get remove -y -qq "${names[@]}" >/dev/null

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Builds the Debian packages build/liborvale-pi0_<version>_amd64.deb,
-# build/liborvale-pi-dev_<version>_amd64.deb and build/orvale_<version>_amd64.deb: the programs
-# and the library built afresh in build/package with Debian's compiler and hardening flags
-# (dpkg-buildflags), no tests and no benchmarks, then packed by CPack's DEB generator
-# (dist/package.cmake). Prints the packages' paths, orvale's last.
+# build/liborvale-pi-dev_<version>_amd64.deb, the plug-ins' packages (gimp-plugin-orvale-pi,
+# imagemagick-6-coder-orvale-pi, python3-orvale-pi) and build/orvale_<version>_amd64.deb: the
+# programs, the library and the plug-ins built afresh in build/package with Debian's compiler and
+# hardening flags (dpkg-buildflags), no tests and no benchmarks, then packed by CPack's DEB
+# generator (dist/package.cmake). Prints the packages' paths, one a line, orvale's last; the
+# build speaks on standard error.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -17,8 +19,8 @@ export CXXFLAGS LDFLAGS
 
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORV_WERROR=ON -DORV_TESTS=OFF -DORV_BENCH=OFF \
   -DORV_FUZZ=OFF -DORV_SANITIZE=OFF -DORV_LIBRARY_BESIDE=OFF -DCMAKE_INSTALL_LIBDIR="lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)" -DCMAKE_STRIP="$PWD/dist/debian-strip" >/dev/null
-cmake --build "$dir" -j"${ORV_JOBS:-$(nproc)}"
-names=(liborvale-pi0 liborvale-pi-dev orvale)
+cmake --build "$dir" -j"${ORV_JOBS:-$(nproc)}" >&2
+names=(liborvale-pi0 liborvale-pi-dev gimp-plugin-orvale-pi imagemagick-6-coder-orvale-pi python3-orvale-pi orvale)
 for name in "${names[@]}"; do rm -f "$dir/${name}"_*.deb "build/${name}"_*.deb; done
 (cd "$dir" && cpack -G DEB >/dev/null)
 
@@ -32,7 +34,7 @@ rm -f "$unpacked/root/DEBIAN/postinst" "$unpacked/root/DEBIAN/postrm"
 dpkg-deb --root-owner-group -Zxz -b "$unpacked/root" "$library_deb" >/dev/null
 
 for name in "${names[@]}"; do
-  packages=("$dir/${name}"_*_amd64.deb)
+  packages=("$dir/${name}"_*.deb)
   [ ${#packages[@]} -eq 1 ] && [ -f "${packages[0]}" ] || { echo "package.sh: CPack made no package $name" >&2; exit 1; }
   cp "${packages[0]}" build/
   echo "build/$(basename "${packages[0]}")"
