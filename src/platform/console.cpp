@@ -149,10 +149,12 @@ void Console::DrawWide(int row, int column, u16 code) {
 // Opaque: the glyph's bits in the text colour's planes, zero in the others. The planes are
 // written directly, so the program's map mask stays as it set it.
 void Console::DrawGlyphRows(int row, int column, const u8* glyph, int stride) {
+  const int first = row * kRowBytes + column;
+  const auto planes = vga_.PlanesToDraw(static_cast<u32>(first), static_cast<u32>(first + kRowBytes - kBytesPerLine + 1));
   for (int y = 0; y < kCellHeight; ++y) {
-    const int at = (row * kCellHeight + y) * kBytesPerLine + column;
+    const int at = first + y * kBytesPerLine;
     const u8 bits = glyph[y * stride];
-    for (int p = 0; p < kPlanes; ++p) vga_.MutablePlane(p)[at] = p < kTextPlanes ? bits : u8{0};
+    for (int p = 0; p < kPlanes; ++p) planes[p][at] = p < kTextPlanes ? bits : u8{0};
   }
 }
 
@@ -209,8 +211,8 @@ void Console::ScrollUp() {
       for (int column = 0; column < kTextColumns; ++column) vga_.Cell(row - 1, column) = vga_.Cell(row, column);
     for (int column = 0; column < kTextColumns; ++column) vga_.Cell(kTextRows - 1, column) = TextCell{};
   } else {
-    for (int p = 0; p < kPlanes; ++p) {
-      u8* plane = vga_.MutablePlane(p);
+    const auto planes = vga_.PlanesToDraw(0, kScreenBytes);
+    for (u8* plane : planes) {
       std::memmove(plane, plane + kRowBytes, kScreenBytes - kRowBytes);
       std::memset(plane + kScreenBytes - kRowBytes, 0, kRowBytes);
     }
@@ -223,7 +225,7 @@ void Console::ClearScreen() {
     for (int row = 0; row < kTextRows; ++row)
       for (int column = 0; column < kTextColumns; ++column) vga_.Cell(row, column) = TextCell{};
   } else {
-    for (int p = 0; p < kPlanes; ++p) std::memset(vga_.MutablePlane(p), 0, kScreenBytes);
+    vga_.ClearPlanes(0, kScreenBytes);
   }
   row_ = column_ = 0;
   heading_.Clear();

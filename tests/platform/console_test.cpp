@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -93,6 +97,77 @@ TEST_F(ConsoleTest, EraseDisplayClearsTheScreenLinesOfAllPlanesAndHomes) {
   Write("X");
   EXPECT_EQ(CellBits(0, 0, 0), HalfGlyph('X'));
 }
+
+// Whatever drew into the planes, and wherever: an erase leaves lines 0-479 clear and the bytes
+// below them as they were, and so does a second erase after drawing again; a mode set then
+// clears all 64 KB, what the erases left below the screen included.
+struct DrawCase {
+  const char* name;
+  std::function<void(Vga&, Console&)> draw;
+};
+void PrintTo(const DrawCase& c, std::ostream* os) { *os << c.name; }
+
+class ConsoleErase : public ConsoleTest, public testing::WithParamInterface<DrawCase> {
+ protected:
+  using Planes = std::array<std::vector<u8>, 4>;
+  Planes Snapshot() const {
+    Planes planes;
+    for (int p = 0; p < 4; ++p) planes[p].assign(vga.Plane(p), vga.Plane(p) + kPlaneBytes);
+    return planes;
+  }
+  // What an erase must leave of `before`.
+  static Planes Erased(Planes before) {
+    for (auto& plane : before) std::fill_n(plane.begin(), 480 * kBytesPerLine, u8{0});
+    return before;
+  }
+};
+
+TEST_P(ConsoleErase, ClearsWhatWasDrawnOnTheScreenLinesAndNothingBelow) {
+  Graphics();
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    GetParam().draw(vga, console);
+    const Planes want = Erased(Snapshot());
+    Write("\x1B[2J");
+    ASSERT_EQ(Snapshot(), want);
+  }
+  vga.SetMode(mode::kGraphics640x480);
+  for (int p = 0; p < 4; ++p) EXPECT_EQ(std::count(vga.Plane(p), vga.Plane(p) + kPlaneBytes, 0), kPlaneBytes) << p;
+}
+
+const u8 kRun[] = {0x81, 0x42, 0x24, 0x18, 0xFF, 0x01};
+const std::array<const u8*, 4> kColumns = {kRun, kRun + 1, kRun + 2, kRun + 3};
+
+INSTANTIATE_TEST_SUITE_P(
+    Writers, ConsoleErase,
+    testing::Values(
+        DrawCase{.name = "text",
+                 .draw = [](Vga&, Console& c) { for (char ch : std::string("p0000.pi\t\x88\x9F")) c.Put(static_cast<u8>(ch)); }},
+        DrawCase{.name = "text on the last row, scrolled",
+                 .draw = [](Vga&, Console& c) { for (char ch : std::string(31, '\n') + "Z\nY") c.Put(static_cast<u8>(ch)); }},
+        DrawCase{.name = "a store to one plane at the screen's end",
+                 .draw = [](Vga& v, Console&) { v.Out16(port::kSequencerIndex, 0x0402); v.Store8(38399, 0x80); }},
+        DrawCase{.name = "word stores to all planes, apart",
+                 .draw = [](Vga& v, Console&) {
+                   v.Out16(port::kSequencerIndex, 0x0F02);
+                   v.Store16(3, 0x1234);
+                   v.Store16(30000, 0x00FF);
+                 }},
+        DrawCase{.name = "a run across the screen's end",
+                 .draw = [](Vga& v, Console&) { v.Out16(port::kSequencerIndex, 0x0302); v.StoreRun(38397, kRun, 6); }},
+        DrawCase{.name = "a run below the screen, then one at the top",
+                 .draw = [](Vga& v, Console&) {
+                   v.Out16(port::kSequencerIndex, 0x0F02);
+                   v.StoreRun(50000, kRun, 6);
+                   v.StoreRun(0, kRun, 2);
+                 }},
+        DrawCase{.name = "a run wrapping at 64 KB", .draw = [](Vga& v, Console&) { v.StoreRun(65533, kRun, 6); }},
+        DrawCase{.name = "byte columns wrapping at 64 KB",
+                 .draw = [](Vga& v, Console&) { v.StoreByteColumns(65534, kColumns, 3); }},
+        DrawCase{.name = "byte columns in the middle",
+                 .draw = [](Vga& v, Console&) { v.StoreByteColumns(20000, kColumns, 3); }},
+        DrawCase{.name = "a test's own bytes",
+                 .draw = [](Vga& v, Console&) { std::memset(v.MutablePlane(2) + 1000, 0x3C, 50000); }}));
 
 TEST_F(ConsoleTest, TheHeadingIsWhatFollowsAClearUpToTheFirstControlByte) {
   Graphics();
