@@ -21,6 +21,10 @@ bool IsFinalByte(u8 b) { return b >= 0x40 && b <= 0x7E; }
 
 bool IsTrailByte(u8 b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
 
+bool IsBlankGlyph(const u8* glyph) {
+  return std::all_of(glyph, glyph + font::kGlyphHeight, [](u8 row) { return row == 0; });
+}
+
 inline constexpr int kTabStop = 8;
 inline constexpr int kCellHeight = font::kGlyphHeight;  // mode 12h: 8x16 cells
 inline constexpr int kRowBytes = kCellHeight * kBytesPerLine;
@@ -34,6 +38,7 @@ inline constexpr u8 kTextAttribute = 0x07;
 
 void Console::ModeChanged() {
   mode_ = vga_.Mode();
+  blank_known_ = false;
   row_ = column_ = 0;
   lead_ = -1;
   escape_ = Escape::kNone;
@@ -125,10 +130,26 @@ void Console::PutWide(u16 code) {
 void Console::DrawCell(int row, int column, u8 code) {
   if (TextMode()) {
     SetTextCell(row, column, code, TextCell::Half::kSingle);
-  } else {
-    DrawGlyphRows(row, column, font::HalfWidth(code), 1);
+    vga_.Touch();
+    return;
   }
+  const u8* glyph = font::HalfWidth(code);
+  const bool known = KnownBlank(row, column);
+  if (!(known && IsBlankGlyph(glyph))) DrawGlyphRows(row, column, glyph, 1);
   vga_.Touch();
+  Drew(row, column, 1, known);
+}
+
+bool Console::KnownBlank(int row, int column) const {
+  return blank_known_ && vga_.Generation() == blank_generation_ && row * kTextColumns + column >= blank_from_;
+}
+
+// The cells drawn may no longer be blank, nor any before them; what the erase left blank after
+// them still is.
+void Console::Drew(int row, int column, int cells, bool was_known) {
+  if (!was_known) return;
+  blank_from_ = row * kTextColumns + column + cells;
+  blank_generation_ = vga_.Generation();
 }
 
 void Console::DrawWide(int row, int column, u16 code) {
@@ -140,8 +161,12 @@ void Console::DrawWide(int row, int column, u16 code) {
     vga_.Cell(row, column + 1) = TextCell{static_cast<u8>(code), kTextAttribute, TextCell::Half::kTrail};
   } else {
     const u8* glyph = font::FullWidth(code);
+    const bool known = KnownBlank(row, column);
     DrawGlyphRows(row, column, glyph, 2);
     DrawGlyphRows(row, column + 1, glyph + 1, 2);
+    vga_.Touch();
+    Drew(row, column, 2, known);
+    return;
   }
   vga_.Touch();
 }
@@ -218,6 +243,7 @@ void Console::ScrollUp() {
     }
   }
   vga_.Touch();
+  blank_known_ = false;
 }
 
 void Console::ClearScreen() {
@@ -232,6 +258,9 @@ void Console::ClearScreen() {
   heading_open_ = true;
   UpdateCursor();
   vga_.Touch();
+  blank_known_ = !TextMode();
+  blank_from_ = 0;
+  blank_generation_ = vga_.Generation();
 }
 
 void Console::UpdateCursor() {

@@ -155,6 +155,7 @@ class Vga {
   // For tests: the whole plane counts as drawn.
   u8* MutablePlane(int p) {
     MarkDrawn(0, kPlaneBytes);
+    ++generation_;
     return planes_[p].data();
   }
   // The four planes for a writer that stores into bytes `from` to `to` - 1 of them directly (the

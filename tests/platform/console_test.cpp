@@ -169,6 +169,46 @@ INSTANTIATE_TEST_SUITE_P(
         DrawCase{.name = "a test's own bytes",
                  .draw = [](Vga& v, Console&) { std::memset(v.MutablePlane(2) + 1000, 0x3C, 50000); }}));
 
+// A TAB's spaces after an erase blank their cells whatever is there: what another writer drew
+// since the erase, or what the console wrote itself before a carriage return.
+struct SpacesCase {
+  const char* name;
+  std::function<void(Vga&, Console&)> after_erase;
+  std::string columns;  // what cells 0 to 9 of row 0 show: a character, or '#' for untouched bytes
+};
+void PrintTo(const SpacesCase& c, std::ostream* os) { *os << c.name; }
+
+class ConsoleSpaces : public ConsoleTest, public testing::WithParamInterface<SpacesCase> {};
+
+TEST_P(ConsoleSpaces, BlankTheirCells) {
+  Graphics();
+  Write("old text\x1B[2J");
+  GetParam().after_erase(vga, console);
+  Write("\t");
+  for (int column = 0; column < 10; ++column) {
+    const char shown = GetParam().columns[static_cast<std::size_t>(column)];
+    const std::vector<u8> want = shown == '#' ? std::vector<u8>(kCellBytes, 0xFF) : HalfGlyph(static_cast<u8>(shown));
+    for (int p = 0; p < 3; ++p) EXPECT_EQ(CellBits(p, 0, column), want) << "column " << column << " plane " << p;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drawn, ConsoleSpaces,
+    testing::Values(
+        SpacesCase{.name = "the test's own bytes",
+                   .after_erase = [](Vga& v, Console&) { for (int p = 0; p < 4; ++p) std::memset(v.MutablePlane(p), 0xFF, 16 * kBytesPerLine); },
+                   .columns = "        ##"},
+        SpacesCase{.name = "stores through the window",
+                   .after_erase =
+                       [](Vga& v, Console&) {
+                         const std::vector<u8> ones(kBytesPerLine, 0xFF);
+                         for (int y = 0; y < 16; ++y) v.StoreRun(static_cast<u16>(y * kBytesPerLine), ones.data(), ones.size());
+                       },
+                   .columns = "        ##"},
+        SpacesCase{.name = "text before a carriage return",
+                   .after_erase = [](Vga&, Console& c) { for (char ch : std::string("abcdefghij\r")) c.Put(static_cast<u8>(ch)); },
+                   .columns = "        ij"}));
+
 TEST_F(ConsoleTest, TheHeadingIsWhatFollowsAClearUpToTheFirstControlByte) {
   Graphics();
   Write("before\x1B[2J\x89\xE6.pi\tcomment");  // 画.pi, then the comment after the TAB
