@@ -2,20 +2,16 @@
 // load of the same pictures, its speed-up with -j, its cost for a tiny picture, a picture of the
 // largest size; and, in the process, the PNG compression levels.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <filesystem>
-#include <functional>
-#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "bench_pictures.h"
+#include "whole_process.h"
 #include "pi2png/convert.h"
 #include "pi_writer/pi_writer.h"
 
@@ -24,46 +20,11 @@ namespace {
 using namespace orv;
 namespace fs = std::filesystem;
 
-fs::path Root() { return fs::temp_directory_path() / ("orv_bench_pi2png_" + std::to_string(getpid())); }
-
-// A folder of `count` pictures made by `make(i)`, made once.
-fs::path Folder(const std::string& name, int count, const std::function<tools::PiPicture(int)>& make) {
-  const fs::path folder = Root() / name;
-  if (fs::exists(folder)) return folder;
-  fs::create_directories(folder);
-  for (int i = 0; i < count; ++i) {
-    const std::string bytes = tools::EncodePi(make(i));
-    char file[32];
-    std::snprintf(file, sizeof file, "p%04d.pi", i);
-    std::ofstream(folder / file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  }
-  return folder;
-}
-
-struct Ran {
-  int status;
-  long max_rss_kb;
-};
-
-// The program's status and its peak resident memory.
-Ran RunQuiet(std::vector<std::string> args) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int null = open("/dev/null", O_RDWR);
-    dup2(null, 0);
-    dup2(null, 1);
-    dup2(null, 2);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, usage.ru_maxrss};
-}
+using bench::Build;
+using bench::Folder;
+using bench::Ran;
+using bench::Root;
+using bench::RunQuiet;
 
 tools::PiPicture DitheredPhoto(int) { return bench::Dithered(); }
 
@@ -96,22 +57,22 @@ constexpr int kPhotos = 100;
 
 // The viewer loads every picture of the folder in one run, headless, as fast as it can: /k and a
 // key at each picture's wait, so that the run goes on to the next.
-void BM_ViewerLoadsDitheredPhotos(benchmark::State& state) {
+void ViewerLoadsDitheredPhotos(benchmark::State& state, const Build& build) {
   const fs::path folder = Folder("photos", kPhotos, DitheredPhoto);
   const std::string keys = "--keys=" + std::string(kPhotos, 'x');
   for (auto _ : state) {
-    if (RunQuiet({ORV_BINARY, "--headless", "--console=off", keys, "/k", (folder / "*").string()}).status != 0)
+    if (RunQuiet({build.orv, "--headless", "--console=off", keys, "/k", (folder / "*").string()}).status != 0)
       state.SkipWithError("orv failed");
   }
   PerPicture(state, kPhotos);
 }
 
 // pi2png on one core over the same folder, PNG writing included.
-void BM_Pi2pngConvertsDitheredPhotos(benchmark::State& state) {
+void Pi2pngConvertsDitheredPhotos(benchmark::State& state, const Build& build) {
   const fs::path folder = Folder("photos", kPhotos, DitheredPhoto);
-  const std::string out = (Root() / "photos_out").string();
+  const std::string out = (Root() / ("photos_out" + build.name)).string();
   for (auto _ : state) {
-    if (RunQuiet({ORV_PI2PNG, "-q", "-f", "-j1", "-d", out, folder.string()}).status != 0) state.SkipWithError("pi2png failed");
+    if (RunQuiet({build.pi2png, "-q", "-f", "-j1", "-d", out, folder.string()}).status != 0) state.SkipWithError("pi2png failed");
   }
   PerPicture(state, kPhotos);
 }
@@ -132,14 +93,14 @@ void BM_Pi2pngJobs(benchmark::State& state) {
 
 // The fixed cost of a picture: open, header, PNG set-up, write, rename, close; into a folder
 // of its own each time, as a first conversion is.
-void BM_Pi2pngTinyPictures(benchmark::State& state) {
+void Pi2pngTinyPictures(benchmark::State& state, const Build& build) {
   const fs::path folder = Folder("tiny", kMixed, Tiny);
-  const fs::path out = Root() / "tiny_out";
+  const fs::path out = Root() / ("tiny_out" + build.name);
   for (auto _ : state) {
     state.PauseTiming();
     fs::remove_all(out);
     state.ResumeTiming();
-    if (RunQuiet({ORV_PI2PNG, "-q", "-j1", "-d", out.string(), folder.string()}).status != 0) state.SkipWithError("pi2png failed");
+    if (RunQuiet({build.pi2png, "-q", "-j1", "-d", out.string(), folder.string()}).status != 0) state.SkipWithError("pi2png failed");
   }
   PerPicture(state, kMixed);
 }
@@ -194,10 +155,21 @@ void BM_CompressionSettings(benchmark::State& state) {
   state.counters["pictures"] = static_cast<double>(inputs.size());
 }
 
-BENCHMARK(BM_ViewerLoadsDitheredPhotos)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Pi2pngConvertsDitheredPhotos)->Unit(benchmark::kMillisecond)->UseRealTime();
+// For this build and, side by side, the baseline's (ORV_BENCH_BASELINE).
+int RegisterPerBuild() {
+  const std::pair<const char*, void (*)(benchmark::State&, const Build&)> kPerBuild[] = {
+      {"BM_ViewerLoadsDitheredPhotos", ViewerLoadsDitheredPhotos},
+      {"BM_Pi2pngConvertsDitheredPhotos", Pi2pngConvertsDitheredPhotos},
+      {"BM_Pi2pngTinyPictures", Pi2pngTinyPictures},
+  };
+  for (const auto& [name, run] : kPerBuild)
+    for (auto* b : bench::RegisterPerBuild(name, ORV_BINARY, ORV_PI2PNG, run))
+      b->Unit(benchmark::kMillisecond)->UseRealTime();
+  return 0;
+}
+const int registered = RegisterPerBuild();
+
 BENCHMARK(BM_Pi2pngJobs)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Pi2pngTinyPictures)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Pi2pngLargestPicture)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Pi2pngLargestThumbnail)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CompressionSettings)
@@ -205,14 +177,6 @@ BENCHMARK(BM_CompressionSettings)
     ->ArgsProduct({{0, 1, 2, 3, 6, 9}, {Z_DEFAULT_STRATEGY}})
     ->ArgsProduct({{1}, {Z_FILTERED, Z_HUFFMAN_ONLY, Z_RLE}})
     ->Unit(benchmark::kMillisecond);
-
-// The folders go when the run ends.
-struct RemoveFolders {
-  ~RemoveFolders() {
-    std::error_code ec;
-    fs::remove_all(Root(), ec);
-  }
-} remove_folders;
 
 }  // namespace
 
