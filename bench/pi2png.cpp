@@ -129,30 +129,48 @@ void Largest(benchmark::State& state, std::vector<std::string> mode) {
 void BM_Pi2pngLargestPicture(benchmark::State& state) { Largest(state, {"-q"}); }
 void BM_Pi2pngLargestThumbnail(benchmark::State& state) { Largest(state, {"--thumbnail=1024"}); }
 
-// In the process: the samples and the third-party pictures at compression level N and zlib
-// strategy S, with the bytes written.
-void BM_CompressionSettings(benchmark::State& state) {
+// The samples, the third-party pictures and a dithered photograph, converted in the process with
+// `png` settings; the bytes written as counters: all, and the photograph's.
+void Convert(benchmark::State& state, const pi2png::PngSettings& png) {
   std::vector<std::string> inputs;
   for (const auto& entry : fs::directory_iterator(std::string(ORV_SOURCE_DIR) + "/samples"))
     if (entry.path().extension() == ".pi") inputs.push_back(entry.path().string());
   for (const auto& entry : fs::directory_iterator(ORV_FIXTURES_DIR))
     if (entry.path().extension() == ".pi") inputs.push_back(entry.path().string());
+  inputs.push_back((Folder("photo", 1, DitheredPhoto) / "p0000.pi").string());
   fs::create_directories(Root() / "levels");
   auto pc = pi2png::ConversionMachine();
-  std::uintmax_t bytes = 0;
+  std::uintmax_t bytes = 0, photo_bytes = 0;
   for (auto _ : state) {
     bytes = 0;
     for (std::size_t i = 0; i < inputs.size(); ++i) {
       const std::string out = (Root() / "levels" / (std::to_string(i) + ".png")).string();
       pi2png::PngJob job{inputs[i], out, true, {}};
-      job.png.compression = static_cast<int>(state.range(0));
-      job.png.strategy = static_cast<int>(state.range(1));
+      job.png = png;
       if (pi2png::ConvertToPng(*pc, job, 0644, nullptr).status != pi2png::Status::kConverted) state.SkipWithError("failed");
-      bytes += fs::file_size(out);
+      photo_bytes = fs::file_size(out);
+      bytes += photo_bytes;
     }
   }
   state.counters["bytes"] = static_cast<double>(bytes);
+  state.counters["photo_bytes"] = static_cast<double>(photo_bytes);
   state.counters["pictures"] = static_cast<double>(inputs.size());
+}
+
+// zlib streaming at compression level N and strategy S.
+void BM_CompressionSettings(benchmark::State& state) {
+  pi2png::PngSettings png;
+  png.compression = static_cast<int>(state.range(0));
+  png.strategy = static_cast<int>(state.range(1));
+  png.whole_picture_level = 0;
+  Convert(state, png);
+}
+
+// libdeflate over each whole picture at level N.
+void BM_WholePictureLevels(benchmark::State& state) {
+  pi2png::PngSettings png;
+  png.whole_picture_level = static_cast<int>(state.range(0));
+  Convert(state, png);
 }
 
 // For this build and, side by side, the baseline's (ORV_BENCH_BASELINE).
@@ -177,6 +195,7 @@ BENCHMARK(BM_CompressionSettings)
     ->ArgsProduct({{0, 1, 2, 3, 6, 9}, {Z_DEFAULT_STRATEGY}})
     ->ArgsProduct({{1}, {Z_FILTERED, Z_HUFFMAN_ONLY, Z_RLE}})
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholePictureLevels)->ArgName("level")->DenseRange(1, 6)->Arg(9)->Arg(12)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

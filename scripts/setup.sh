@@ -4,7 +4,7 @@
 #   scripts/setup.sh web        also the web build (emscripten)
 #   scripts/setup.sh web-test   also the page's browser test (chromium, node and npm)
 set -euo pipefail
-packages=(cmake g++ make pkg-config libpng-dev libsdl2-dev libgtest-dev libgmock-dev
+packages=(cmake g++ make pkg-config libpng-dev libdeflate-dev libsdl2-dev libgtest-dev libgmock-dev
           libbenchmark-dev unifont xvfb x11-apps xfonts-base clang libclang-rt-14-dev pngcheck
           libchafa-dev libsixel-dev tmux xterm)
 # The installed tree's and the Debian package's checks (tests/install, scripts/package*.sh).

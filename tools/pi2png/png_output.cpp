@@ -1,9 +1,11 @@
 #include "pi2png/png_output.h"
 
+#include <libdeflate.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 namespace orv::pi2png {
 namespace {
@@ -21,6 +23,24 @@ void FlushBytes(png_structp png) { static_cast<FdWriter*>(png_get_io_ptr(png))->
 // libpng's messages stay inside: a failure is reported by the caller in its own words.
 void OnError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void OnWarning(png_structp, png_const_charp) {}
+
+constexpr png_byte kIdat[5] = "IDAT";
+constexpr png_byte kIend[5] = "IEND";
+constexpr u8 kFilterNone = 0;
+
+struct CompressorDeleter {
+  void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
+};
+
+// The filtered rows as one zlib stream; empty when no memory.
+std::vector<u8> DeflateWhole(const std::vector<u8>& filtered, int level) {
+  const std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor(libdeflate_alloc_compressor(level));
+  if (!compressor) return {};
+  std::vector<u8> out(libdeflate_zlib_compress_bound(compressor.get(), filtered.size()));
+  const std::size_t n = libdeflate_zlib_compress(compressor.get(), filtered.data(), filtered.size(), out.data(), out.size());
+  out.resize(n);
+  return out;
+}
 
 // The same row `times` over; false when libpng gave up.
 bool WriteRows(png_structp png, png_bytep row, int times) {
@@ -85,6 +105,10 @@ void IndexedPngWriter::Begin(platform::Machine& pc, const pi::WorkArea& wa) {
   }
   // Everything that owns memory is made here, before libpng may jump back past it.
   const std::string comment = CommentText(info.comment);
+  const std::size_t filtered_bytes = static_cast<std::size_t>(size_.height) * (1 + packed_.size());
+  whole_ = settings_.whole_picture_level > 0 && filtered_bytes <= kWholePictureBytes;
+  filtered_.clear();
+  if (whole_) filtered_.reserve(filtered_bytes);
   if (setjmp(png_jmpbuf(stream_->png()))) {
     failed_ = true;
     return;
@@ -146,14 +170,34 @@ void IndexedPngWriter::Row(const u8* colours) {
     for (int x = 0; x < size_.width; ++x)
       packed[x / 2] |= static_cast<u8>(colours[columns_[static_cast<std::size_t>(x)]] << (x % 2 ? 0 : 4));
   }
-  if (!WriteRows(stream_->png(), packed, repeats)) failed_ = true;
+  if (whole_) {
+    for (int i = 0; i < repeats; ++i) {
+      filtered_.push_back(kFilterNone);
+      filtered_.insert(filtered_.end(), packed, packed + packed_.size());
+    }
+  } else if (!WriteRows(stream_->png(), packed, repeats)) {
+    failed_ = true;
+  }
   output_row_ += repeats;
 }
 
 bool IndexedPngWriter::Finish() {
   if (Failed() || output_row_ != size_.height) return false;
+  if (whole_) return FinishWhole();
   if (setjmp(png_jmpbuf(stream_->png()))) return false;
   png_write_end(stream_->png(), nullptr);
+  out_.Flush();
+  return out_.Error() == 0;
+}
+
+// libpng wrote the chunks before the image data; after it come only the data and IEND, as
+// png_write_end writes them when there is no text or time after the image.
+bool IndexedPngWriter::FinishWhole() {
+  const std::vector<u8> deflated = DeflateWhole(filtered_, settings_.whole_picture_level);
+  if (deflated.empty()) return false;
+  if (setjmp(png_jmpbuf(stream_->png()))) return false;
+  png_write_chunk(stream_->png(), kIdat, deflated.data(), deflated.size());
+  png_write_chunk(stream_->png(), kIend, nullptr, 0);
   out_.Flush();
   return out_.Error() == 0;
 }

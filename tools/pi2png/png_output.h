@@ -57,11 +57,27 @@ class PngStream {
   png_infop info_ = nullptr;
 };
 
+// A picture whose filtered rows take at most this many bytes (a 1,280-pixel picture up to 6,540
+// lines tall; 640 x 400 takes 128 KB) is deflated at once with libdeflate, faster and smaller
+// than zlib's streaming at its fastest level; a taller one streams through zlib, so that memory
+// stays flat with a picture's height.
+inline constexpr std::size_t kWholePictureBytes = 4 << 20;
+
+// libdeflate's level for a whole picture, chosen by measurement (bench/pi2png.cpp:
+// BM_WholePictureLevels over the nine samples and third-party pictures and a 640x400 dithered
+// photograph, processor time in the process; zlib level 1 streaming for the same: 12.6 ms,
+// 179 KB, the photograph 48.9 KB): level 1 10.6 ms, 153 KB, 43.4 KB; 2 11.1 ms, 147 KB; 3 11.5
+// ms, 144 KB; 4 12.1 ms, 141 KB; 6 16.5 ms, 133 KB; 9 52 ms, 125 KB; 12 512 ms, 115 KB. Level 1
+// is the fastest and smaller than zlib's fastest by 15 %; over the damaged-files corpus 7.4 MB
+// became 6.3 MB, a few tiny or damaged pictures some bytes larger at every level.
+inline constexpr int kWholePictureLevel = 1;
+
 struct PngSettings {
   PaletteValues palette = PaletteValues::kFile;
   bool square = false;
   int compression = kDefaultCompression;
   int strategy = Z_DEFAULT_STRATEGY;  // measured against the others by the benchmark only
+  int whole_picture_level = kWholePictureLevel;  // 0: every picture streams through zlib
 };
 
 // The picture as an indexed PNG, row after row; with square pixels, rows or columns repeated
@@ -81,6 +97,8 @@ class IndexedPngWriter final : public RowConsumer {
  private:
   // Only plain values live here: libpng may jump out of it.
   void WriteHeader(const PictureInfo& info, const std::string& comment);
+  // The filtered rows held for a whole-picture deflate, as IDAT and the IEND after it.
+  bool FinishWhole();
 
   FdWriter out_;
   PngSettings settings_;
@@ -92,6 +110,8 @@ class IndexedPngWriter final : public RowConsumer {
   int source_row_ = 0;
   int output_row_ = 0;
   std::vector<u8> packed_;
+  bool whole_ = false;
+  std::vector<u8> filtered_;  // a whole picture's rows, each after its filter byte
 };
 
 // An 8-bit RGB PNG of `width` x `height` from rows of RGB triplets, at once. False when it
