@@ -224,7 +224,6 @@ struct Shape {
   const char* name;
   int width;
   int height;
-  bool whole;  // deflated at once: one IDAT chunk
 };
 void PrintTo(const Shape& c, std::ostream* os) { *os << c.name; }
 
@@ -248,17 +247,15 @@ TEST_P(Shapes, KeepEveryPixel) {
   std::vector<std::string> kinds = png->names;
   kinds.erase(std::unique(kinds.begin(), kinds.end()), kinds.end());
   EXPECT_EQ(kinds, (std::vector<std::string>{"IHDR", "PLTE", "IDAT", "IEND"}));
-  EXPECT_EQ(std::count(png->names.begin(), png->names.end(), "IDAT") == 1, shape.whole);
   EXPECT_TRUE(PngcheckAccepts(dir_ / "p.png"));
 }
 
 // 641 bytes a filtered row at 1,280 pixels: 6,543 rows are the last that fit 4 MB.
 INSTANTIATE_TEST_SUITE_P(
     Sizes, Shapes,
-    testing::Values(Shape{.name = "5 x 5", .width = 5, .height = 5, .whole = true},
-                    Shape{.name = "odd width", .width = 333, .height = 217, .whole = true},
-                    Shape{.name = "the tallest deflated whole", .width = 1280, .height = 6543, .whole = true},
-                    Shape{.name = "the first streamed", .width = 1280, .height = 6544, .whole = false}));
+    testing::Values(Shape{.name = "5 x 5", .width = 5, .height = 5}, Shape{.name = "odd width", .width = 333, .height = 217},
+                    Shape{.name = "the tallest deflated whole", .width = 1280, .height = 6543},
+                    Shape{.name = "the first streamed", .width = 1280, .height = 6544}));
 
 TEST_F(Pi2png, ATruncatedFileIsWrittenAtFullHeightAndCountsAsFailed) {
   const std::string whole = ReadFile(Fixture("storm_320x200_fs"));

@@ -1,8 +1,9 @@
 #pragma once
-// PNG files through libpng, written to a descriptor as the rows come: the picture as a 4-bit
-// palette PNG, and RGB pictures (thumbnails). Nothing but what a reader needs: no time, gamma or
-// colour profile, so that two runs give the same bytes.
+// PNG files written to a descriptor as the rows come: the picture as a 4-bit palette PNG in the
+// chunks pi2png and the page share, and RGB pictures (thumbnails) through libpng. Nothing but
+// what a reader needs: no time, gamma or colour profile, so that two runs give the same bytes.
 #include <csetjmp>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include <zlib.h>
 
 #include "pi2png/picture_info.h"
+#include "pi2png/png_chunks.h"
 #include "pi2png/row_sink.h"
 
 namespace orv::pi2png {
@@ -81,37 +83,44 @@ struct PngSettings {
 };
 
 // The picture as an indexed PNG, row after row; with square pixels, rows or columns repeated
-// (nearest neighbour) to the square size.
+// (nearest neighbour) to the square size. The chunks are ours (png_chunks.h); the image data is
+// deflated at once by libdeflate when the picture's rows fit kWholePictureBytes, else streamed
+// through zlib as the rows come.
 class IndexedPngWriter final : public RowConsumer {
  public:
-  IndexedPngWriter(int fd, PngSettings settings) : out_(fd), settings_(settings) {}
+  IndexedPngWriter(int fd, PngSettings settings);
+  ~IndexedPngWriter() override;
+  IndexedPngWriter(const IndexedPngWriter&) = delete;
+  IndexedPngWriter& operator=(const IndexedPngWriter&) = delete;
 
   void Begin(platform::Machine& pc, const pi::WorkArea& wa) override;
   void Row(const u8* colours) override;
   bool Failed() const override { return failed_ || out_.Error() != 0; }
   // After the last row: the end of the file, written out. False when anything failed.
   bool Finish();
-  // The errno of a failed write, 0 when libpng itself gave up (no memory).
+  // The errno of a failed write, 0 when the compressor itself gave up (no memory).
   int WriteError() const { return out_.Error(); }
 
  private:
-  // Only plain values live here: libpng may jump out of it.
-  void WriteHeader(const PictureInfo& info, const std::string& comment);
-  // The filtered rows held for a whole-picture deflate, as IDAT and the IEND after it.
-  bool FinishWhole();
+  // Deflates what `filtered_` holds into image data chunks; Z_FINISH ends the stream.
+  void Stream(int flush);
+  void WriteChunks();
 
   FdWriter out_;
   PngSettings settings_;
-  std::unique_ptr<PngStream> stream_;
   bool failed_ = false;
   Size source_{};
   Size size_{};
   std::vector<u16> columns_;  // the source column of each output column
   int source_row_ = 0;
   int output_row_ = 0;
-  std::vector<u8> packed_;
+  std::vector<u8> scaled_;    // an output row's colours, when columns are repeated
   bool whole_ = false;
-  std::vector<u8> filtered_;  // a whole picture's rows, each after its filter byte
+  std::vector<u8> filtered_;  // filtered rows: all of a whole picture, one row when streaming
+  z_stream zlib_{};
+  bool zlib_open_ = false;
+  std::vector<u8> deflated_;  // streamed bytes short of a whole chunk
+  std::vector<u8> chunks_;    // file bytes on their way to the descriptor
 };
 
 // An 8-bit RGB PNG of `width` x `height` from rows of RGB triplets, at once. False when it

@@ -1,0 +1,104 @@
+#include "pi2png/png_chunks.h"
+
+#include <algorithm>
+
+namespace orv::pi2png {
+namespace {
+
+constexpr std::array<u8, 8> kSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+constexpr u8 kBitDepth = 4;
+constexpr u8 kPaletteColourType = 3;
+constexpr u8 kDeflateMethod = 0, kAdaptiveFiltering = 0, kNotInterlaced = 0;
+constexpr u8 kOffsetInPixels = 0;
+constexpr u8 kUnitUnknown = 0;
+constexpr std::string_view kCommentKey = "Comment";
+constexpr std::string_view kCommentLanguage = "ja";
+constexpr u8 kUncompressedText = 0;
+
+// The CRC of PNG chunks (ISO 3309), a table computed once; the page has no zlib.
+u32 Crc(const u8* data, std::size_t size) {
+  static const auto kTable = [] {
+    std::array<u32, 256> table{};
+    for (u32 n = 0; n < 256; ++n) {
+      u32 c = n;
+      for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      table[n] = c;
+    }
+    return table;
+  }();
+  u32 crc = 0xFFFFFFFFu;
+  for (std::size_t i = 0; i < size; ++i) crc = kTable[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
+  return crc ^ 0xFFFFFFFFu;
+}
+
+void Put32(std::vector<u8>& out, u32 v) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<u8>(v >> shift));
+}
+
+void PutText(std::vector<u8>& out, std::string_view text) { out.insert(out.end(), text.begin(), text.end()); }
+
+void PutChunk(std::vector<u8>& out, std::string_view type, const u8* data, std::size_t size) {
+  Put32(out, static_cast<u32>(size));
+  const std::size_t start = out.size();
+  PutText(out, type);
+  if (size > 0) out.insert(out.end(), data, data + size);
+  Put32(out, Crc(out.data() + start, out.size() - start));
+}
+
+void PutChunk(std::vector<u8>& out, std::string_view type, const std::vector<u8>& data) {
+  PutChunk(out, type, data.data(), data.size());
+}
+
+}  // namespace
+
+void PutPngHead(std::vector<u8>& out, const IndexedPngHead& head) {
+  out.insert(out.end(), kSignature.begin(), kSignature.end());
+  std::vector<u8> header;
+  Put32(header, static_cast<u32>(head.width));
+  Put32(header, static_cast<u32>(head.height));
+  header.insert(header.end(), {kBitDepth, kPaletteColourType, kDeflateMethod, kAdaptiveFiltering, kNotInterlaced});
+  PutChunk(out, "IHDR", header);
+  PutChunk(out, "PLTE", head.palette.data(), head.palette.size());
+  if (head.offset) {
+    std::vector<u8> offset;
+    Put32(offset, static_cast<u32>((*head.offset)[0]));
+    Put32(offset, static_cast<u32>((*head.offset)[1]));
+    offset.push_back(kOffsetInPixels);
+    PutChunk(out, "oFFs", offset);
+  }
+  if (head.aspect) {
+    std::vector<u8> aspect;
+    Put32(aspect, (*head.aspect)[0]);
+    Put32(aspect, (*head.aspect)[1]);
+    aspect.push_back(kUnitUnknown);
+    PutChunk(out, "pHYs", aspect);
+  }
+  if (!head.comment.empty()) {
+    std::vector<u8> text;
+    PutText(text, kCommentKey);
+    text.insert(text.end(), {0, kUncompressedText, kDeflateMethod});  // the key's end, then no compression
+    PutText(text, kCommentLanguage);
+    text.insert(text.end(), {0, 0});  // the language's end, no translated key
+    PutText(text, head.comment);
+    PutChunk(out, "iTXt", text);
+  }
+}
+
+void PutImageData(std::vector<u8>& out, const u8* deflated, std::size_t size) {
+  for (std::size_t at = 0; at < size; at += kImageDataChunkBytes)
+    PutChunk(out, "IDAT", deflated + at, std::min(kImageDataChunkBytes, size - at));
+}
+
+void PutPngEnd(std::vector<u8>& out) { PutChunk(out, "IEND", nullptr, 0); }
+
+void PutFilteredRow(std::vector<u8>& out, const u8* colours, int width) {
+  const std::size_t start = out.size();
+  out.resize(start + 1 + static_cast<std::size_t>(width + 1) / 2);
+  u8* row = out.data() + start;
+  *row++ = kFilterNone;
+  int x = 0;
+  for (; x + 1 < width; x += 2) *row++ = static_cast<u8>(colours[x] << 4 | colours[x + 1]);
+  if (x < width) *row = static_cast<u8>(colours[x] << 4);
+}
+
+}  // namespace orv::pi2png
