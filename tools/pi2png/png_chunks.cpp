@@ -15,19 +15,30 @@ constexpr std::string_view kCommentKey = "Comment";
 constexpr std::string_view kCommentLanguage = "ja";
 constexpr u8 kUncompressedText = 0;
 
-// The CRC of PNG chunks (ISO 3309), a table computed once; the page has no zlib.
+// The CRC of PNG chunks (ISO 3309), eight bytes a step through tables computed once (the page
+// has no zlib): a photograph's image data is some 40 KB, and a byte a step was a tenth of its
+// conversion.
 u32 Crc(const u8* data, std::size_t size) {
-  static const auto kTable = [] {
-    std::array<u32, 256> table{};
+  using Tables = std::array<std::array<u32, 256>, 8>;
+  static const Tables kTables = [] {
+    Tables t{};
     for (u32 n = 0; n < 256; ++n) {
       u32 c = n;
       for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      table[n] = c;
+      t[0][n] = c;
     }
-    return table;
+    for (u32 n = 0; n < 256; ++n)
+      for (std::size_t k = 1; k < t.size(); ++k) t[k][n] = t[0][t[k - 1][n] & 0xFF] ^ (t[k - 1][n] >> 8);
+    return t;
   }();
   u32 crc = 0xFFFFFFFFu;
-  for (std::size_t i = 0; i < size; ++i) crc = kTable[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
+  std::size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    const u32 low = crc ^ (u32{data[i]} | u32{data[i + 1]} << 8 | u32{data[i + 2]} << 16 | u32{data[i + 3]} << 24);
+    crc = kTables[7][low & 0xFF] ^ kTables[6][(low >> 8) & 0xFF] ^ kTables[5][(low >> 16) & 0xFF] ^ kTables[4][low >> 24] ^
+          kTables[3][data[i + 4]] ^ kTables[2][data[i + 5]] ^ kTables[1][data[i + 6]] ^ kTables[0][data[i + 7]];
+  }
+  for (; i < size; ++i) crc = kTables[0][(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
   return crc ^ 0xFFFFFFFFu;
 }
 
