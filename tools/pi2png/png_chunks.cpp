@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace orv::pi2png {
 namespace {
 
@@ -108,6 +112,16 @@ void PutFilteredRow(std::vector<u8>& out, const u8* colours, int width) {
   u8* row = out.data() + start;
   *row++ = kFilterNone;
   int x = 0;
+#if defined(__SSE2__)
+  // Sixteen colours a step: each pair as a 16-bit lane, the left one in its low byte, becomes
+  // (left << 4) | right in the lane's low byte; a pack takes the lanes to bytes.
+  const __m128i low_byte = _mm_set1_epi16(0x00FF);
+  for (; x + 16 <= width; x += 16, row += 8) {
+    const __m128i pairs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colours + x));
+    const __m128i bytes = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(pairs, low_byte), 4), _mm_srli_epi16(pairs, 8));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(row), _mm_packus_epi16(bytes, bytes));
+  }
+#endif
   for (; x + 1 < width; x += 2) *row++ = static_cast<u8>(colours[x] << 4 | colours[x + 1]);
   if (x < width) *row = static_cast<u8>(colours[x] << 4);
 }
