@@ -546,11 +546,14 @@ u16 Dos::FindFirst(std::string_view pattern, u8 attribute_mask) {
 // back. A name matches by its DOS name, and one that has only an alias by its host name too.
 std::vector<FolderEntry> Dos::Matches(const std::string& directory, std::string_view name_pattern) const {
   const std::u32string pattern = CodePoints(sjis::ToUtf8(name_pattern));
+  // "*", a folder's every entry (the pattern a folder given as a parameter is searched with),
+  // matches any name: no name needs taking apart into characters.
+  const bool any_name = !pattern.empty() && pattern.find_first_not_of(U'*') == std::u32string::npos;
   std::vector<FolderEntry> found;
   for (const FolderEntry& entry : Folder(directory).Entries()) {
-    bool matches = !entry.dos.empty() && GlobMatches(pattern, CodePoints(sjis::ToUtf8(entry.dos)));
+    bool matches = !entry.dos.empty() && (any_name || GlobMatches(pattern, CodePoints(sjis::ToUtf8(entry.dos))));
     if (!matches && (entry.alias || entry.dos.empty()) && IsValidUtf8(entry.host)) {
-      matches = GlobMatches(pattern, CodePoints(entry.host));
+      matches = any_name || GlobMatches(pattern, CodePoints(entry.host));
     }
     if (matches) found.push_back(entry);
   }
