@@ -148,6 +148,10 @@ u8 Vga::In8(u16 port_number) {
 }
 
 void Vga::ClearPlanes(u32 from, u32 to) {
+  if (stored_bytes_) {
+    MarkDrawn(0, kPlaneBytes);
+    stored_bytes_ = false;
+  }
   const u32 start = std::max(from, drawn_from_), end = std::min(to, drawn_to_);
   if (start < end)
     for (auto& plane : planes_) std::memset(plane.data() + start, 0, end - start);
@@ -177,6 +181,23 @@ void Vga::StoreRun(u16 offset, const u8* bytes, std::size_t count) {
       at = static_cast<u16>(at + n);
     }
   }
+}
+
+void Vga::StoreRows(u16 offset, const u8* bytes, std::size_t width, std::size_t rows, std::size_t stride) {
+  if (map_mask_ == 0 || width == 0 || rows == 0) {
+    generation_ += static_cast<u32>(width * rows);
+    return;
+  }
+  MarkRun(offset, (rows - 1) * stride + width);
+  for (int p = 0; p < 4; ++p) {
+    if (!(map_mask_ & (1u << p))) continue;
+    u8* plane = planes_[p].data();
+    for (std::size_t r = 0; r < rows; ++r) {
+      const u16 at = static_cast<u16>(offset + r * stride);
+      for (std::size_t i = 0; i < width; ++i) plane[static_cast<u16>(at + i)] = bytes[r * width + i];
+    }
+  }
+  generation_ += static_cast<u32>(width * rows);
 }
 
 void Vga::StoreByteColumns(u16 offset, const std::array<const u8*, 4>& rows, std::size_t count) {

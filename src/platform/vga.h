@@ -110,7 +110,9 @@ class Vga {
   // Stores into the A000h window reach the planes enabled in the map mask. Offsets wrap.
   void Store8(u16 offset, u8 value) {
     ++generation_;
-    if (value != 0) MarkDrawn(offset, offset + 1u);
+    // A flag, not the extent: the column redraw stores byte by byte, and a store of a byte may
+    // alias the extent's members, which would then be read back at every store.
+    stored_bytes_ = true;
     // One plane at a time is how the line output stores: that case goes without a loop.
     const unsigned mask = map_mask_;
     if (mask != 0 && (mask & (mask - 1)) == 0) {
@@ -126,6 +128,9 @@ class Vga {
   }
   // A run of bytes, as a string move into video memory would store them.
   void StoreRun(u16 offset, const u8* bytes, std::size_t count);
+  // `rows` runs of `width` bytes, each `stride` bytes after the last (offsets wrap): the stores
+  // of Store8 byte after byte, row after row, with the same planes and generation, in one call.
+  void StoreRows(u16 offset, const u8* bytes, std::size_t width, std::size_t rows, std::size_t stride);
   // Byte columns g = 0 to count - 1 of four plane rows, column g at offset + g: the same planes,
   // map mask and generation as the map-mask words 0102h, 0202h, 0402h, 0802h to port 3C4h, each
   // followed by a Store8 of that plane's byte, column after column. Each plane's bytes go in one
@@ -205,9 +210,11 @@ class Vga {
   }
 
   u8 mode_ = mode::kText80x25;
+  bool stored_bytes_ = false;  // a byte was stored somewhere: all 64 KB count as drawn
   std::array<PlaneStorage, 4> planes_;
-  // Every byte of every plane outside drawn_from_ to drawn_to_ - 1 is zero: a screen that
-  // shows a tiny picture is cleared in a few hundred bytes rather than 150 KB.
+  // Every byte of every plane outside drawn_from_ to drawn_to_ - 1 is zero, unless a byte store
+  // may have put one anywhere (stored_bytes_): a screen that shows a tiny picture is cleared in a
+  // few hundred bytes rather than 150 KB.
   u32 drawn_from_ = kPlaneBytes;
   u32 drawn_to_ = 0;
   u8 map_mask_ = 0x0F;

@@ -166,6 +166,10 @@ INSTANTIATE_TEST_SUITE_P(
                  .draw = [](Vga& v, Console&) { v.StoreByteColumns(65534, kColumns, 3); }},
         DrawCase{.name = "byte columns in the middle",
                  .draw = [](Vga& v, Console&) { v.StoreByteColumns(20000, kColumns, 3); }},
+        DrawCase{.name = "rows of two bytes down the screen's end",
+                 .draw = [](Vga& v, Console&) { v.Out16(port::kSequencerIndex, 0x0902); v.StoreRows(38240, kRun, 2, 3, 80); }},
+        DrawCase{.name = "rows of two bytes wrapping at 64 KB",
+                 .draw = [](Vga& v, Console&) { v.StoreRows(65500, kRun, 2, 3, 80); }},
         DrawCase{.name = "a test's own bytes",
                  .draw = [](Vga& v, Console&) { std::memset(v.MutablePlane(2) + 1000, 0x3C, 50000); }}));
 
