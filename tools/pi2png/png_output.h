@@ -67,10 +67,17 @@ inline constexpr std::size_t kWholePictureBytes = 4 << 20;
 
 // libdeflate's level for a whole picture, chosen by measurement (bench/pi2png.cpp:
 // BM_WholePictureLevels over the nine samples and third-party pictures and a 640x400 dithered
-// photograph, processor time in the process; zlib level 1 streaming for the same: 12.6 ms,
-// 179 KB, the photograph 48.9 KB): level 1 10.6 ms, 153 KB, 43.4 KB; 2 11.1 ms, 147 KB; 3 11.5
-// ms, 144 KB; 4 12.1 ms, 141 KB; 6 16.5 ms, 133 KB; 9 52 ms, 125 KB; 12 512 ms, 115 KB. Level 1
-// is the fastest and smaller than zlib's fastest by 15 %; over the damaged-files corpus 7.4 MB
+// photograph, processor time in the process, all ten bytes, the photograph's bytes):
+//   zlib level 1 streaming (as before)   8.3 ms   179 KB   48.9 KB
+//   libdeflate level 1                   7.1 ms   153 KB   43.4 KB
+//   level 2                              7.6 ms   148 KB   41.6 KB
+//   level 3                              8.2 ms   144 KB   40.8 KB
+//   level 4                              8.0 ms   141 KB   41.0 KB
+//   level 6                             10.7 ms   133 KB   40.0 KB
+//   level 9                             38.1 ms   126 KB   40.1 KB
+//   level 12                           376   ms   115 KB   36.4 KB
+// Level 1 is the fastest and 15 % smaller than zlib's fastest (its deflate alone: 0.42 ms for a
+// photograph's 128 KB of rows against zlib's 0.93 ms); over the damaged-files corpus 7.4 MB
 // became 6.3 MB, a few tiny or damaged pictures some bytes larger at every level.
 inline constexpr int kWholePictureLevel = 1;
 
