@@ -2,20 +2,16 @@
 // load of the same pictures, its speed-up with -j, its cost for a tiny picture, a picture of the
 // largest size; and, in the process, the PNG compression levels.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <filesystem>
-#include <functional>
-#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "bench_pictures.h"
+#include "whole_process.h"
 #include "pi2png/convert.h"
 #include "pi_writer/pi_writer.h"
 
@@ -24,46 +20,11 @@ namespace {
 using namespace orv;
 namespace fs = std::filesystem;
 
-fs::path Root() { return fs::temp_directory_path() / ("orv_bench_pi2png_" + std::to_string(getpid())); }
-
-// A folder of `count` pictures made by `make(i)`, made once.
-fs::path Folder(const std::string& name, int count, const std::function<tools::PiPicture(int)>& make) {
-  const fs::path folder = Root() / name;
-  if (fs::exists(folder)) return folder;
-  fs::create_directories(folder);
-  for (int i = 0; i < count; ++i) {
-    const std::string bytes = tools::EncodePi(make(i));
-    char file[32];
-    std::snprintf(file, sizeof file, "p%04d.pi", i);
-    std::ofstream(folder / file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  }
-  return folder;
-}
-
-struct Ran {
-  int status;
-  long max_rss_kb;
-};
-
-// The program's status and its peak resident memory.
-Ran RunQuiet(std::vector<std::string> args) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int null = open("/dev/null", O_RDWR);
-    dup2(null, 0);
-    dup2(null, 1);
-    dup2(null, 2);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, usage.ru_maxrss};
-}
+using bench::Build;
+using bench::Folder;
+using bench::Ran;
+using bench::Root;
+using bench::RunQuiet;
 
 tools::PiPicture DitheredPhoto(int) { return bench::Dithered(); }
 
@@ -96,22 +57,22 @@ constexpr int kPhotos = 100;
 
 // The viewer loads every picture of the folder in one run, headless, as fast as it can: /k and a
 // key at each picture's wait, so that the run goes on to the next.
-void BM_ViewerLoadsDitheredPhotos(benchmark::State& state) {
+void ViewerLoadsDitheredPhotos(benchmark::State& state, const Build& build) {
   const fs::path folder = Folder("photos", kPhotos, DitheredPhoto);
   const std::string keys = "--keys=" + std::string(kPhotos, 'x');
   for (auto _ : state) {
-    if (RunQuiet({ORV_BINARY, "--headless", "--console=off", keys, "/k", (folder / "*").string()}).status != 0)
+    if (RunQuiet({build.orv, "--headless", "--console=off", keys, "/k", (folder / "*").string()}).status != 0)
       state.SkipWithError("orv failed");
   }
   PerPicture(state, kPhotos);
 }
 
 // pi2png on one core over the same folder, PNG writing included.
-void BM_Pi2pngConvertsDitheredPhotos(benchmark::State& state) {
+void Pi2pngConvertsDitheredPhotos(benchmark::State& state, const Build& build) {
   const fs::path folder = Folder("photos", kPhotos, DitheredPhoto);
-  const std::string out = (Root() / "photos_out").string();
+  const std::string out = (Root() / ("photos_out" + build.name)).string();
   for (auto _ : state) {
-    if (RunQuiet({ORV_PI2PNG, "-q", "-f", "-j1", "-d", out, folder.string()}).status != 0) state.SkipWithError("pi2png failed");
+    if (RunQuiet({build.pi2png, "-q", "-f", "-j1", "-d", out, folder.string()}).status != 0) state.SkipWithError("pi2png failed");
   }
   PerPicture(state, kPhotos);
 }
@@ -132,14 +93,14 @@ void BM_Pi2pngJobs(benchmark::State& state) {
 
 // The fixed cost of a picture: open, header, PNG set-up, write, rename, close; into a folder
 // of its own each time, as a first conversion is.
-void BM_Pi2pngTinyPictures(benchmark::State& state) {
+void Pi2pngTinyPictures(benchmark::State& state, const Build& build) {
   const fs::path folder = Folder("tiny", kMixed, Tiny);
-  const fs::path out = Root() / "tiny_out";
+  const fs::path out = Root() / ("tiny_out" + build.name);
   for (auto _ : state) {
     state.PauseTiming();
     fs::remove_all(out);
     state.ResumeTiming();
-    if (RunQuiet({ORV_PI2PNG, "-q", "-j1", "-d", out.string(), folder.string()}).status != 0) state.SkipWithError("pi2png failed");
+    if (RunQuiet({build.pi2png, "-q", "-j1", "-d", out.string(), folder.string()}).status != 0) state.SkipWithError("pi2png failed");
   }
   PerPicture(state, kMixed);
 }
@@ -168,36 +129,65 @@ void Largest(benchmark::State& state, std::vector<std::string> mode) {
 void BM_Pi2pngLargestPicture(benchmark::State& state) { Largest(state, {"-q"}); }
 void BM_Pi2pngLargestThumbnail(benchmark::State& state) { Largest(state, {"--thumbnail=1024"}); }
 
-// In the process: the samples and the third-party pictures at compression level N and zlib
-// strategy S, with the bytes written.
-void BM_CompressionSettings(benchmark::State& state) {
+// The samples, the third-party pictures and a dithered photograph, converted in the process with
+// `png` settings; the bytes written as counters: all, and the photograph's.
+void Convert(benchmark::State& state, const pi2png::PngSettings& png) {
   std::vector<std::string> inputs;
   for (const auto& entry : fs::directory_iterator(std::string(ORV_SOURCE_DIR) + "/samples"))
     if (entry.path().extension() == ".pi") inputs.push_back(entry.path().string());
   for (const auto& entry : fs::directory_iterator(ORV_FIXTURES_DIR))
     if (entry.path().extension() == ".pi") inputs.push_back(entry.path().string());
+  inputs.push_back((Folder("photo", 1, DitheredPhoto) / "p0000.pi").string());
   fs::create_directories(Root() / "levels");
   pi2png::Decoder decoder;
-  std::uintmax_t bytes = 0;
+  std::uintmax_t bytes = 0, photo_bytes = 0;
   for (auto _ : state) {
     bytes = 0;
     for (std::size_t i = 0; i < inputs.size(); ++i) {
       const std::string out = (Root() / "levels" / (std::to_string(i) + ".png")).string();
       pi2png::PngJob job{inputs[i], out, true, {}};
-      job.png.compression = static_cast<int>(state.range(0));
-      job.png.strategy = static_cast<int>(state.range(1));
+      job.png = png;
       if (pi2png::ConvertToPng(decoder, job, 0644).status != pi2png::Status::kConverted) state.SkipWithError("failed");
-      bytes += fs::file_size(out);
+      photo_bytes = fs::file_size(out);
+      bytes += photo_bytes;
     }
   }
   state.counters["bytes"] = static_cast<double>(bytes);
+  state.counters["photo_bytes"] = static_cast<double>(photo_bytes);
   state.counters["pictures"] = static_cast<double>(inputs.size());
 }
 
-BENCHMARK(BM_ViewerLoadsDitheredPhotos)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Pi2pngConvertsDitheredPhotos)->Unit(benchmark::kMillisecond)->UseRealTime();
+// zlib streaming at compression level N and strategy S.
+void BM_CompressionSettings(benchmark::State& state) {
+  pi2png::PngSettings png;
+  png.compression = static_cast<int>(state.range(0));
+  png.strategy = static_cast<int>(state.range(1));
+  png.whole_picture_level = 0;
+  Convert(state, png);
+}
+
+// libdeflate over each whole picture at level N.
+void BM_WholePictureLevels(benchmark::State& state) {
+  pi2png::PngSettings png;
+  png.whole_picture_level = static_cast<int>(state.range(0));
+  Convert(state, png);
+}
+
+// For this build and, side by side, the baseline's (ORV_BENCH_BASELINE).
+int RegisterPerBuild() {
+  const std::pair<const char*, void (*)(benchmark::State&, const Build&)> kPerBuild[] = {
+      {"BM_ViewerLoadsDitheredPhotos", ViewerLoadsDitheredPhotos},
+      {"BM_Pi2pngConvertsDitheredPhotos", Pi2pngConvertsDitheredPhotos},
+      {"BM_Pi2pngTinyPictures", Pi2pngTinyPictures},
+  };
+  for (const auto& [name, run] : kPerBuild)
+    for (auto* b : bench::RegisterPerBuild(name, ORV_BINARY, ORV_PI2PNG, run))
+      b->Unit(benchmark::kMillisecond)->UseRealTime();
+  return 0;
+}
+const int registered = RegisterPerBuild();
+
 BENCHMARK(BM_Pi2pngJobs)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Pi2pngTinyPictures)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Pi2pngLargestPicture)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Pi2pngLargestThumbnail)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CompressionSettings)
@@ -205,14 +195,7 @@ BENCHMARK(BM_CompressionSettings)
     ->ArgsProduct({{0, 1, 2, 3, 6, 9}, {Z_DEFAULT_STRATEGY}})
     ->ArgsProduct({{1}, {Z_FILTERED, Z_HUFFMAN_ONLY, Z_RLE}})
     ->Unit(benchmark::kMillisecond);
-
-// The folders go when the run ends.
-struct RemoveFolders {
-  ~RemoveFolders() {
-    std::error_code ec;
-    fs::remove_all(Root(), ec);
-  }
-} remove_folders;
+BENCHMARK(BM_WholePictureLevels)->ArgName("level")->DenseRange(1, 6)->Arg(9)->Arg(12)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

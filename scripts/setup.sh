@@ -5,7 +5,7 @@
 #   scripts/setup.sh web-test   also the page's browser test (chromium, node and npm)
 #   scripts/setup.sh package-test  also the package test's file manager (Thunar and tumbler)
 set -euo pipefail
-packages=(cmake g++ make pkg-config libpng-dev libsdl2-dev libgtest-dev libgmock-dev
+packages=(cmake g++ make pkg-config libpng-dev libdeflate-dev libsdl2-dev libgtest-dev libgmock-dev
           libbenchmark-dev unifont xvfb x11-apps xfonts-base clang libclang-rt-14-dev pngcheck
           libchafa-dev libsixel-dev tmux xterm
           libarchive-dev jlha-utils p7zip-full gcab)

@@ -82,13 +82,14 @@ void RedrawByteColumns(Machine& pc, i32 first_byte, u16 row, u16 video_offset) {
   const auto source = PlaneCopySource::Of(pc);
   if (!source) return;
   const u32 lines = source->Lines();
+  std::array<u8, kColumnBytes * kMaxRedrawLines> bytes;
   for (unsigned p = 0; p < 4; ++p) {
     pc.Out16(platform::port::kSequencerIndex, MapMaskWord(1u << p));
-    for (u32 r = 0; r < lines; ++r) {
-      const u16 at = static_cast<u16>(video_offset + kBytesPerLine * r);
+    for (u32 r = 0; r < lines; ++r)
       for (i32 half = 0; half < kColumnBytes; ++half)
-        pc.vga.Store8(static_cast<u16>(at + half), source->Byte(u32{row} + r, first_byte + half, p));
-    }
+        bytes[kColumnBytes * r + static_cast<u32>(half)] = source->Byte(u32{row} + r, first_byte + half, p);
+    // The plane's two bytes of every line, as byte stores one after the other would leave them.
+    pc.vga.StoreRows(video_offset, bytes.data(), kColumnBytes, lines, kBytesPerLine);
   }
 }
 

@@ -9,11 +9,13 @@ namespace orv::front {
 namespace {
 
 // ESC "[2J" clears the screen and homes the cursor; the decoder writes the comment after the
-// TAB. No line end: the comment, or the image, goes on from there.
+// TAB. No line end: the comment, or the image, goes on from there. One write for the three, so
+// that the terminal gets the title in one piece.
 void WriteTitleLine(platform::Machine& pc, std::string_view found_name) {
-  platform::WriteString(pc, kEraseDisplay);
-  platform::WriteString(pc, found_name);
-  platform::WriteString(pc, kTitleSeparator);
+  BoundedString<kEraseDisplay.size() + kPathMax + kTitleSeparator.size()> title(kEraseDisplay);
+  title.Append(found_name);
+  title.Append(kTitleSeparator);
+  platform::WriteString(pc, title);
 }
 
 // Every match of one pattern under its title; a word to the host when there is none.

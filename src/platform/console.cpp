@@ -21,6 +21,10 @@ bool IsFinalByte(u8 b) { return b >= 0x40 && b <= 0x7E; }
 
 bool IsTrailByte(u8 b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
 
+bool IsBlankGlyph(const u8* glyph) {
+  return std::all_of(glyph, glyph + font::kGlyphHeight, [](u8 row) { return row == 0; });
+}
+
 inline constexpr int kTabStop = 8;
 inline constexpr int kCellHeight = font::kGlyphHeight;  // mode 12h: 8x16 cells
 inline constexpr int kRowBytes = kCellHeight * kBytesPerLine;
@@ -34,6 +38,7 @@ inline constexpr u8 kTextAttribute = 0x07;
 
 void Console::ModeChanged() {
   mode_ = vga_.Mode();
+  blank_known_ = false;
   row_ = column_ = 0;
   lead_ = -1;
   escape_ = Escape::kNone;
@@ -125,10 +130,26 @@ void Console::PutWide(u16 code) {
 void Console::DrawCell(int row, int column, u8 code) {
   if (TextMode()) {
     SetTextCell(row, column, code, TextCell::Half::kSingle);
-  } else {
-    DrawGlyphRows(row, column, font::HalfWidth(code), 1);
+    vga_.Touch();
+    return;
   }
+  const u8* glyph = font::HalfWidth(code);
+  const bool known = KnownBlank(row, column);
+  if (!(known && IsBlankGlyph(glyph))) DrawGlyphRows(row, column, glyph, 1);
   vga_.Touch();
+  Drew(row, column, 1, known);
+}
+
+bool Console::KnownBlank(int row, int column) const {
+  return blank_known_ && vga_.Generation() == blank_generation_ && row * kTextColumns + column >= blank_from_;
+}
+
+// The cells drawn may no longer be blank, nor any before them; what the erase left blank after
+// them still is.
+void Console::Drew(int row, int column, int cells, bool was_known) {
+  if (!was_known) return;
+  blank_from_ = row * kTextColumns + column + cells;
+  blank_generation_ = vga_.Generation();
 }
 
 void Console::DrawWide(int row, int column, u16 code) {
@@ -140,8 +161,12 @@ void Console::DrawWide(int row, int column, u16 code) {
     vga_.Cell(row, column + 1) = TextCell{static_cast<u8>(code), kTextAttribute, TextCell::Half::kTrail};
   } else {
     const u8* glyph = font::FullWidth(code);
+    const bool known = KnownBlank(row, column);
     DrawGlyphRows(row, column, glyph, 2);
     DrawGlyphRows(row, column + 1, glyph + 1, 2);
+    vga_.Touch();
+    Drew(row, column, 2, known);
+    return;
   }
   vga_.Touch();
 }
@@ -149,10 +174,12 @@ void Console::DrawWide(int row, int column, u16 code) {
 // Opaque: the glyph's bits in the text colour's planes, zero in the others. The planes are
 // written directly, so the program's map mask stays as it set it.
 void Console::DrawGlyphRows(int row, int column, const u8* glyph, int stride) {
+  const int first = row * kRowBytes + column;
+  const auto planes = vga_.PlanesToDraw(static_cast<u32>(first), static_cast<u32>(first + kRowBytes - kBytesPerLine + 1));
   for (int y = 0; y < kCellHeight; ++y) {
-    const int at = (row * kCellHeight + y) * kBytesPerLine + column;
+    const int at = first + y * kBytesPerLine;
     const u8 bits = glyph[y * stride];
-    for (int p = 0; p < kPlanes; ++p) vga_.MutablePlane(p)[at] = p < kTextPlanes ? bits : u8{0};
+    for (int p = 0; p < kPlanes; ++p) planes[p][at] = p < kTextPlanes ? bits : u8{0};
   }
 }
 
@@ -209,13 +236,14 @@ void Console::ScrollUp() {
       for (int column = 0; column < kTextColumns; ++column) vga_.Cell(row - 1, column) = vga_.Cell(row, column);
     for (int column = 0; column < kTextColumns; ++column) vga_.Cell(kTextRows - 1, column) = TextCell{};
   } else {
-    for (int p = 0; p < kPlanes; ++p) {
-      u8* plane = vga_.MutablePlane(p);
+    const auto planes = vga_.PlanesToDraw(0, kScreenBytes);
+    for (u8* plane : planes) {
       std::memmove(plane, plane + kRowBytes, kScreenBytes - kRowBytes);
       std::memset(plane + kScreenBytes - kRowBytes, 0, kRowBytes);
     }
   }
   vga_.Touch();
+  blank_known_ = false;
 }
 
 void Console::ClearScreen() {
@@ -223,13 +251,16 @@ void Console::ClearScreen() {
     for (int row = 0; row < kTextRows; ++row)
       for (int column = 0; column < kTextColumns; ++column) vga_.Cell(row, column) = TextCell{};
   } else {
-    for (int p = 0; p < kPlanes; ++p) std::memset(vga_.MutablePlane(p), 0, kScreenBytes);
+    vga_.ClearPlanes(0, kScreenBytes);
   }
   row_ = column_ = 0;
   heading_.Clear();
   heading_open_ = true;
   UpdateCursor();
   vga_.Touch();
+  blank_known_ = !TextMode();
+  blank_from_ = 0;
+  blank_generation_ = vga_.Generation();
 }
 
 void Console::UpdateCursor() {

@@ -48,6 +48,8 @@ class Console {
   void Advance(int cells);
   void UpdateCursor();
   void TakeHeading(u8 byte);
+  bool KnownBlank(int row, int column) const;
+  void Drew(int row, int column, int cells, bool was_known);
 
   Vga& vga_;
   u8 mode_ = mode::kText80x25;  // the mode the cursor position belongs to
@@ -60,6 +62,12 @@ class Console {
   bool escape_has_digit_ = false;
   PathString heading_;
   bool heading_open_ = false;  // from a clear until the first control byte
+  // In mode 12h, from an erase on: the cells from blank_from_ on (row x 80 + column) are blank,
+  // as long as nothing but this console has changed the screen since (the VGA's generation is
+  // still blank_generation_). A blank glyph there, the spaces of a title's TAB, draws nothing.
+  bool blank_known_ = false;
+  int blank_from_ = 0;
+  u32 blank_generation_ = 0;
 };
 
 }  // namespace orv::platform

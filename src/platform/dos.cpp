@@ -197,6 +197,10 @@ struct Dos::OpenFile {
   u8 access = access::kReadOnly;
   u32 bytes_read = 0;
   u32 bytes_written = 0;
+  // A regular file opened for reading only: its size at the open, -1 for any other file. A host
+  // read that comes up short at or past it has met the end, and needs no second call to see
+  // it; the file is still read as the host has it.
+  off_t size_at_open = -1;
   std::optional<FileStamp> stamp;  // set with 5701h: applied again when the file is closed
   // A copy's replacement: written at host_path, put at final_path by Commit.
   std::string final_path;
@@ -273,7 +277,8 @@ int Dos::FreeHandle() const {
 DosResult<u16> Dos::OpenHost(const std::string& host_path, int flags, u8 access_code) {
   const int handle = FreeHandle();
   if (handle < 0) return {0, dos_error::kTooManyOpenFiles};
-  // Non-blocking only for the open itself, so that a pipe cannot hold it up.
+  // Non-blocking, so that a pipe cannot hold up the open. A regular file's reads and writes
+  // never block whatever the flag says, so only a device admitted for writing has it taken off.
   int fd = open(host_path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
   const int open_errno = errno;
   if (fd < 0 && open_errno == ENOTDIR && host_files_.InArchive(host_path)) {
@@ -290,11 +295,12 @@ DosResult<u16> Dos::OpenHost(const std::string& host_path, int flags, u8 access_
     close(fd);
     return {0, dos_error::kAccessDenied};
   }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  if (!S_ISREG(st.st_mode)) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   auto file = std::make_unique<OpenFile>();
   file->fd = fd;
   file->host_path = host_path;
   file->access = access_code;
+  if (S_ISREG(st.st_mode) && access_code == access::kReadOnly) file->size_at_open = st.st_size;
   files_[handle] = std::move(file);
   return {static_cast<u16>(handle), dos_error::kNone};
 }
@@ -416,6 +422,7 @@ DosResult<u16> Dos::Read(u16 handle, u8* into, u16 count) {
     if (n < 0) return {0, dos_error::FromErrno(errno, HostCall::kRead)};
     if (n == 0) break;
     moved = static_cast<u16>(moved + n);
+    if (file->size_at_open >= 0 && moved < count && file->bytes_read + moved >= file->size_at_open) break;
   }
   if (const InjectedFault* fault = FaultFor(InjectedFault::Operation::kRead, file->name_path())) {
     const u32 allowed = fault->after_bytes > file->bytes_read ? fault->after_bytes - file->bytes_read : 0;
@@ -555,11 +562,14 @@ u16 Dos::FindFirst(std::string_view pattern, u8 attribute_mask) {
 // back. A name matches by its DOS name, and one that has only an alias by its host name too.
 std::vector<FolderEntry> Dos::Matches(const std::string& directory, std::string_view name_pattern) const {
   const std::u32string pattern = CodePoints(sjis::ToUtf8(name_pattern));
+  // "*", a folder's every entry (the pattern a folder given as a parameter is searched with),
+  // matches any name: no name needs taking apart into characters.
+  const bool any_name = !pattern.empty() && pattern.find_first_not_of(U'*') == std::u32string::npos;
   std::vector<FolderEntry> found;
   for (const FolderEntry& entry : Folder(directory).Entries()) {
-    bool matches = !entry.dos.empty() && GlobMatches(pattern, CodePoints(sjis::ToUtf8(entry.dos)));
+    bool matches = !entry.dos.empty() && (any_name || GlobMatches(pattern, CodePoints(sjis::ToUtf8(entry.dos))));
     if (!matches && (entry.alias || entry.dos.empty()) && IsValidUtf8(entry.host)) {
-      matches = GlobMatches(pattern, CodePoints(entry.host));
+      matches = any_name || GlobMatches(pattern, CodePoints(entry.host));
     }
     if (matches) found.push_back(entry);
   }

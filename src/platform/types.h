@@ -24,6 +24,12 @@ class BoundedString {
 
   BoundedString() = default;
   BoundedString(std::string_view s) { Assign(s); }  // NOLINT: a string converts as it is stored
+  // A copy moves the bytes held, not the whole room: a path is a few dozen bytes of 4 KB.
+  BoundedString(const BoundedString& other) { Assign(other.View()); }
+  BoundedString& operator=(const BoundedString& other) {
+    if (this != &other) Assign(other.View());
+    return *this;
+  }
 
   // (An empty view may have no data at all, which memcpy must not be handed.)
   void Assign(std::string_view s) {
@@ -48,7 +54,7 @@ class BoundedString {
 
  private:
   std::size_t length_ = 0;
-  char data_[Max] = {};
+  char data_[Max];  // only the first length_ bytes are ever read
 };
 
 // Every string that holds a path or a file name keeps up to the host's limit, 4,095 bytes. A

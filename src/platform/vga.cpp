@@ -6,6 +6,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <new>
 #endif
 
@@ -55,7 +56,7 @@ Vga::Vga() {
 
 void Vga::SetMode(u8 mode) {
   mode_ = mode;
-  for (auto& plane : planes_) std::fill(plane.begin(), plane.end(), u8{0});
+  ClearPlanes(0, kPlaneBytes);
   map_mask_ = 0x0F;
   crtc_.fill(0);
   flip_flop_data_ = false;
@@ -146,8 +147,28 @@ u8 Vga::In8(u16 port_number) {
   return value;
 }
 
+void Vga::ClearPlanes(u32 from, u32 to) {
+  if (stored_bytes_) {
+    MarkDrawn(0, kPlaneBytes);
+    stored_bytes_ = false;
+  }
+  const u32 start = std::max(from, drawn_from_), end = std::min(to, drawn_to_);
+  if (start < end)
+    for (auto& plane : planes_) std::memset(plane.data() + start, 0, end - start);
+  // What was drawn on either side of the cleared bytes may still be there.
+  if (drawn_from_ >= from && drawn_to_ <= to) {
+    drawn_from_ = kPlaneBytes;
+    drawn_to_ = 0;
+  } else if (drawn_from_ >= from && drawn_from_ < to) {
+    drawn_from_ = to;
+  } else if (drawn_to_ > from && drawn_to_ <= to) {
+    drawn_to_ = from;
+  }
+}
+
 void Vga::StoreRun(u16 offset, const u8* bytes, std::size_t count) {
   ++generation_;
+  if (map_mask_ != 0) MarkRun(offset, count);
   for (int p = 0; p < 4; ++p) {
     if (!(map_mask_ & (1u << p))) continue;
     u8* plane = planes_[p].data();
@@ -162,9 +183,27 @@ void Vga::StoreRun(u16 offset, const u8* bytes, std::size_t count) {
   }
 }
 
+void Vga::StoreRows(u16 offset, const u8* bytes, std::size_t width, std::size_t rows, std::size_t stride) {
+  if (map_mask_ == 0 || width == 0 || rows == 0) {
+    generation_ += static_cast<u32>(width * rows);
+    return;
+  }
+  MarkRun(offset, (rows - 1) * stride + width);
+  for (int p = 0; p < 4; ++p) {
+    if (!(map_mask_ & (1u << p))) continue;
+    u8* plane = planes_[p].data();
+    for (std::size_t r = 0; r < rows; ++r) {
+      const u16 at = static_cast<u16>(offset + r * stride);
+      for (std::size_t i = 0; i < width; ++i) plane[static_cast<u16>(at + i)] = bytes[r * width + i];
+    }
+  }
+  generation_ += static_cast<u32>(width * rows);
+}
+
 void Vga::StoreByteColumns(u16 offset, const std::array<const u8*, 4>& rows, std::size_t count) {
   if (count == 0) return;
   // The planes are apart from each other and from the rows, so no plane's move touches another.
+  MarkRun(offset, count);
   const std::size_t first = std::min<std::size_t>(count, kPlaneBytes - offset);
   for (int p = 0; p < 4; ++p) {
     u8* plane = planes_[p].data();

@@ -1,6 +1,7 @@
 #pragma once
 // The VGA adapter as the program reaches it: its ports, the four planes behind the A000h window,
 // and the text buffer of mode 03h. Hot paths are inline: the line output stores through here.
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <vector>
@@ -109,6 +110,9 @@ class Vga {
   // Stores into the A000h window reach the planes enabled in the map mask. Offsets wrap.
   void Store8(u16 offset, u8 value) {
     ++generation_;
+    // A flag, not the extent: the column redraw stores byte by byte, and a store of a byte may
+    // alias the extent's members, which would then be read back at every store.
+    stored_bytes_ = true;
     // One plane at a time is how the line output stores: that case goes without a loop.
     const unsigned mask = map_mask_;
     if (mask != 0 && (mask & (mask - 1)) == 0) {
@@ -124,6 +128,9 @@ class Vga {
   }
   // A run of bytes, as a string move into video memory would store them.
   void StoreRun(u16 offset, const u8* bytes, std::size_t count);
+  // `rows` runs of `width` bytes, each `stride` bytes after the last (offsets wrap): the stores
+  // of Store8 byte after byte, row after row, with the same planes and generation, in one call.
+  void StoreRows(u16 offset, const u8* bytes, std::size_t width, std::size_t rows, std::size_t stride);
   // Byte columns g = 0 to count - 1 of four plane rows, column g at offset + g: the same planes,
   // map mask and generation as the map-mask words 0102h, 0202h, 0402h, 0802h to port 3C4h, each
   // followed by a Store8 of that plane's byte, column after column. Each plane's bytes go in one
@@ -150,7 +157,21 @@ class Vga {
   bool Blanked() const { return !(attribute_index_ & reg::kAttrPaletteSource); }
 
   const u8* Plane(int p) const { return planes_[p].data(); }
-  u8* MutablePlane(int p) { return planes_[p].data(); }  // for the console and for tests
+  // For tests: the whole plane counts as drawn.
+  u8* MutablePlane(int p) {
+    MarkDrawn(0, kPlaneBytes);
+    ++generation_;
+    return planes_[p].data();
+  }
+  // The four planes for a writer that stores into bytes `from` to `to` - 1 of them directly (the
+  // console's glyphs and its scrolling): those bytes count as drawn from now on.
+  std::array<u8*, 4> PlanesToDraw(u32 from, u32 to) {
+    MarkDrawn(from, to);
+    return {planes_[0].data(), planes_[1].data(), planes_[2].data(), planes_[3].data()};
+  }
+  // Bytes `from` to `to` - 1 of all four planes to zero, as the console's erase does; only what
+  // was drawn since the planes were last clear is written.
+  void ClearPlanes(u32 from, u32 to);
 
   TextCell& Cell(int row, int column) { return text_[row * kTextColumns + column]; }
   const TextCell& Cell(int row, int column) const { return text_[row * kTextColumns + column]; }
@@ -178,9 +199,24 @@ class Vga {
   void RenderGraphics(u8* rgb) const;
   void RenderText(u8* rgb) const;
   bool IsRightHalf(int row, int column) const;
+  void MarkDrawn(u32 from, u32 to) {
+    drawn_from_ = std::min(drawn_from_, from);
+    drawn_to_ = std::max(drawn_to_, to);
+  }
+  // Where a run of `count` bytes from `offset` lands, wrapping at 64 KB.
+  void MarkRun(u16 offset, std::size_t count) {
+    if (offset + count <= kPlaneBytes) MarkDrawn(offset, static_cast<u32>(offset + count));
+    else MarkDrawn(0, kPlaneBytes);
+  }
 
   u8 mode_ = mode::kText80x25;
+  bool stored_bytes_ = false;  // a byte was stored somewhere: all 64 KB count as drawn
   std::array<PlaneStorage, 4> planes_;
+  // Every byte of every plane outside drawn_from_ to drawn_to_ - 1 is zero, unless a byte store
+  // may have put one anywhere (stored_bytes_): a screen that shows a tiny picture is cleared in a
+  // few hundred bytes rather than 150 KB.
+  u32 drawn_from_ = kPlaneBytes;
+  u32 drawn_to_ = 0;
   u8 map_mask_ = 0x0F;
   u8 sequencer_index_ = 0;
   u8 crtc_index_ = 0;

@@ -10,6 +10,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -220,6 +221,45 @@ INSTANTIATE_TEST_SUITE_P(Cases, DamagedFiles, testing::ValuesIn(kDamages),
 
 // A file that ends before its last line: the PNG has the full height, the whole lines are the
 // picture's, and the message says how many there are.
+// A picture is deflated whole while its rows fit the converter's bound and streamed past it:
+// either way the PNG holds every pixel, the same chunks in the same order, and passes pngcheck.
+struct Shape {
+  const char* name;
+  int width;
+  int height;
+};
+void PrintTo(const Shape& c, std::ostream* os) { *os << c.name; }
+
+class Shapes : public Pi2png, public testing::WithParamInterface<Shape> {};
+
+TEST_P(Shapes, KeepEveryPixel) {
+  const Shape& shape = GetParam();
+  tools::PiPicture picture = tools::FlatPicture(shape.width, shape.height);
+  for (int y = 0; y < shape.height; ++y)
+    for (int x = 0; x < shape.width; ++x) picture.At(x, y) = static_cast<u8>((3 * x + 5 * y + x * y / 7) % 16);
+  Write("p.pi", tools::EncodePi(picture));
+  ASSERT_EQ(Run({"-q", "p.pi"}).status, 0);
+  const auto png = ReadPngChunks(dir_ / "p.png");
+  ASSERT_TRUE(png);
+  ASSERT_EQ(png->width, shape.width);
+  ASSERT_EQ(png->height, shape.height);
+  int wrong = 0;
+  for (int y = 0; y < shape.height; ++y)
+    for (int x = 0; x < shape.width; ++x) wrong += png->At(x, y) != picture.At(x, y);
+  EXPECT_EQ(wrong, 0);
+  std::vector<std::string> kinds = png->names;
+  kinds.erase(std::unique(kinds.begin(), kinds.end()), kinds.end());
+  EXPECT_EQ(kinds, (std::vector<std::string>{"IHDR", "PLTE", "IDAT", "IEND"}));
+  EXPECT_TRUE(PngcheckAccepts(dir_ / "p.png"));
+}
+
+// 641 bytes a filtered row at 1,280 pixels: 6,543 rows are the last that fit 4 MB.
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, Shapes,
+    testing::Values(Shape{.name = "5 x 5", .width = 5, .height = 5}, Shape{.name = "odd width", .width = 333, .height = 217},
+                    Shape{.name = "the tallest deflated whole", .width = 1280, .height = 6543},
+                    Shape{.name = "the first streamed", .width = 1280, .height = 6544}));
+
 TEST_F(Pi2png, ATruncatedFileIsWrittenAtFullHeightAndCountsAsFailed) {
   const std::string whole = ReadFile(Fixture("storm_320x200_fs"));
   Write("t.pi", whole.substr(0, whole.size() - 120));

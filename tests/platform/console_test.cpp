@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -93,6 +97,121 @@ TEST_F(ConsoleTest, EraseDisplayClearsTheScreenLinesOfAllPlanesAndHomes) {
   Write("X");
   EXPECT_EQ(CellBits(0, 0, 0), HalfGlyph('X'));
 }
+
+// Whatever drew into the planes, and wherever: an erase leaves lines 0-479 clear and the bytes
+// below them as they were, and so does a second erase after drawing again; a mode set then
+// clears all 64 KB, what the erases left below the screen included.
+struct DrawCase {
+  const char* name;
+  std::function<void(Vga&, Console&)> draw;
+};
+void PrintTo(const DrawCase& c, std::ostream* os) { *os << c.name; }
+
+class ConsoleErase : public ConsoleTest, public testing::WithParamInterface<DrawCase> {
+ protected:
+  using Planes = std::array<std::vector<u8>, 4>;
+  Planes Snapshot() const {
+    Planes planes;
+    for (int p = 0; p < 4; ++p) planes[p].assign(vga.Plane(p), vga.Plane(p) + kPlaneBytes);
+    return planes;
+  }
+  // What an erase must leave of `before`.
+  static Planes Erased(Planes before) {
+    for (auto& plane : before) std::fill_n(plane.begin(), 480 * kBytesPerLine, u8{0});
+    return before;
+  }
+};
+
+TEST_P(ConsoleErase, ClearsWhatWasDrawnOnTheScreenLinesAndNothingBelow) {
+  Graphics();
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    GetParam().draw(vga, console);
+    const Planes want = Erased(Snapshot());
+    Write("\x1B[2J");
+    ASSERT_EQ(Snapshot(), want);
+  }
+  vga.SetMode(mode::kGraphics640x480);
+  for (int p = 0; p < 4; ++p) EXPECT_EQ(std::count(vga.Plane(p), vga.Plane(p) + kPlaneBytes, 0), kPlaneBytes) << p;
+}
+
+const u8 kRun[] = {0x81, 0x42, 0x24, 0x18, 0xFF, 0x01};
+const std::array<const u8*, 4> kColumns = {kRun, kRun + 1, kRun + 2, kRun + 3};
+
+INSTANTIATE_TEST_SUITE_P(
+    Writers, ConsoleErase,
+    testing::Values(
+        DrawCase{.name = "text",
+                 .draw = [](Vga&, Console& c) { for (char ch : std::string("p0000.pi\t\x88\x9F")) c.Put(static_cast<u8>(ch)); }},
+        DrawCase{.name = "text on the last row, scrolled",
+                 .draw = [](Vga&, Console& c) { for (char ch : std::string(31, '\n') + "Z\nY") c.Put(static_cast<u8>(ch)); }},
+        DrawCase{.name = "a store to one plane at the screen's end",
+                 .draw = [](Vga& v, Console&) { v.Out16(port::kSequencerIndex, 0x0402); v.Store8(38399, 0x80); }},
+        DrawCase{.name = "word stores to all planes, apart",
+                 .draw = [](Vga& v, Console&) {
+                   v.Out16(port::kSequencerIndex, 0x0F02);
+                   v.Store16(3, 0x1234);
+                   v.Store16(30000, 0x00FF);
+                 }},
+        DrawCase{.name = "a run across the screen's end",
+                 .draw = [](Vga& v, Console&) { v.Out16(port::kSequencerIndex, 0x0302); v.StoreRun(38397, kRun, 6); }},
+        DrawCase{.name = "a run below the screen, then one at the top",
+                 .draw = [](Vga& v, Console&) {
+                   v.Out16(port::kSequencerIndex, 0x0F02);
+                   v.StoreRun(50000, kRun, 6);
+                   v.StoreRun(0, kRun, 2);
+                 }},
+        DrawCase{.name = "a run wrapping at 64 KB", .draw = [](Vga& v, Console&) { v.StoreRun(65533, kRun, 6); }},
+        DrawCase{.name = "byte columns wrapping at 64 KB",
+                 .draw = [](Vga& v, Console&) { v.StoreByteColumns(65534, kColumns, 3); }},
+        DrawCase{.name = "byte columns in the middle",
+                 .draw = [](Vga& v, Console&) { v.StoreByteColumns(20000, kColumns, 3); }},
+        DrawCase{.name = "rows of two bytes down the screen's end",
+                 .draw = [](Vga& v, Console&) { v.Out16(port::kSequencerIndex, 0x0902); v.StoreRows(38240, kRun, 2, 3, 80); }},
+        DrawCase{.name = "rows of two bytes wrapping at 64 KB",
+                 .draw = [](Vga& v, Console&) { v.StoreRows(65500, kRun, 2, 3, 80); }},
+        DrawCase{.name = "a test's own bytes",
+                 .draw = [](Vga& v, Console&) { std::memset(v.MutablePlane(2) + 1000, 0x3C, 50000); }}));
+
+// A TAB's spaces after an erase blank their cells whatever is there: what another writer drew
+// since the erase, or what the console wrote itself before a carriage return.
+struct SpacesCase {
+  const char* name;
+  std::function<void(Vga&, Console&)> after_erase;
+  std::string columns;  // what cells 0 to 9 of row 0 show: a character, or '#' for untouched bytes
+};
+void PrintTo(const SpacesCase& c, std::ostream* os) { *os << c.name; }
+
+class ConsoleSpaces : public ConsoleTest, public testing::WithParamInterface<SpacesCase> {};
+
+TEST_P(ConsoleSpaces, BlankTheirCells) {
+  Graphics();
+  Write("old text\x1B[2J");
+  GetParam().after_erase(vga, console);
+  Write("\t");
+  for (int column = 0; column < 10; ++column) {
+    const char shown = GetParam().columns[static_cast<std::size_t>(column)];
+    const std::vector<u8> want = shown == '#' ? std::vector<u8>(kCellBytes, 0xFF) : HalfGlyph(static_cast<u8>(shown));
+    for (int p = 0; p < 3; ++p) EXPECT_EQ(CellBits(p, 0, column), want) << "column " << column << " plane " << p;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drawn, ConsoleSpaces,
+    testing::Values(
+        SpacesCase{.name = "the test's own bytes",
+                   .after_erase = [](Vga& v, Console&) { for (int p = 0; p < 4; ++p) std::memset(v.MutablePlane(p), 0xFF, 16 * kBytesPerLine); },
+                   .columns = "        ##"},
+        SpacesCase{.name = "stores through the window",
+                   .after_erase =
+                       [](Vga& v, Console&) {
+                         const std::vector<u8> ones(kBytesPerLine, 0xFF);
+                         for (int y = 0; y < 16; ++y) v.StoreRun(static_cast<u16>(y * kBytesPerLine), ones.data(), ones.size());
+                       },
+                   .columns = "        ##"},
+        SpacesCase{.name = "text before a carriage return",
+                   .after_erase = [](Vga&, Console& c) { for (char ch : std::string("abcdefghij\r")) c.Put(static_cast<u8>(ch)); },
+                   .columns = "        ij"}));
 
 TEST_F(ConsoleTest, TheHeadingIsWhatFollowsAClearUpToTheFirstControlByte) {
   Graphics();

@@ -5,7 +5,10 @@
 
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/dos.h"
 #include "support/run_orv.h"
@@ -58,6 +61,43 @@ TEST_F(DosFiles, ReadsAndWritesReturnTheBytesMoved) {
   EXPECT_EQ(dos.Close(in), 0);
   EXPECT_EQ(dos.OpenHandles(), 0);
 }
+
+// A file is read as the host has it at each read: what the host appends after the open is read
+// too, what it cuts off is not there; the end is where the host says it is.
+struct ChangedFile {
+  const char* name;
+  std::function<void(const std::string&)> change;
+  std::vector<std::string> reads;  // what a read of 4 bytes and then reads of 100 give, in turn
+};
+void PrintTo(const ChangedFile& c, std::ostream* os) { *os << c.name; }
+
+class FileChangedAfterTheOpen : public DosFiles, public testing::WithParamInterface<ChangedFile> {};
+
+TEST_P(FileChangedAfterTheOpen, IsReadAsTheHostHasIt) {
+  const ChangedFile& c = GetParam();
+  test::WriteFile(dir / "grows.bin", "0123456789");
+  const u16 h = MustOpen("grows.bin", access::kReadOnly);
+  std::vector<std::string> got;
+  for (std::size_t i = 0; i < c.reads.size(); ++i) {
+    if (i == 1) c.change(At("grows.bin"));
+    u8 buffer[100];
+    const DosResult<u16> r = dos.Read(h, buffer, i == 0 ? 4 : sizeof buffer);
+    ASSERT_TRUE(r.ok());
+    got.emplace_back(reinterpret_cast<const char*>(buffer), r.value);
+  }
+  EXPECT_EQ(got, c.reads);
+  EXPECT_EQ(dos.Close(h), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, FileChangedAfterTheOpen,
+    testing::Values(
+        ChangedFile{.name = "kept", .change = [](const std::string&) {}, .reads = {"0123", "456789", ""}},
+        ChangedFile{.name = "appended to",
+                    .change = [](const std::string& path) { std::ofstream(path, std::ios::app) << "abc"; },
+                    .reads = {"0123", "456789abc", ""}},
+        ChangedFile{.name = "cut short", .change = [](const std::string& path) { fs::resize_file(path, 6); },
+                    .reads = {"0123", "45", ""}}));
 
 TEST_F(DosFiles, CreateCutsAnExistingFileAndAccessCodesAreKept) {
   test::WriteFile(dir / "old.txt", "previous contents");

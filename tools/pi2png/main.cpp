@@ -1,4 +1,5 @@
 // pi2png: Pi pictures to PNG files, a folder at a time, and thumbnails for file managers.
+#include <malloc.h>
 #include <sched.h>
 #include <signal.h>
 #include <unistd.h>
@@ -55,7 +56,17 @@ int Thumbnail(const CommandLine& line) {
 
 }  // namespace
 
+// Each picture takes the same few hundred kilobytes (the deflate state, the rows) and gives them
+// back: the heap keeps them for the next one rather than handing them to the system and asking
+// again, 4-8 system calls a picture. What it keeps is bounded, not grown by the number of files.
+void KeepTheHeapBetweenPictures() {
+  constexpr int kKeptBytes = 32 << 20;
+  mallopt(M_TRIM_THRESHOLD, kKeptBytes);
+  mallopt(M_MMAP_THRESHOLD, kKeptBytes);
+}
+
 int main(int argc, char** argv) {
+  KeepTheHeapBetweenPictures();
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   CommandLine line = ParseCommandLine(arguments, Cores());
   CatchEndingSignals();

@@ -1,17 +1,17 @@
 #include "pi2png/png_output.h"
 
+#include "pi2png/png_chunks.h"
+
+#include <libdeflate.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 namespace orv::pi2png {
 namespace {
-
-constexpr int kColours = 16;
-constexpr int kBitDepth = 4;
-constexpr char kCommentKey[] = "Comment";
-constexpr char kCommentLanguage[] = "ja";
 
 void PutBytes(png_structp png, png_bytep data, png_size_t size) {
   static_cast<FdWriter*>(png_get_io_ptr(png))->Put(data, size);
@@ -22,11 +22,21 @@ void FlushBytes(png_structp png) { static_cast<FdWriter*>(png_get_io_ptr(png))->
 void OnError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void OnWarning(png_structp, png_const_charp) {}
 
-// The same row `times` over; false when libpng gave up.
-bool WriteRows(png_structp png, png_bytep row, int times) {
-  if (setjmp(png_jmpbuf(png))) return false;
-  for (int i = 0; i < times; ++i) png_write_row(png, row);
-  return true;
+// zlib's own default: pi2png's files have had it.
+constexpr int kMemoryLevel = 8;
+
+struct CompressorDeleter {
+  void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
+};
+
+// The filtered rows as one zlib stream; empty when no memory.
+std::vector<u8> DeflateWhole(const std::vector<u8>& filtered, int level) {
+  const std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor(libdeflate_alloc_compressor(level));
+  if (!compressor) return {};
+  std::vector<u8> out(libdeflate_zlib_compress_bound(compressor.get(), filtered.size()));
+  const std::size_t n = libdeflate_zlib_compress(compressor.get(), filtered.data(), filtered.size(), out.data(), out.size());
+  out.resize(n);
+  return out;
 }
 
 }  // namespace
@@ -69,6 +79,12 @@ PngStream::~PngStream() {
   if (png_) png_destroy_write_struct(&png_, info_ ? &info_ : nullptr);
 }
 
+IndexedPngWriter::IndexedPngWriter(int fd, PngSettings settings) : out_(fd), settings_(settings) {}
+
+IndexedPngWriter::~IndexedPngWriter() {
+  if (zlib_open_) deflateEnd(&zlib_);
+}
+
 void IndexedPngWriter::Begin(const PictureInfo& info) {
   source_ = {info.width, info.height};
   size_ = settings_.square ? SquarePixelSize(info.width, info.height, info.facts.aspect_first, info.facts.aspect_second)
@@ -80,56 +96,37 @@ void IndexedPngWriter::Begin(const PictureInfo& info) {
   }
   columns_.resize(static_cast<std::size_t>(size_.width));
   for (int x = 0; x < size_.width; ++x) columns_[static_cast<std::size_t>(x)] = static_cast<u16>(NearestSource(x, source_.width, size_.width));
-  packed_.assign(static_cast<std::size_t>(size_.width + 1) / 2, 0);
+  scaled_.assign(static_cast<std::size_t>(size_.width), 0);
   source_row_ = output_row_ = 0;
-  stream_ = std::make_unique<PngStream>(out_);
-  if (!stream_->Usable()) {
-    failed_ = true;
-    return;
-  }
-  // Everything that owns memory is made here, before libpng may jump back past it.
-  const std::string comment = CommentText(info.comment);
-  if (setjmp(png_jmpbuf(stream_->png()))) {
-    failed_ = true;
-    return;
-  }
-  WriteHeader(info, comment);
-}
 
-void IndexedPngWriter::WriteHeader(const PictureInfo& info, const std::string& comment) {
-  png_structp png = stream_->png();
-  png_infop pinfo = stream_->info();
-  png_set_IHDR(png, pinfo, static_cast<png_uint_32>(size_.width), static_cast<png_uint_32>(size_.height), kBitDepth,
-               PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  IndexedPngHead head;
+  head.width = size_.width;
+  head.height = size_.height;
   const auto values = PaletteFor(info, settings_.palette);
-  png_color palette[kColours];
-  for (int i = 0; i < kColours; ++i) palette[i] = {values[3 * i], values[3 * i + 1], values[3 * i + 2]};
-  png_set_PLTE(png, pinfo, palette, kColours);
-
-  png_text text{};
-  if (!info.comment.empty()) {
-    text.compression = PNG_ITXT_COMPRESSION_NONE;
-    text.key = const_cast<char*>(kCommentKey);
-    text.text = const_cast<char*>(comment.c_str());
-    text.itxt_length = comment.size();
-    text.lang = const_cast<char*>(kCommentLanguage);
-    text.lang_key = const_cast<char*>("");
-    png_set_text(png, pinfo, &text, 1);
-  }
-  const HeaderFacts& facts = info.facts;
-  if (facts.has_position) {
-    // With square pixels the position is counted in the new pixels too.
-    const auto x = static_cast<png_int_32>(std::int64_t{facts.position_x} * size_.width / source_.width);
-    const auto y = static_cast<png_int_32>(std::int64_t{facts.position_y} * size_.height / source_.height);
-    png_set_oFFs(png, pinfo, x, y, PNG_OFFSET_PIXEL);
-  }
+  std::copy(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(head.palette.size()), head.palette.begin());
+  const auto& facts = info.facts;
+  // With square pixels the position is counted in the new pixels too.
+  if (facts.has_position)
+    head.offset = std::array<i32, 2>{static_cast<i32>(std::int64_t{facts.position_x} * size_.width / source_.width),
+                                     static_cast<i32>(std::int64_t{facts.position_y} * size_.height / source_.height)};
   const bool oblong = facts.aspect_first != 0 && facts.aspect_second != 0 && facts.aspect_first != facts.aspect_second;
-  if (oblong && !settings_.square)
-    png_set_pHYs(png, pinfo, facts.aspect_first, facts.aspect_second, PNG_RESOLUTION_UNKNOWN);
-  png_set_compression_level(png, settings_.compression);
-  png_set_compression_strategy(png, settings_.strategy);
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-  png_write_info(png, pinfo);
+  if (oblong && !settings_.square) head.aspect = std::array<u32, 2>{facts.aspect_first, facts.aspect_second};
+  if (!info.comment.empty()) head.comment = CommentText(info.comment);
+  chunks_.clear();
+  PutPngHead(chunks_, head);
+  WriteChunks();
+
+  const std::size_t row_bytes = 1 + static_cast<std::size_t>(size_.width + 1) / 2;
+  const std::size_t filtered_bytes = static_cast<std::size_t>(size_.height) * row_bytes;
+  whole_ = settings_.whole_picture_level > 0 && filtered_bytes <= kWholePictureBytes;
+  filtered_.clear();
+  filtered_.reserve(whole_ ? filtered_bytes : row_bytes);
+  deflated_.clear();
+  if (whole_) return;
+  if (zlib_open_) deflateEnd(&zlib_);
+  zlib_ = {};
+  zlib_open_ = deflateInit2(&zlib_, settings_.compression, Z_DEFLATED, MAX_WBITS, kMemoryLevel, settings_.strategy) == Z_OK;
+  if (!zlib_open_) failed_ = true;
 }
 
 void IndexedPngWriter::Row(const u8* colours) {
@@ -140,24 +137,59 @@ void IndexedPngWriter::Row(const u8* colours) {
   while (output_row_ + repeats < size_.height && NearestSource(output_row_ + repeats, source_.height, size_.height) == row)
     ++repeats;
   if (repeats == 0) return;
-  u8* packed = packed_.data();
-  if (size_.width == source_.width) {
-    int x = 0;
-    for (; x + 1 < size_.width; x += 2) packed[x / 2] = static_cast<u8>(colours[x] << 4 | colours[x + 1]);
-    if (x < size_.width) packed[x / 2] = static_cast<u8>(colours[x] << 4);
-  } else {
-    std::memset(packed, 0, packed_.size());
-    for (int x = 0; x < size_.width; ++x)
-      packed[x / 2] |= static_cast<u8>(colours[columns_[static_cast<std::size_t>(x)]] << (x % 2 ? 0 : 4));
+  const u8* shown = colours;
+  if (size_.width != source_.width) {
+    for (int x = 0; x < size_.width; ++x) scaled_[static_cast<std::size_t>(x)] = colours[columns_[static_cast<std::size_t>(x)]];
+    shown = scaled_.data();
   }
-  if (!WriteRows(stream_->png(), packed, repeats)) failed_ = true;
+  for (int i = 0; i < repeats; ++i) {
+    PutFilteredRow(filtered_, shown, size_.width);
+    if (!whole_) Stream(Z_NO_FLUSH);
+  }
   output_row_ += repeats;
+}
+
+void IndexedPngWriter::Stream(int flush) {
+  zlib_.next_in = filtered_.data();
+  zlib_.avail_in = static_cast<uInt>(filtered_.size());
+  for (;;) {
+    u8 buffer[kImageDataChunkBytes];
+    zlib_.next_out = buffer;
+    zlib_.avail_out = sizeof buffer;
+    const int result = deflate(&zlib_, flush);
+    if (result == Z_STREAM_ERROR) {
+      failed_ = true;
+      return;
+    }
+    deflated_.insert(deflated_.end(), buffer, buffer + (sizeof buffer - zlib_.avail_out));
+    if (deflated_.size() >= kImageDataChunkBytes) {
+      const std::size_t whole_chunks = deflated_.size() / kImageDataChunkBytes * kImageDataChunkBytes;
+      PutImageData(chunks_, deflated_.data(), whole_chunks);
+      deflated_.erase(deflated_.begin(), deflated_.begin() + static_cast<std::ptrdiff_t>(whole_chunks));
+      WriteChunks();
+    }
+    if (flush == Z_FINISH ? result == Z_STREAM_END : zlib_.avail_out != 0) break;
+  }
+  filtered_.clear();
+}
+
+void IndexedPngWriter::WriteChunks() {
+  out_.Put(chunks_.data(), chunks_.size());
+  chunks_.clear();
 }
 
 bool IndexedPngWriter::Finish() {
   if (Failed() || output_row_ != size_.height) return false;
-  if (setjmp(png_jmpbuf(stream_->png()))) return false;
-  png_write_end(stream_->png(), nullptr);
+  if (whole_) {
+    deflated_ = DeflateWhole(filtered_, settings_.whole_picture_level);
+    if (deflated_.empty()) return false;
+  } else {
+    Stream(Z_FINISH);
+    if (failed_) return false;
+  }
+  PutImageData(chunks_, deflated_.data(), deflated_.size());
+  PutPngEnd(chunks_);
+  WriteChunks();
   out_.Flush();
   return out_.Error() == 0;
 }

@@ -1,7 +1,7 @@
 #pragma once
-// PNG files through libpng, written to a descriptor as the rows come: the picture as a 4-bit
-// palette PNG, and RGB pictures (thumbnails). Nothing but what a reader needs: no time, gamma or
-// colour profile, so that two runs give the same bytes.
+// PNG files written to a descriptor as the rows come: the picture as a 4-bit palette PNG in the
+// chunks pi2png and the page share, and RGB pictures (thumbnails) through libpng. Nothing but
+// what a reader needs: no time, gamma or colour profile, so that two runs give the same bytes.
 #include <csetjmp>
 #include <memory>
 #include <optional>
@@ -12,6 +12,7 @@
 #include <zlib.h>
 
 #include "pi2png/picture_info.h"
+#include "pi2png/png_chunks.h"
 #include "pi2png/rows.h"
 
 namespace orv::pi2png {
@@ -59,18 +60,46 @@ class PngStream {
   png_infop info_ = nullptr;
 };
 
+// A picture whose filtered rows take at most this many bytes (a 1,280-pixel picture up to 6,540
+// lines tall; 640 x 400 takes 128 KB) is deflated at once with libdeflate, faster and smaller
+// than zlib's streaming at its fastest level; a taller one streams through zlib, so that memory
+// stays flat with a picture's height.
+inline constexpr std::size_t kWholePictureBytes = 4 << 20;
+
+// libdeflate's level for a whole picture, chosen by measurement (bench/pi2png.cpp:
+// BM_WholePictureLevels over the nine samples and third-party pictures and a 640x400 dithered
+// photograph, processor time in the process, all ten bytes, the photograph's bytes):
+//   zlib level 1 streaming (as before)   8.3 ms   179 KB   48.9 KB
+//   libdeflate level 1                   7.1 ms   153 KB   43.4 KB
+//   level 2                              7.6 ms   148 KB   41.6 KB
+//   level 3                              8.2 ms   144 KB   40.8 KB
+//   level 4                              8.0 ms   141 KB   41.0 KB
+//   level 6                             10.7 ms   133 KB   40.0 KB
+//   level 9                             38.1 ms   126 KB   40.1 KB
+//   level 12                           376   ms   115 KB   36.4 KB
+// Level 1 is the fastest and 15 % smaller than zlib's fastest (its deflate alone: 0.42 ms for a
+// photograph's 128 KB of rows against zlib's 0.93 ms); over the damaged-files corpus 7.4 MB
+// became 6.3 MB, a few tiny or damaged pictures some bytes larger at every level.
+inline constexpr int kWholePictureLevel = 1;
+
 struct PngSettings {
   PaletteValues palette = PaletteValues::kFile;
   bool square = false;
   int compression = kDefaultCompression;
   int strategy = Z_DEFAULT_STRATEGY;  // measured against the others by the benchmark only
+  int whole_picture_level = kWholePictureLevel;  // 0: every picture streams through zlib
 };
 
 // The picture as an indexed PNG, row after row; with square pixels, rows or columns repeated
-// (nearest neighbour) to the square size.
+// (nearest neighbour) to the square size. The chunks are ours (png_chunks.h); the image data is
+// deflated at once by libdeflate when the picture's rows fit kWholePictureBytes, else streamed
+// through zlib as the rows come.
 class IndexedPngWriter final : public RowConsumer {
  public:
-  IndexedPngWriter(int fd, PngSettings settings) : out_(fd), settings_(settings) {}
+  IndexedPngWriter(int fd, PngSettings settings);
+  ~IndexedPngWriter() override;
+  IndexedPngWriter(const IndexedPngWriter&) = delete;
+  IndexedPngWriter& operator=(const IndexedPngWriter&) = delete;
 
   void Begin(const PictureInfo& info) override;
   void Row(const u8* colours) override;
@@ -79,16 +108,16 @@ class IndexedPngWriter final : public RowConsumer {
   const std::optional<std::string>& Problem() const { return problem_; }
   // After the last row: the end of the file, written out. False when anything failed.
   bool Finish();
-  // The errno of a failed write, 0 when libpng itself gave up (no memory).
+  // The errno of a failed write, 0 when the compressor itself gave up (no memory).
   int WriteError() const { return out_.Error(); }
 
  private:
-  // Only plain values live here: libpng may jump out of it.
-  void WriteHeader(const PictureInfo& info, const std::string& comment);
+  // Deflates what `filtered_` holds into image data chunks; Z_FINISH ends the stream.
+  void Stream(int flush);
+  void WriteChunks();
 
   FdWriter out_;
   PngSettings settings_;
-  std::unique_ptr<PngStream> stream_;
   bool failed_ = false;
   std::optional<std::string> problem_;
   Size source_{};
@@ -96,7 +125,13 @@ class IndexedPngWriter final : public RowConsumer {
   std::vector<u16> columns_;  // the source column of each output column
   int source_row_ = 0;
   int output_row_ = 0;
-  std::vector<u8> packed_;
+  std::vector<u8> scaled_;    // an output row's colours, when columns are repeated
+  bool whole_ = false;
+  std::vector<u8> filtered_;  // filtered rows: all of a whole picture, one row when streaming
+  z_stream zlib_{};
+  bool zlib_open_ = false;
+  std::vector<u8> deflated_;  // streamed bytes short of a whole chunk
+  std::vector<u8> chunks_;    // file bytes on their way to the descriptor
 };
 
 // An 8-bit RGB PNG of `width` x `height` from rows of RGB triplets, at once, into `png`. False
