@@ -37,6 +37,8 @@ class Display {
   virtual void Idle(platform::Machine& pc, std::chrono::nanoseconds timeout) = 0;
   // Sleeps until a key is in the keyboard buffer.
   virtual void WaitForKey(platform::Machine& pc) = 0;
+  // Sleeps until a key is in the keyboard buffer or the deadline has passed.
+  virtual void WaitForKeyUntil(platform::Machine& pc, std::chrono::steady_clock::time_point deadline);
   // The display draws in the terminal the program runs in: the console text must not reach it
   // as text meanwhile.
   virtual bool OwnsTerminal() const { return false; }

@@ -1,5 +1,6 @@
 #include "host/host_session.h"
 
+#include <algorithm>
 #include <thread>
 
 #include "host/quit_keys.h"
@@ -7,6 +8,12 @@
 #include "host/terminal_sink.h"
 
 namespace orv::host {
+namespace {
+
+// A headless slideshow's sleep ends this soon after a signal comes.
+constexpr std::chrono::milliseconds kSignalLook{50};
+
+}  // namespace
 
 HostSession::HostSession(const HostOptions& options, std::unique_ptr<Display> window)
     : options_(options), window_(std::move(window)), pacer_(options.LineRate(window_ != nullptr)) {
@@ -39,8 +46,31 @@ void HostSession::Wait(platform::Machine& pc) {
   OpenWindow(pc);
   if (window_) window_->Present(pc);
   if (TypeNextScriptedKey(pc)) return;
+  if (options_.delay && AtPicture(pc)) return WaitOrTypeSpace(pc, *options_.delay);
   if (!window_) pc.EndProgram(0);  // nobody else will type
   window_->WaitForKey(pc);
+}
+
+// A picture's wait is the view's, in the graphics mode; the copy question's is a line input and
+// a document page's is on the text screen: those wait for the user whatever the delay.
+bool HostSession::AtPicture(const platform::Machine& pc) {
+  return pc.vga.Mode() == platform::mode::kGraphics640x480 && !pc.AtLineInput();
+}
+
+// The slideshow goes on by itself unless the user typed first; a headless run sleeps the delay
+// too, so that a series of snapshots is the slideshow as it was timed.
+void HostSession::WaitOrTypeSpace(platform::Machine& pc, std::chrono::microseconds delay) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + delay;
+  if (window_) {
+    window_->WaitForKeyUntil(pc, deadline);
+  } else {
+    for (Clock::duration left = deadline - Clock::now(); left > Clock::duration::zero(); left = deadline - Clock::now()) {
+      Check(pc);
+      std::this_thread::sleep_for(std::min<Clock::duration>(left, kSignalLook));
+    }
+  }
+  if (pc.keyboard.Empty()) Typed(pc, platform::key::kSpace);
 }
 
 bool HostSession::TypeNextScriptedKey(platform::Machine& pc) {

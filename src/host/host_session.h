@@ -49,6 +49,8 @@ class HostSession : public platform::HostPort, public Display::Events {
 
  private:
   bool TypeNextScriptedKey(platform::Machine& pc);
+  static bool AtPicture(const platform::Machine& pc);
+  void WaitOrTypeSpace(platform::Machine& pc, std::chrono::microseconds delay);
   void OpenWindow(platform::Machine& pc);
   void KeepLastLine(std::string_view text);
   void Snapshot(const std::optional<std::string>& problem);

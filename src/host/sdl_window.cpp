@@ -59,6 +59,7 @@ class SdlWindow final : public Display {
   void PresentIfDue(platform::Machine& pc) override;
   void Idle(platform::Machine& pc, std::chrono::nanoseconds timeout) override;
   void WaitForKey(platform::Machine& pc) override;
+  void WaitForKeyUntil(platform::Machine& pc, Clock::time_point deadline) override;
   void ShowMessage(std::string_view text) override;
 
  private:
@@ -233,6 +234,17 @@ void SdlWindow::WaitForKey(platform::Machine& pc) {
   while (pc.keyboard.Empty()) {
     Check(pc);
     TakeEvents(pc, MillisecondsToWait(pc));
+    Blink(pc);
+    if (needs_draw_) Draw();
+  }
+}
+
+void SdlWindow::WaitForKeyUntil(platform::Machine& pc, Clock::time_point deadline) {
+  while (pc.keyboard.Empty()) {
+    Check(pc);
+    const auto left = std::chrono::ceil<milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) return;
+    TakeEvents(pc, static_cast<int>(std::min<long long>(left, MillisecondsToWait(pc))));
     Blink(pc);
     if (needs_draw_) Draw();
   }

@@ -63,6 +63,9 @@ class ModuleWindow final : public Display {
   void PresentIfDue(platform::Machine& pc) override { window_->PresentIfDue(pc); }
   void Idle(platform::Machine& pc, std::chrono::nanoseconds timeout) override { window_->Idle(pc, timeout); }
   void WaitForKey(platform::Machine& pc) override { window_->WaitForKey(pc); }
+  void WaitForKeyUntil(platform::Machine& pc, std::chrono::steady_clock::time_point deadline) override {
+    window_->WaitForKeyUntil(pc, deadline);
+  }
   void ShowMessage(std::string_view text) override {
     if (Loaded()) window_->ShowMessage(text);
   }

@@ -102,6 +102,16 @@ INSTANTIATE_TEST_SUITE_P(
                 .out = Title("a.pi", "A") + Title("b.pi", "B")},
         RunCase{.name = "QWithDosKeysGoesOn", .args = {"--dos-keys", "--keys=qq", "/k", "a", "b"},
                 .out = Title("a.pi", "A") + Title("b.pi", "B")},
+        // A slideshow that waits: a Space at each picture's wait once the delay is over, after
+        // the script's keys; a document page still waits for a key, which a headless run has not.
+        RunCase{.name = "DelayShowsEveryPicture", .args = {"--delay=0.2", "/k", "a", "b", "c"},
+                .out = Title("a.pi", "A") + Title("b.pi", "B") + Title("c.pi", "C")},
+        RunCase{.name = "DelayAfterTheScript", .args = {"--delay=0", "--keys=Dx", "/k", "a", "b", "c"},
+                .out = Title("a.pi", "A") + "doc of a\r\n" + Title("b.pi", "B") + Title("c.pi", "C")},
+        RunCase{.name = "DelayHoldsNoDocumentPage", .args = {"--delay=0", "/k", "/d", "a", "b"},
+                .out = Title("a.pi", "A") + "doc of a\r\n"},
+        RunCase{.name = "DelayWithoutWaitingForKeys", .args = {"--delay=5", "a", "b"},
+                .out = Title("a.pi", "A") + Title("b.pi", "B")},
         // A line on standard error for each name not shown, in order; status 1.
         RunCase{.name = "NothingMatches", .args = {"none"}, .out = "", .err = kNoMatch + "'none.pi'\n", .status = 1},
         RunCase{.name = "EmptyFolder", .args = {"empty"}, .out = "", .err = kNoMatch + "'empty/*.pi'\n", .status = 1},
