@@ -106,7 +106,7 @@ grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/
 
 validation=$(desktop-file-validate /usr/share/applications/orvale.desktop 2>&1) || true
 [ -z "$validation" ] || fail "desktop-file-validate: $validation"
-grep -qxF 'Exec=orv --exact-names /k -- %F' /usr/share/applications/orvale.desktop || fail "the desktop entry's Exec line"
+grep -qxF 'Exec=orv --exact-names --browse /k -- %F' /usr/share/applications/orvale.desktop || fail "the desktop entry's Exec line"
 # The command lines that the desktop entry and the mailcap entry that update-mime makes from it
 # run for a file a program hands over by a relative name: a name that looks like an option is a
 # picture shown, and the file it names is left alone.

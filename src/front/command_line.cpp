@@ -11,9 +11,13 @@ constexpr char kSwitchDash = '-';
 constexpr u32 kNumber16 = 0x10000;  // numbers are kept in 16 bits as they are read
 constexpr int kLoadFlagsNumberShift = 8;  // /lc's number goes into the high byte
 
+}  // namespace
+
 bool IsOptionParameter(std::string_view parameter) {
   return !parameter.empty() && (parameter[0] == kSwitchSlash || parameter[0] == kSwitchDash);
 }
+
+namespace {
 
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }

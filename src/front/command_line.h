@@ -38,6 +38,9 @@ struct PatternRules {
 std::optional<Settings> ReadCommandLine(std::span<const std::string_view> parameters,
                                         const PatternRules& rules = {});
 
+// Whether a parameter is options ('-' or '/' and letters) rather than a file pattern.
+bool IsOptionParameter(std::string_view parameter);
+
 // One option parameter ('-' or '/' and its letters) scanned into the Settings; false when it
 // calls for the usage text.
 bool ScanOptionParameter(std::string_view parameter, Settings& settings);

@@ -2,7 +2,7 @@
 // The host's command line: `orv [HOST OPTIONS] [DOS PARAMETERS]`. Every argument that starts
 // with "--" is a host option, up to a "--" that ends them; the others are the DOS parameters,
 // in order, in Shift-JIS. With --exact-names every argument after "--" names a file, even one
-// that starts with '-' or '/' (the desktop's `orv --exact-names /k -- %F`).
+// that starts with '-' or '/' (the desktop's `orv --exact-names --browse /k -- %F`).
 #include <chrono>
 #include <optional>
 #include <string>

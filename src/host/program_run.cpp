@@ -5,6 +5,7 @@
 
 #include "front/settings.h"
 #include "host/dos_parameters.h"
+#include "host/folder_browse.h"
 #include "host/host_session.h"
 #include "host/run_signals.h"
 #include "host/terminal.h"
@@ -89,7 +90,7 @@ RunOutcome RunProgram(const CommandLine& line) {
     if (options.exact_names && session.Window()) session.Window()->ShowMessage(MessageText(reported));
     return {.reported = true};
   }
-  pc.SetParameters(*parameters);
+  pc.SetParameters(options.browse ? BrowseFolder(pc, *parameters) : *parameters);
   TypeAhead(pc, options.type_ahead);
   pc.SetHost(&session);
   const u8 code = Run(pc);

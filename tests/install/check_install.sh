@@ -52,7 +52,7 @@ for page in "$prefix"/share/man/man1/*.1; do
 done
 orv_page=$(LC_ALL=C.UTF-8 MANWIDTH=100 man -l "$prefix/share/man/man1/orv.1" 2>/dev/null)
 for option in /k /v /c /d /lc /lv --headless --terminal --keys= --type-ahead= --snapshots= --snapshot= \
-              --memory= --console= --scale= --fullscreen --line-rate= --dos-keys --exact-names --help \
+              --memory= --console= --scale= --fullscreen --line-rate= --delay= --dos-keys --exact-names --browse --help \
               --version 'Ctrl+\' 'EXIT STATUS' '.doc' 'ファイル名[.pi]' './-x.pi'; do
   grep -qF -- "$option" <<<"$orv_page" || fail "orv.1 does not mention $option"
 done
@@ -75,7 +75,7 @@ fi
 desktop=$prefix/share/applications/orvale.desktop
 validation=$(desktop-file-validate "$desktop" 2>&1) || true
 [ -z "$validation" ] || fail "desktop-file-validate: $validation"
-for line in 'Name=Orvale' 'GenericName=Pi image viewer' 'Exec=orv --exact-names /k -- %F' 'MimeType=image/x-pi;' \
+for line in 'Name=Orvale' 'GenericName=Pi image viewer' 'Exec=orv --exact-names --browse /k -- %F' 'MimeType=image/x-pi;' \
             'Categories=Graphics;Viewer;' 'Terminal=false' 'Icon=orvale' 'Type=Application'; do
   grep -qxF "$line" "$desktop" || fail "the desktop entry has no line $line"
 done
