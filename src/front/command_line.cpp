@@ -138,6 +138,11 @@ FilePattern PatternFor(std::string_view parameter, const PatternRules& rules) {
 
 }  // namespace
 
+PatternRules MachinePatternRules(const platform::Machine& pc) {
+  // Asked of the file services without listing the folder.
+  return {pc.ExactNames(), [&pc](std::string_view p) { return !HasWildcard(p) && pc.dos.IsFolder(p); }};
+}
+
 std::optional<Settings> ReadCommandLine(std::span<const std::string_view> parameters, const PatternRules& rules) {
   if (parameters.empty()) return std::nullopt;
   Settings settings;

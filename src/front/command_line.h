@@ -32,6 +32,10 @@ struct PatternRules {
   std::function<bool(std::string_view)> is_folder;
 };
 
+// The rules of the machine the program runs on: its exact names, and a parameter without
+// wildcards that names a folder by the file services' own rules.
+PatternRules MachinePatternRules(const platform::Machine& pc);
+
 // The Settings that these DOS parameters give, each pattern's extension made ".pi"; nothing
 // when the command line cannot be used and the usage text is due. WorkArea and WorkParagraphs
 // are left for the entry to fill in.

@@ -6,6 +6,7 @@
 #include "host/quit_keys.h"
 #include "host/run_signals.h"
 #include "host/terminal_sink.h"
+#include "host/window_title.h"
 
 namespace orv::host {
 namespace {
@@ -44,6 +45,7 @@ void HostSession::Wait(platform::Machine& pc) {
     series_reported_ = series_reported_ || problem.has_value();
   }
   OpenWindow(pc);
+  Retitle(pc);
   if (window_) window_->Present(pc);
   if (TypeNextScriptedKey(pc)) return;
   if (options_.delay && AtPicture(pc)) return WaitOrTypeSpace(pc, *options_.delay);
@@ -120,6 +122,13 @@ void HostSession::OpenWindow(platform::Machine& pc) {
   pacer_ = LinePacer(options_.LineRate(false));
 }
 
+void HostSession::Retitle(const platform::Machine& pc) {
+  const u32 generation = pc.ShownPictureFacts().generation;
+  if (!window_ || titled_generation_ == generation) return;
+  titled_generation_ = generation;
+  window_->SetTitle(PictureWindowTitle(ShownPictureTitle(pc, picture_count_)));
+}
+
 void HostSession::KeepLastLine(std::string_view text) {
   for (char c : text) {
     if (!line_ended_) last_line_.push_back(c);
@@ -144,6 +153,7 @@ void HostSession::LinesDrawn(platform::Machine& pc, int lines) {
   if (!window_ && !pacer_.Paced()) return;
   const LinePacer::Clock::duration pause = pacer_.Account(lines, LinePacer::Clock::now());
   if (window_) {
+    Retitle(pc);
     window_->PresentIfDue(pc);
     window_->Idle(pc, pause);
   } else if (pause > LinePacer::Clock::duration::zero()) {

@@ -66,6 +66,7 @@ class ModuleWindow final : public Display {
   void WaitForKeyUntil(platform::Machine& pc, std::chrono::steady_clock::time_point deadline) override {
     window_->WaitForKeyUntil(pc, deadline);
   }
+  void SetTitle(std::string_view title) override { window_->SetTitle(title); }
   void ShowMessage(std::string_view text) override {
     if (Loaded()) window_->ShowMessage(text);
   }
