@@ -10,7 +10,7 @@ packages=(cmake g++ make pkg-config libpng-dev libsdl2-dev libgtest-dev libgmock
           libchafa-dev libsixel-dev tmux xterm)
 # The installed tree's and the Debian package's checks (tests/install, scripts/package*.sh).
 packages+=(mandoc man-db desktop-file-utils shared-mime-info libglib2.0-bin xdg-utils bubblewrap
-           dpkg-dev file lintian)
+           dpkg-dev file lintian bash-completion)
 for group in "$@"; do
   case "$group" in
     web) packages+=(emscripten node-acorn python3) ;;

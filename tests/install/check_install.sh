@@ -2,7 +2,7 @@
 # What `cmake --install` puts into a prefix, checked as the desktop and a user see it:
 #   check_install.sh BUILD_DIR SOURCE_DIR
 # the list of files; the manual pages (mandoc's lint); the desktop entry
-# (desktop-file-validate) and the thumbnailer entry; the MIME type, compiled with
+# (desktop-file-validate) and the thumbnailer entry; bash's completion; the MIME type, compiled with
 # update-mime-database in the prefix and asked for pictures named x.pi, X.PI and noext; the
 # icons; and the installed programs run in a sandbox that sees the prefix and the system but no
 # build tree.
@@ -29,13 +29,15 @@ has_pi2png=0
 expected=(
   bin/orv bin/pi-write
   share/applications/orvale.desktop
+  share/bash-completion/completions/orv share/bash-completion/completions/pi-write
   share/doc/orvale/README.md share/doc/orvale/copyright
   share/icons/hicolor/128x128/apps/orvale.png share/icons/hicolor/48x48/apps/orvale.png
   share/icons/hicolor/scalable/apps/orvale.svg
   share/man/man1/orv.1 share/man/man1/pi-write.1
   share/mime/packages/orvale.xml
 )
-[ $has_pi2png = 1 ] && expected+=(bin/pi2png share/man/man1/pi2png.1 share/thumbnailers/orvale.thumbnailer)
+[ $has_pi2png = 1 ] && expected+=(bin/pi2png share/man/man1/pi2png.1 share/thumbnailers/orvale.thumbnailer
+                                   share/bash-completion/completions/pi2png)
 # The window as a module of its own, in a build that makes one.
 [ -e "$build/lib/orvale/hosts/window.so" ] && expected+=(lib/orvale/hosts/window.so)
 actual=$(cd "$prefix" && find . -type f -printf '%P\n' | sort)
@@ -79,6 +81,10 @@ for line in 'Name=Orvale' 'GenericName=Pi image viewer' 'Exec=orv --exact-names 
             'Categories=Graphics;Viewer;' 'Terminal=false' 'Icon=orvale' 'Type=Application'; do
   grep -qxF "$line" "$desktop" || fail "the desktop entry has no line $line"
 done
+
+# Tab in bash, with the installed completions and programs.
+"$source_dir/tests/install/check_completion.sh" "$prefix/bin" "$prefix/share/bash-completion/completions" >/dev/null ||
+  fail "bash completion (check_completion.sh)"
 
 # The thumbnailer entry.
 if [ $has_pi2png = 1 ]; then
