@@ -35,7 +35,9 @@ std::optional<PathString> EntryName(platform::Machine& pc, std::string_view para
   if (!pattern) return std::nullopt;
   platform::SearchRecord record;
   pc.dos.SetTransferRecord(&record);
-  if (pc.dos.FindFirst(pattern->View(), front::kSearchAttributes) != platform::dos_error::kNone) return std::nullopt;
+  const u16 error = pc.dos.FindFirst(pattern->View(), front::kSearchAttributes);
+  pc.dos.SetTransferRecord(nullptr);  // the record goes; the program sets its own
+  if (error != platform::dos_error::kNone) return std::nullopt;
   return record.name;
 }
 
@@ -51,6 +53,7 @@ std::vector<PathString> PicturesIn(platform::Machine& pc, const std::string& fol
     if (!(record.attribute & platform::attribute::kDirectory)) names.push_back(record.name);
     pc.dos.SetTransferRecord(&record);
   }
+  pc.dos.SetTransferRecord(nullptr);
   return names;
 }
 

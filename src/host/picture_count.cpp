@@ -21,6 +21,7 @@ std::size_t Matches(platform::Machine& pc, std::string_view pattern) {
     ++count;
     pc.dos.SetTransferRecord(&record);
   }
+  pc.dos.SetTransferRecord(nullptr);  // the record goes; the program sets its own
   return count;
 }
 
