@@ -442,6 +442,15 @@ TEST_F(WindowHost, F11IsTheWindowsUnlessEveryKeyIsTheProgramsOwn) {
   EXPECT_EQ(ReadFile(dir_ / "window-output.txt"), titles[0] + titles[1] + titles[2] + "\n");
 }
 
+// --delay in the window: each picture's wait goes on by itself, and the run ends at the last.
+TEST_F(WindowHost, DelayGoesFromPictureToPictureByItself) {
+  StartWindow({"--scale=1", "--line-rate=0", "--delay=0.2", "/k", "*"});
+  EXPECT_EQ(WaitFor(pid_, 20s), std::optional<int>(0));
+  EXPECT_EQ(ReadFile(dir_ / "window-output.txt"),
+            "\naqua_333x217_fs.pi\tpeer test: aqua_333x217_fs\n" + std::string(kPicture) +
+                ".pi\t\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88\xE7\x94\xBB\xE5\x83\x8F\n");
+}
+
 // A terminal, not a pipe: what the user sees while the picture waits for its key is the title
 // and the comment.
 TEST_F(WindowHost, TheCommentIsOnTheTerminalWhileThePictureWaits) {
