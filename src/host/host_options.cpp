@@ -47,7 +47,7 @@ constexpr std::string_view kHelp =
     "                         (as the desktop hands files over:\n"
     "                         --exact-names --browse /k -- FILES)\n"
     "  --browse               with one picture named, go on with the pictures after it in\n"
-    "                         its folder, in the search's order; the folder's end ends the run\n"
+    "                         its folder, in the search's order, to the folder's end\n"
     "  --help, --version      this text, the version\n"
     "  --                     ends the host options: what follows goes to the viewer\n"
     "\n"
