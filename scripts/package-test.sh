@@ -142,9 +142,17 @@ excluded /usr/share/doc || gzip -t /usr/share/doc/orvale/changelog.Debian.gz || 
 grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' /usr/share/doc/orvale/copyright ||
   fail "the copyright file is not machine-readable"
 
+# bash-completion finds each program's completion where it looks, the first time it is needed.
+for program in "${pages[@]}"; do
+  loaded=$(bash -c '. /usr/share/bash-completion/bash_completion; __load_completion "$1" && complete -p "$1"' - "$program" 2>&1)
+  [[ $loaded == "complete -F "*" $program" ]] || fail "bash-completion does not load a completion for $program: '$loaded'"
+done
+tests/install/check_completion.sh /usr/bin /usr/share/bash-completion/completions >/dev/null ||
+  fail "bash completion of the installed programs (check_completion.sh)"
+
 validation=$(desktop-file-validate /usr/share/applications/orvale.desktop 2>&1) || true
 [ -z "$validation" ] || fail "desktop-file-validate: $validation"
-grep -qxF 'Exec=orv --exact-names /k -- %F' /usr/share/applications/orvale.desktop || fail "the desktop entry's Exec line"
+grep -qxF 'Exec=orv --exact-names --browse /k -- %F' /usr/share/applications/orvale.desktop || fail "the desktop entry's Exec line"
 # The command lines that the desktop entry and the mailcap entry that update-mime makes from it
 # run for a file a program hands over by a relative name: a name that looks like an option is a
 # picture shown, and the file it names is left alone.

@@ -11,7 +11,7 @@ packages=(cmake g++ make pkg-config libpng-dev libdeflate-dev libsdl2-dev libgte
           libarchive-dev jlha-utils p7zip-full gcab)
 # The installed tree's and the Debian package's checks (tests/install, scripts/package*.sh).
 packages+=(mandoc man-db desktop-file-utils shared-mime-info libglib2.0-bin xdg-utils bubblewrap
-           dpkg-dev file lintian)
+           dpkg-dev file lintian bash-completion)
 # The plug-ins, built against their programs and tested in them (plugins/, tests/plugins).
 packages+=(libgimp2.0-dev gimp libmagickcore-6.q16-dev imagemagick python3-pil)
 for group in "$@"; do

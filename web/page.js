@@ -12,6 +12,12 @@
   const kNameMax = 255;
   // A name longer than this is shortened in the messages.
   const kShownNameMax = 80;
+  // The names of chosen files said beside the inputs; more are counted.
+  const kChosenNames = 3;
+  // The samples that come with the page (site/samples/), each with its document.
+  const kSamples = ['aisatsu', 'aurora', 'deepsea', 'sakura', 'seigaiha', 'valley'];
+  // A touch that moves less than this many CSS pixels is a tap.
+  const kSwipeMinimum = 24;
   const kWidth = 640;
   const kHeight = 480;
 
@@ -23,6 +29,8 @@
     pictures: document.getElementById('pictures'),
     messages: document.getElementById('messages'),
     downloads: document.getElementById('downloads'),
+    chosen: document.getElementById('chosen'),
+    samples: document.getElementById('samples'),
     console: document.getElementById('console'),
     status: document.getElementById('status'),
     savePng: document.getElementById('save-png'),
@@ -64,13 +72,15 @@
 
   function setStatus(text) { elements.status.textContent = text; }
 
-  // The largest whole number of device pixels per screen pixel that fits beside the list.
+  // The largest whole number of device pixels per screen pixel that fits beside the list, every
+  // pixel exact; where not even one fits (a phone, a narrow window), the largest 4:3 that does.
   function fitCanvas() {
     const stage = document.getElementById('stage');
     const ratio = window.devicePixelRatio || 1;
-    const scale = Math.max(1, Math.floor(Math.min(stage.clientWidth * ratio / kWidth, stage.clientHeight * ratio / kHeight)));
-    canvas.style.width = `${kWidth * scale / ratio}px`;
-    canvas.style.height = `${kHeight * scale / ratio}px`;
+    const fits = Math.min(stage.clientWidth * ratio / kWidth, stage.clientHeight * ratio / kHeight);
+    const width = fits >= 1 ? kWidth * Math.floor(fits) : 4 * Math.floor(kWidth * fits / 4);
+    canvas.style.width = `${width / ratio}px`;
+    canvas.style.height = `${width * 3 / 4 / ratio}px`;
   }
 
   // --- The program's calls into the page (src/host/web_page.cpp) ---
@@ -293,11 +303,24 @@
     return relativePath && relativePath.length > name.length ? relativePath.slice(0, relativePath.length - name.length) : '';
   }
 
+  // What the file inputs were given, beside them: the inputs themselves are emptied, so that the
+  // same files chosen again are taken in again.
+  function sayChosen(entries) {
+    const names = entries.map((e) => (e.file ? e.file.name : e.name));
+    const folders = [...new Set(entries.map((e) => e.folder.split('/')[0]).filter((f) => f))];
+    const files = `${names.length} file${names.length === 1 ? '' : 's'}`;
+    const listed = names.slice(0, kChosenNames).join(', ') + (names.length > kChosenNames ? ', …' : '');
+    elements.chosen.textContent = folders.length ? `Chosen: ${folders.join(', ')} (${files})` : `Chosen: ${listed}${names.length > 1 ? ` (${files})` : ''}`;
+  }
+
   function fromInput(input) {
     startClock();
     const entries = [...input.files].map((file) => ({ file, folder: folderOf(file.webkitRelativePath, file.name) }));
     input.value = '';
-    if (entries.length) takeIn(entries);
+    if (entries.length) {
+      sayChosen(entries);
+      takeIn(entries);
+    }
   }
 
   // Everything under a dropped folder, depth first in the order the browser lists it; what the
@@ -336,7 +359,52 @@
     } else {
       for (const file of dataTransfer.files) entries.push({ file, folder: '' });
     }
-    if (entries.length) takeIn(entries);
+    if (entries.length) {
+      sayChosen(entries);
+      takeIn(entries);
+    }
+  }
+
+  // The six samples and their documents, fetched from beside the page and taken in as chosen
+  // files are.
+  async function trySamples() {
+    startClock();
+    const names = kSamples.flatMap((s) => [`${s}.pi`, `${s}.doc`]);
+    const entries = await Promise.all(names.map(async (name) => {
+      try {
+        const response = await fetch(`samples/${name}`);
+        if (!response.ok) throw new Error(`HTTP ${response.status}`);
+        return { file: new File([await response.arrayBuffer()], name), folder: 'samples/' };
+      } catch (e) {
+        return { name, folder: 'samples/', error: e.message || String(e) };
+      }
+    }));
+    elements.chosen.textContent = `Chosen: the ${kSamples.length} samples`;
+    takeIn(entries);
+  }
+
+  // --- Touch: a tap is a key, a swipe an arrow ---
+
+  // The key goes where the keyboard's do: the canvas's keydown handler.
+  function press(code, key) {
+    canvas.dispatchEvent(new KeyboardEvent('keydown', { code, key, bubbles: true, cancelable: true }));
+  }
+
+  let touchStart = null;
+  function touchDown(event) {
+    if (event.pointerType !== 'touch') return;
+    touchStart = { x: event.clientX, y: event.clientY, id: event.pointerId };
+  }
+
+  // The picture follows the finger: a swipe up shows what is below, as Down does.
+  function touchUp(event) {
+    if (!touchStart || event.pointerId !== touchStart.id) return;
+    const dx = event.clientX - touchStart.x, dy = event.clientY - touchStart.y;
+    touchStart = null;
+    canvas.focus();
+    if (Math.max(Math.abs(dx), Math.abs(dy)) < kSwipeMinimum) return press('Space', ' ');
+    if (Math.abs(dy) >= Math.abs(dx)) return dy < 0 ? press('ArrowDown', 'ArrowDown') : press('ArrowUp', 'ArrowUp');
+    return dx < 0 ? press('ArrowRight', 'ArrowRight') : press('ArrowLeft', 'ArrowLeft');
   }
 
   // --- Copies out ---
@@ -446,6 +514,10 @@
     fromDrop(event.dataTransfer);
   });
   canvas.addEventListener('mousedown', () => canvas.focus());
+  canvas.addEventListener('pointerdown', touchDown);
+  canvas.addEventListener('pointerup', touchUp);
+  canvas.addEventListener('pointercancel', () => { touchStart = null; });
+  elements.samples.addEventListener('click', () => trySamples());
   elements.savePng.addEventListener('click', () => { savePng(); canvas.focus(); });
   elements.typeForm.addEventListener('submit', (event) => {
     event.preventDefault();
@@ -474,5 +546,5 @@
     setStatus('Choose or drop .pi files to view them.');
   });
 
-  window.orvalePage = { state, ready, startRun, canvasBase64, pngOfShownPicture };
+  window.orvalePage = { state, ready, startRun, canvasBase64, pngOfShownPicture, fitCanvas };
 })();

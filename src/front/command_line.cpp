@@ -11,9 +11,13 @@ constexpr char kSwitchDash = '-';
 constexpr u32 kNumber16 = 0x10000;  // numbers are kept in 16 bits as they are read
 constexpr int kLoadFlagsNumberShift = 8;  // /lc's number goes into the high byte
 
+}  // namespace
+
 bool IsOptionParameter(std::string_view parameter) {
   return !parameter.empty() && (parameter[0] == kSwitchSlash || parameter[0] == kSwitchDash);
 }
+
+namespace {
 
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -133,6 +137,11 @@ FilePattern PatternFor(std::string_view parameter, const PatternRules& rules) {
 }
 
 }  // namespace
+
+PatternRules MachinePatternRules(const platform::Machine& pc) {
+  // Asked of the file services without listing the folder.
+  return {pc.ExactNames(), [&pc](std::string_view p) { return !HasWildcard(p) && pc.dos.IsFolder(p); }};
+}
 
 std::optional<Settings> ReadCommandLine(std::span<const std::string_view> parameters, const PatternRules& rules) {
   if (parameters.empty()) return std::nullopt;

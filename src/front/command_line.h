@@ -32,11 +32,18 @@ struct PatternRules {
   std::function<bool(std::string_view)> is_folder;
 };
 
+// The rules of the machine the program runs on: its exact names, and a parameter without
+// wildcards that names a folder by the file services' own rules.
+PatternRules MachinePatternRules(const platform::Machine& pc);
+
 // The Settings that these DOS parameters give, each pattern's extension made ".pi"; nothing
 // when the command line cannot be used and the usage text is due. WorkArea and WorkParagraphs
 // are left for the entry to fill in.
 std::optional<Settings> ReadCommandLine(std::span<const std::string_view> parameters,
                                         const PatternRules& rules = {});
+
+// Whether a parameter is options ('-' or '/' and letters) rather than a file pattern.
+bool IsOptionParameter(std::string_view parameter);
 
 // One option parameter ('-' or '/' and its letters) scanned into the Settings; false when it
 // calls for the usage text.

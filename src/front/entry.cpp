@@ -17,18 +17,11 @@ std::vector<std::string_view> Parameters(const platform::Machine& pc) {
   return parameters;
 }
 
-// A parameter without wildcards that names a folder (".", ".." and a trailing separator
-// included), found by the file services' own rules; asked without listing it.
-bool NamesFolder(const platform::Machine& pc, std::string_view parameter) {
-  return !HasWildcard(parameter) && pc.dos.IsFolder(parameter);
-}
-
 }  // namespace
 
 void ProgramEntry(platform::Machine& pc) {
   const std::vector<std::string_view> parameters = Parameters(pc);
-  const PatternRules rules{pc.ExactNames(), [&pc](std::string_view p) { return NamesFolder(pc, p); }};
-  const std::optional<Settings> settings = ReadCommandLine(parameters, rules);
+  const std::optional<Settings> settings = ReadCommandLine(parameters, MachinePatternRules(pc));
   if (!settings) ShowUsage(pc);
   Program program{pc, *settings, {}, {}};
   // The whole of the machine's free memory is the one block the run works in.

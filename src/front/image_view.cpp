@@ -24,6 +24,8 @@ bool KeepsWaiting(u8 key) {
          key == view_key::kRight;
 }
 
+using Naming = platform::Machine::Naming;
+
 // The view of one path, pass after pass while the previous image is brought back.
 class ImageView {
  public:
@@ -45,7 +47,9 @@ class ImageView {
   // view ends without remembering the path.
   bool Pass() {
     if (s_.ViewFlags & view_flag::kClear) display::ClearScreen(pc_);
-    if (const i16 code = Load(path_); code != pi::result::kOk) {
+    const Naming naming = named_ ? Naming::kAgain : Naming::kInTurn;
+    named_ = true;
+    if (const i16 code = Load(path_, naming); code != pi::result::kOk) {
       ReportLoadFailure(pc_, code);
       ReportLoadFailureToHost(pc_, path_, code);
       return false;
@@ -62,8 +66,8 @@ class ImageView {
   bool WaitAndAct(u8 key) {
     for (;;) {
       if (IsKey(key, view_key::kLookBack)) {
-        if (Load(program_.PreviousImage) != pi::result::kOk) {
-          pc_.NameShownPicture(path_);  // the screen still shows this view's picture
+        if (Load(program_.PreviousImage, Naming::kBroughtBack) != pi::result::kOk) {
+          pc_.NameShownPicture(path_, Naming::kAgain);  // the screen still shows this view's picture
           return false;
         }
         look_back_ = true;
@@ -80,10 +84,15 @@ class ImageView {
 
   // The host's title bar names each picture as it is loaded, the previous one brought back by
   // 'B' included.
-  i16 Load(std::string_view name) {
-    pc_.NameShownPicture(name);
-    return pi::LoadImage(pc_, display::kScreenOutput, name, s_.WorkArea, s_.WorkParagraphs, s_.PosX, s_.PosY,
-                         static_cast<u16>(s_.Brightness), s_.LoadFlags);
+  i16 Load(std::string_view name, Naming naming) {
+    pc_.NameShownPicture(name, naming);
+    const i16 code = pi::LoadImage(pc_, display::kScreenOutput, name, s_.WorkArea, s_.WorkParagraphs, s_.PosX, s_.PosY,
+                                   static_cast<u16>(s_.Brightness), s_.LoadFlags);
+    if (code == pi::result::kOk) {
+      const ScrollWindow loaded = ReadScrollWindow(pi::WorkArea(pc_, s_.WorkArea, s_.WorkParagraphs));
+      pc_.SizeShownPicture(static_cast<u16>(loaded.ImageWidth), static_cast<u16>(loaded.ImageHeight));
+    }
+    return code;
   }
 
   bool Sideways() const { return window_.ScrollLimitX > 0 && window_.sideways; }
@@ -152,6 +161,7 @@ class ImageView {
   const Settings& s_;
   const PathString path_;
   bool look_back_ = false;
+  bool named_ = false;  // the view's picture has been named in turn
   ScrollWindow window_;
   i16 row_ = 0;
   i16 column_ = 0;

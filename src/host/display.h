@@ -37,6 +37,10 @@ class Display {
   virtual void Idle(platform::Machine& pc, std::chrono::nanoseconds timeout) = 0;
   // Sleeps until a key is in the keyboard buffer.
   virtual void WaitForKey(platform::Machine& pc) = 0;
+  // Sleeps until a key is in the keyboard buffer or the deadline has passed.
+  virtual void WaitForKeyUntil(platform::Machine& pc, std::chrono::steady_clock::time_point deadline);
+  // What the window's title bar says, when the display has one.
+  virtual void SetTitle(std::string_view) {}
   // The display draws in the terminal the program runs in: the console text must not reach it
   // as text meanwhile.
   virtual bool OwnsTerminal() const { return false; }
@@ -65,6 +69,7 @@ class Display {
 struct WindowOptions {
   int scale = 0;  // 0: the largest that fits the desktop, at most 2
   bool fullscreen = false;
+  bool dos_keys = false;  // F11 is the program's key, not full screen
 };
 
 // Whether the host has a display a window could open on.

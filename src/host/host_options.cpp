@@ -32,9 +32,12 @@ constexpr std::string_view kHelp =
     "                         less cannot load a picture and is refused\n"
     "  --console=utf8|sjis|off  the console text on this terminal (default utf8)\n"
     "  --scale=N              window pixels per screen pixel (default: fit, at most 2)\n"
-    "  --fullscreen           start full-screen; Alt+Enter toggles it\n"
+    "  --fullscreen           start full-screen; F11 or Alt+Enter toggles it\n"
     "  --line-rate=N          image lines drawn per second while loading, 0 = at once\n"
     "                         (default 0 headless, 480 in a window)\n"
+    "  --delay=SECONDS        a slideshow with /k: at each picture's wait, go on after\n"
+    "                         SECONDS (0.5 allowed) unless a key came first; also headless.\n"
+    "                         Without /k there is no wait to hold\n"
     "  --terminal[=auto|kitty|sixel|iterm|symbols]\n"
     "                         draw the screen in this terminal: kitty or iTerm2 pictures,\n"
     "                         sixel, or coloured block characters; auto (the default) asks\n"
@@ -43,13 +46,18 @@ constexpr std::string_view kHelp =
     "  --dos-keys             q, Escape and Ctrl+C go to the viewer, as on DOS\n"
     "  --exact-names          every DOS parameter is one file's exact name: no .pi added,\n"
     "                         no wildcards; after --, even one that starts with - or /\n"
-    "                         (as the desktop hands files over: --exact-names /k -- FILES)\n"
+    "                         (as the desktop hands files over:\n"
+    "                         --exact-names --browse /k -- FILES)\n"
+    "  --browse               with one picture named, go on with the pictures after it in\n"
+    "                         its folder, in the search's order, to the folder's end\n"
     "  --help, --version      this text, the version\n"
     "  --                     ends the host options: what follows goes to the viewer\n"
     "\n"
     "Quitting: q or Escape ends the run at a picture, a document page or a slideshow (but not\n"
     "while typing the copy destination); so do closing the window and Ctrl+C (status 130).\n"
     "In the terminal, Ctrl+\\ always ends the run, also with --dos-keys.\n"
+    "In the window, the mouse wheel scrolls as Up and Down (with Shift, Left and Right);\n"
+    "a window given another size shows the screen at the largest 4:3 that fits.\n"
     "A file whose name starts with '-' or '/' is given as ./-x.pi.\n"
     "\n"
     "SCRIPT: characters type themselves; <Name> types Up Down Left Right Enter Esc Tab Space\n"
@@ -61,8 +69,8 @@ constexpr std::string_view kHelp =
     "a snapshot could not be written; else 1 when a line went to standard error (a name that\n"
     "matched nothing, a picture that failed to load); else 0.\n";
 
-constexpr std::string_view kValueOptions[] = {"keys",   "type-ahead", "snapshots", "snapshot",
-                                              "memory", "console",    "scale",     "line-rate"};
+constexpr std::string_view kValueOptions[] = {"keys",    "type-ahead", "snapshots", "snapshot", "memory",
+                                              "console", "scale",      "line-rate", "delay"};
 
 bool TakesValue(std::string_view name) {
   for (std::string_view o : kValueOptions)
@@ -93,6 +101,23 @@ std::optional<long> ParseCount(std::string_view text) {
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, base);
   if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
   return value;
+}
+
+// Seconds with an optional fraction ("2", "0.25", ".5"), to the microsecond: no sign, no
+// exponent, nothing a locale would write differently.
+std::optional<std::chrono::microseconds> ParseSeconds(std::string_view text) {
+  constexpr int kFractionDigits = 6;
+  const std::size_t point = text.find('.');
+  const std::string_view whole = text.substr(0, point);
+  const std::string_view fraction = point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+  auto digits = [](std::string_view part) { return part.find_first_not_of("0123456789") == std::string_view::npos; };
+  if (whole.empty() && fraction.empty()) return std::nullopt;
+  if (!digits(whole) || !digits(fraction) || whole.size() > 9 || fraction.size() > kFractionDigits) return std::nullopt;
+  long long micros = 0;
+  for (char c : whole) micros = micros * 10 + (c - '0');
+  for (int i = 0; i < kFractionDigits; ++i)
+    micros = micros * 10 + (i < static_cast<int>(fraction.size()) ? fraction[static_cast<std::size_t>(i)] - '0' : 0);
+  return std::chrono::microseconds(micros);
 }
 
 // The DOS program takes every parameter that starts with '/' for an option, so an absolute host
@@ -163,6 +188,7 @@ class Parser {
     if (o.name == "fullscreen") return Flag(o, h.fullscreen);
     if (o.name == "dos-keys") return Flag(o, h.dos_keys);
     if (o.name == "exact-names") return Flag(o, h.exact_names);
+    if (o.name == "browse") return Flag(o, h.browse);
     if (o.name == "help") return Action(o, CommandLine::Action::kHelp);
     if (o.name == "version") return Action(o, CommandLine::Action::kVersion);
     if (o.name == "terminal") return Terminal(o);
@@ -178,6 +204,7 @@ class Parser {
     if (o.name == "console") return Console(o.value);
     if (o.name == "scale") return Number(o.value, 1, kMaximumScale, h.scale);
     if (o.name == "line-rate") return LineRate(o.value);
+    if (o.name == "delay") return Delay(o.value);
     Fail("unknown option " + std::string(argument) + " (see orv --help)");
   }
 
@@ -245,6 +272,14 @@ class Parser {
     int rate = 0;
     Number(value, 0, kMaximumLineRate, rate);
     if (result_.ok()) result_.line.options.line_rate = rate;
+  }
+
+  void Delay(std::string_view value) {
+    const std::optional<std::chrono::microseconds> delay = ParseSeconds(value);
+    if (!delay || *delay > kMaximumDelay)
+      return Fail("--delay: give the seconds to wait at each picture, from 0 to " +
+                  std::to_string(kMaximumDelay.count()) + " (0.5 is half a second)");
+    result_.line.options.delay = *delay;
   }
 
   void Fail(std::string message) {

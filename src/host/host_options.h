@@ -2,7 +2,8 @@
 // The host's command line: `orv [HOST OPTIONS] [DOS PARAMETERS]`. Every argument that starts
 // with "--" is a host option, up to a "--" that ends them; the others are the DOS parameters,
 // in order, in Shift-JIS. With --exact-names every argument after "--" names a file, even one
-// that starts with '-' or '/' (the desktop's `orv --exact-names /k -- %F`).
+// that starts with '-' or '/' (the desktop's `orv --exact-names --browse /k -- %F`).
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,8 @@ inline constexpr int kMaximumScale = 16;
 inline constexpr int kMaximumLineRate = 1'000'000;
 // Loading that can be watched in a window: a 480-line screen fills in about a second.
 inline constexpr int kWindowLineRate = 480;
+// A slideshow's wait: a day at most, to the microsecond.
+inline constexpr std::chrono::seconds kMaximumDelay{24 * 60 * 60};
 
 struct HostOptions {
   bool headless = false;
@@ -35,6 +38,10 @@ struct HostOptions {
   bool exact_names = false;      // every DOS parameter an exact file name
   std::optional<int> line_rate;  // nothing: the default of the host that runs
   std::optional<TerminalProtocol> terminal;  // --terminal: draw in the terminal, this way
+  // At a wait for a key at a picture, a Space is typed for the user after this long.
+  std::optional<std::chrono::microseconds> delay;
+  // With one picture named, the pictures after it in its folder follow it.
+  bool browse = false;
 
   int LineRate(bool windowed) const { return line_rate.value_or(windowed ? kWindowLineRate : 0); }
 };

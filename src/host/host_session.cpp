@@ -1,12 +1,20 @@
 #include "host/host_session.h"
 
+#include <algorithm>
 #include <thread>
 
 #include "host/quit_keys.h"
 #include "host/run_signals.h"
 #include "host/terminal_sink.h"
+#include "host/window_title.h"
 
 namespace orv::host {
+namespace {
+
+// A headless slideshow's sleep ends this soon after a signal comes.
+constexpr std::chrono::milliseconds kSignalLook{50};
+
+}  // namespace
 
 HostSession::HostSession(const HostOptions& options, std::unique_ptr<Display> window)
     : options_(options), window_(std::move(window)), pacer_(options.LineRate(window_ != nullptr)) {
@@ -37,10 +45,34 @@ void HostSession::Wait(platform::Machine& pc) {
     series_reported_ = series_reported_ || problem.has_value();
   }
   OpenWindow(pc);
+  Retitle(pc);
   if (window_) window_->Present(pc);
   if (TypeNextScriptedKey(pc)) return;
+  if (options_.delay && AtPicture(pc)) return WaitOrTypeSpace(pc, *options_.delay);
   if (!window_) pc.EndProgram(0);  // nobody else will type
   window_->WaitForKey(pc);
+}
+
+// A picture's wait is the view's, in the graphics mode; the copy question's is a line input and
+// a document page's is on the text screen: those wait for the user whatever the delay.
+bool HostSession::AtPicture(const platform::Machine& pc) {
+  return pc.vga.Mode() == platform::mode::kGraphics640x480 && !pc.AtLineInput();
+}
+
+// The slideshow goes on by itself unless the user typed first; a headless run sleeps the delay
+// too, so that a series of snapshots is the slideshow as it was timed.
+void HostSession::WaitOrTypeSpace(platform::Machine& pc, std::chrono::microseconds delay) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + delay;
+  if (window_) {
+    window_->WaitForKeyUntil(pc, deadline);
+  } else {
+    for (Clock::duration left = deadline - Clock::now(); left > Clock::duration::zero(); left = deadline - Clock::now()) {
+      Check(pc);
+      std::this_thread::sleep_for(std::min<Clock::duration>(left, kSignalLook));
+    }
+  }
+  if (pc.keyboard.Empty()) Typed(pc, platform::key::kSpace);
 }
 
 bool HostSession::TypeNextScriptedKey(platform::Machine& pc) {
@@ -90,6 +122,13 @@ void HostSession::OpenWindow(platform::Machine& pc) {
   pacer_ = LinePacer(options_.LineRate(false));
 }
 
+void HostSession::Retitle(const platform::Machine& pc) {
+  const u32 generation = pc.ShownPictureFacts().generation;
+  if (!window_ || titled_generation_ == generation) return;
+  titled_generation_ = generation;
+  window_->SetTitle(PictureWindowTitle(ShownPictureTitle(pc, picture_count_)));
+}
+
 void HostSession::KeepLastLine(std::string_view text) {
   for (char c : text) {
     if (!line_ended_) last_line_.push_back(c);
@@ -114,6 +153,7 @@ void HostSession::LinesDrawn(platform::Machine& pc, int lines) {
   if (!window_ && !pacer_.Paced()) return;
   const LinePacer::Clock::duration pause = pacer_.Account(lines, LinePacer::Clock::now());
   if (window_) {
+    Retitle(pc);
     window_->PresentIfDue(pc);
     window_->Idle(pc, pause);
   } else if (pause > LinePacer::Clock::duration::zero()) {

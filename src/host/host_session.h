@@ -39,6 +39,9 @@ class HostSession : public platform::HostPort, public Display::Events {
   // Ends the run when SIGINT, SIGTERM or SIGHUP has come.
   void Check(platform::Machine& pc) override;
 
+  // How many pictures the run was given, for the title bar's N/M.
+  void CountPictures(std::size_t count) { picture_count_ = count; }
+
   bool Windowed() const { return window_ != nullptr; }
   Display* Window() const { return window_.get(); }
   // The signal that ended the run, or 0.
@@ -49,7 +52,10 @@ class HostSession : public platform::HostPort, public Display::Events {
 
  private:
   bool TypeNextScriptedKey(platform::Machine& pc);
+  static bool AtPicture(const platform::Machine& pc);
+  void WaitOrTypeSpace(platform::Machine& pc, std::chrono::microseconds delay);
   void OpenWindow(platform::Machine& pc);
+  void Retitle(const platform::Machine& pc);
   void KeepLastLine(std::string_view text);
   void Snapshot(const std::optional<std::string>& problem);
   // The run ends as the user asked: the video mode the program started in is set again (so
@@ -70,6 +76,8 @@ class HostSession : public platform::HostPort, public Display::Events {
   bool lines_drawn_ = false;
   std::string last_line_;  // of the console text, while the terminal shows the screen
   bool line_ended_ = false;
+  std::size_t picture_count_ = 0;
+  std::optional<u32> titled_generation_;  // of the picture the title names
 };
 
 }  // namespace orv::host

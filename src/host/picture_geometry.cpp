@@ -22,6 +22,12 @@ PictureRect FitPicture(int window_width, int window_height) {
   return Centred(window_width, window_height, window_height * kWidth / kHeight, window_height);
 }
 
+PictureRect FillPicture(int window_width, int window_height) {
+  constexpr int kUnitWidth = 4, kUnitHeight = 3;
+  const int units = std::max(0, std::min(window_width / kUnitWidth, window_height / kUnitHeight));
+  return Centred(window_width, window_height, units * kUnitWidth, units * kUnitHeight);
+}
+
 int DefaultScale(int desktop_width, int desktop_height) {
   const int fits = std::min(desktop_width / kWidth, desktop_height / kHeight);
   return std::clamp(fits, 1, kLargestDefaultScale);

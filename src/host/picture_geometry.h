@@ -13,6 +13,10 @@ inline constexpr int kLargestDefaultScale = 2;
 
 PictureRect FitPicture(int window_width, int window_height);
 
+// The largest 4:3 picture that fits a window, centred: a whole multiple of the screen when the
+// window is one (the default size), any size in between when the user resized it.
+PictureRect FillPicture(int window_width, int window_height);
+
 // The window's scale when none is asked for: the largest that fits the desktop, at most 2.
 int DefaultScale(int desktop_width, int desktop_height);
 

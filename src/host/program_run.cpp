@@ -5,7 +5,9 @@
 
 #include "front/settings.h"
 #include "host/dos_parameters.h"
+#include "host/folder_browse.h"
 #include "host/host_session.h"
+#include "host/picture_count.h"
 #include "host/run_signals.h"
 #include "host/terminal.h"
 #include "host/terminal_sink.h"
@@ -29,7 +31,7 @@ std::unique_ptr<Display> ChooseDisplay(const HostOptions& options) {
   }
 #endif
 #ifdef ORV_HAVE_WINDOW
-  if (display) return MakeWindow({options.scale, options.fullscreen});
+  if (display) return MakeWindow({.scale = options.scale, .fullscreen = options.fullscreen, .dos_keys = options.dos_keys});
 #endif
   return nullptr;
 }
@@ -89,8 +91,9 @@ RunOutcome RunProgram(const CommandLine& line) {
     if (options.exact_names && session.Window()) session.Window()->ShowMessage(MessageText(reported));
     return {.reported = true};
   }
-  pc.SetParameters(*parameters);
+  pc.SetParameters(options.browse ? BrowseFolder(pc, *parameters) : *parameters);
   TypeAhead(pc, options.type_ahead);
+  if (session.Window()) session.CountPictures(CountPictures(pc));
   pc.SetHost(&session);
   const u8 code = Run(pc);
   pc.mirror.FinishLine();

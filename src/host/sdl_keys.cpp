@@ -1,5 +1,7 @@
 #include "host/sdl_keys.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <string_view>
 
 #include "host/named_keys.h"
@@ -125,6 +127,21 @@ std::optional<u16> BiosKeyFor(const SDL_Keysym& k) {
   if ((k.mod & KMOD_CTRL) && ((*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z')))
     return key::ForCharacter(static_cast<u8>(*c & kControlMask));
   return key::ForCharacter(static_cast<u8>(*c));
+}
+
+std::vector<u16> WheelKeys(int sideways, int up, bool shift) {
+  if (shift && sideways == 0) {  // a turn away from the user goes left
+    sideways = -up;
+    up = 0;
+  }
+  std::vector<u16> keys;
+  auto type = [&](int notches, u16 positive, u16 negative) {
+    for (int i = 0; i < std::min(std::abs(notches), kMostWheelKeys) && keys.size() < kMostWheelKeys; ++i)
+      keys.push_back(notches > 0 ? positive : negative);
+  };
+  type(up, platform::key::kUp, platform::key::kDown);
+  type(sideways, platform::key::kRight, platform::key::kLeft);
+  return keys;
 }
 
 }  // namespace orv::host

@@ -1,14 +1,18 @@
 #include <SDL.h>
+#include <langinfo.h>
 
 #include <algorithm>
 #include <chrono>
+#include <clocale>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "host/display.h"
 #include "host/picture_geometry.h"
+#include "host/picture_scaling.h"
 #include "host/sdl_keys.h"
 #include "host/terminal_sink.h"
 #include "host/typed_text.h"
@@ -47,6 +51,15 @@ std::string VisibleDrivers() {
   return drivers;
 }
 
+// X titles are text in the process's locale, and a process that never set one is in "C", where
+// SDL leaves a title that is not ASCII out of the window's UTF-8 name: a file named café.pi would
+// keep the title bar at its last ASCII name. The user's own locale, or else C.UTF-8, makes them
+// text; nothing else in the program reads the locale.
+void TitlesInUtf8() {
+  if (std::setlocale(LC_CTYPE, "") && std::string_view(nl_langinfo(CODESET)) == "UTF-8") return;
+  if (!std::setlocale(LC_CTYPE, "C.UTF-8")) std::setlocale(LC_CTYPE, "C");
+}
+
 class SdlWindow final : public Display {
  public:
   explicit SdlWindow(const WindowOptions& options) : options_(options), rgb_(kWidth * kHeight * kBytesPerPixel) {}
@@ -59,6 +72,8 @@ class SdlWindow final : public Display {
   void PresentIfDue(platform::Machine& pc) override;
   void Idle(platform::Machine& pc, std::chrono::nanoseconds timeout) override;
   void WaitForKey(platform::Machine& pc) override;
+  void WaitForKeyUntil(platform::Machine& pc, Clock::time_point deadline) override;
+  void SetTitle(std::string_view title) override;
   void ShowMessage(std::string_view text) override;
 
  private:
@@ -66,6 +81,8 @@ class SdlWindow final : public Display {
   bool CreateWindow();
   int Scale() const;
   void Draw();
+  static bool WholeMultiple(const PictureRect& fit);
+  SDL_Texture* Scaled(const PictureRect& fit);
   void Show(platform::Machine& pc);
   int MillisecondsToWait(const platform::Machine& pc) const;
   void Blink(platform::Machine& pc);
@@ -73,6 +90,7 @@ class SdlWindow final : public Display {
   void Handle(platform::Machine& pc, const SDL_Event& event);
   void HandleKey(platform::Machine& pc, const SDL_Keysym& key);
   void HandleText(platform::Machine& pc, std::string_view utf8);
+  void HandleWheel(platform::Machine& pc, const SDL_MouseWheelEvent& wheel);
   void ToggleFullscreen();
   [[noreturn]] void Close(platform::Machine& pc);
   void Destroy();
@@ -83,11 +101,17 @@ class SdlWindow final : public Display {
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   std::vector<u8> rgb_;
+  // The picture at the window's size when that is no whole multiple of the screen.
+  std::optional<NearestScaler> scaler_;
+  SDL_Texture* scaled_texture_ = nullptr;
+  std::vector<u8> scaled_rgb_;
   bool shown_once_ = false;
   bool needs_draw_ = false;
   u32 shown_generation_ = 0;
-  std::string titled_picture_;  // the DOS path of the picture that the title bar names
   bool cursor_on_ = true;
+  // Shift as the events so far left it: SDL's own state is the keyboard's after every event
+  // taken, a Shift let go after the wheel's turn included.
+  bool shift_ = false;
   bool closed_ = false;  // by the user: the process ends without tearing the window down
   Clock::time_point next_blink_{};
   // In the clock's own ticks: a second divided in whole seconds would be no time at all.
@@ -114,6 +138,7 @@ bool SdlWindow::Open() {
   // Only a display a user can see will do: SDL would otherwise fall back to an offscreen driver
   // and the run would wait for keys nobody can press.
   SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, VisibleDrivers().c_str(), SDL_HINT_DEFAULT);
+  TitlesInUtf8();
   if (SDL_Init(SDL_INIT_VIDEO) != 0) return Fail("SDL_Init");
   initialised_ = true;
   if (!CreateWindow()) return false;
@@ -171,10 +196,6 @@ void SdlWindow::Show(platform::Machine& pc) {
   SDL_UpdateTexture(texture_, nullptr, rgb_.data(), kWidth * kBytesPerPixel);
   shown_once_ = true;
   shown_generation_ = pc.vga.Generation();
-  if (pc.ShownPicture() != titled_picture_) {
-    titled_picture_ = std::string(pc.ShownPicture());
-    SDL_SetWindowTitle(window_, WindowTitle(PictureTitle(titled_picture_)).c_str());
-  }
   Draw();
 }
 
@@ -199,14 +220,33 @@ void SdlWindow::PresentIfDue(platform::Machine& pc) {
 void SdlWindow::Draw() {
   int width = 0, height = 0;
   SDL_GetRendererOutputSize(renderer_, &width, &height);
-  const PictureRect fit = FitPicture(width, height);
+  const PictureRect fit = FillPicture(width, height);
   const SDL_Rect target{fit.x, fit.y, fit.width, fit.height};
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, SDL_ALPHA_OPAQUE);
   SDL_RenderClear(renderer_);
-  SDL_RenderCopy(renderer_, texture_, nullptr, &target);
+  SDL_RenderCopy(renderer_, WholeMultiple(fit) ? texture_ : Scaled(fit), nullptr, &target);
   SDL_RenderPresent(renderer_);
   needs_draw_ = false;
   last_present_ = Clock::now();
+}
+
+bool SdlWindow::WholeMultiple(const PictureRect& fit) {
+  return fit.width % kWidth == 0 && fit.height == fit.width / kWidth * kHeight;
+}
+
+// The renderer's own stretch rounds as it likes; a size in between whole multiples is scaled
+// here, the same way every time, into a texture of the picture's size.
+SDL_Texture* SdlWindow::Scaled(const PictureRect& fit) {
+  if (!scaler_ || scaler_->Width() != fit.width || scaler_->Height() != fit.height) {
+    if (scaled_texture_) SDL_DestroyTexture(scaled_texture_);
+    scaled_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, fit.width, fit.height);
+    scaler_.emplace(kWidth, kHeight, fit.width, fit.height);
+    scaled_rgb_.resize(static_cast<std::size_t>(fit.width) * static_cast<std::size_t>(fit.height) * kBytesPerPixel);
+  }
+  if (!scaled_texture_) return texture_;
+  scaler_->Scale(rgb_.data(), scaled_rgb_.data());
+  SDL_UpdateTexture(scaled_texture_, nullptr, scaled_rgb_.data(), fit.width * kBytesPerPixel);
+  return scaled_texture_;
 }
 
 void SdlWindow::Idle(platform::Machine& pc, std::chrono::nanoseconds timeout) {
@@ -238,6 +278,17 @@ void SdlWindow::WaitForKey(platform::Machine& pc) {
   }
 }
 
+void SdlWindow::WaitForKeyUntil(platform::Machine& pc, Clock::time_point deadline) {
+  while (pc.keyboard.Empty()) {
+    Check(pc);
+    const auto left = std::chrono::ceil<milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) return;
+    TakeEvents(pc, static_cast<int>(std::min<long long>(left, MillisecondsToWait(pc))));
+    Blink(pc);
+    if (needs_draw_) Draw();
+  }
+}
+
 void SdlWindow::TakeEvents(platform::Machine& pc, int wait_milliseconds) {
   SDL_Event event;
   last_pump_ = Clock::now();
@@ -258,10 +309,17 @@ void SdlWindow::Handle(platform::Machine& pc, const SDL_Event& event) {
         needs_draw_ = true;
       break;
     case SDL_KEYDOWN:
+      shift_ = (event.key.keysym.mod & KMOD_SHIFT) != 0;
       HandleKey(pc, event.key.keysym);
+      break;
+    case SDL_KEYUP:
+      shift_ = (event.key.keysym.mod & KMOD_SHIFT) != 0;
       break;
     case SDL_TEXTINPUT:
       HandleText(pc, event.text.text);
+      break;
+    case SDL_MOUSEWHEEL:
+      HandleWheel(pc, event.wheel);
       break;
     default:
       break;
@@ -271,7 +329,15 @@ void SdlWindow::Handle(platform::Machine& pc, const SDL_Event& event) {
 void SdlWindow::HandleKey(platform::Machine& pc, const SDL_Keysym& key) {
   const bool enter = key.scancode == SDL_SCANCODE_RETURN || key.scancode == SDL_SCANCODE_KP_ENTER;
   if (enter && (key.mod & KMOD_ALT)) return ToggleFullscreen();
+  // F11 is full screen as in every other viewer, unless every key is the program's.
+  if (key.scancode == SDL_SCANCODE_F11 && !options_.dos_keys) return ToggleFullscreen();
   if (const std::optional<u16> code = BiosKeyFor(key)) Typed(pc, *code);
+}
+
+void SdlWindow::HandleWheel(platform::Machine& pc, const SDL_MouseWheelEvent& wheel) {
+  const int direction = wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1;
+  for (u16 code : WheelKeys(wheel.x * direction, wheel.y * direction, shift_))
+    Typed(pc, code);
 }
 
 // ASCII arrives through the key events; only what an input method composes is typed from text.
@@ -302,6 +368,10 @@ void SdlWindow::Close(platform::Machine& pc) {
   Closed(pc);
 }
 
+void SdlWindow::SetTitle(std::string_view title) {
+  if (window_) SDL_SetWindowTitle(window_, std::string(title).c_str());
+}
+
 void SdlWindow::ShowMessage(std::string_view text) {
   // Needs no window of ours: the message box opens its own, also when ours could not open.
   if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Orvale: nothing to show", std::string(text).c_str(), nullptr) != 0)
@@ -310,10 +380,12 @@ void SdlWindow::ShowMessage(std::string_view text) {
 
 void SdlWindow::Destroy() {
   if (closed_) return;
+  if (scaled_texture_) SDL_DestroyTexture(scaled_texture_);
   if (texture_) SDL_DestroyTexture(texture_);
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);
   texture_ = nullptr;
+  scaled_texture_ = nullptr;
   renderer_ = nullptr;
   window_ = nullptr;
   if (initialised_) SDL_Quit();

@@ -73,6 +73,7 @@ int WebHost::Run(const std::vector<std::string_view>& arguments) {
   const u8 code = platform::RunUntilEnd([&pc] { front::ProgramEntry(pc); }).value_or(0);
   session_ = nullptr;
   pc.mirror.FinishLine();
+  session.ShowLastScreen(pc);
   return ExitStatus({.program_exit_code = code, .ending_signal = session.EndingSignal(), .reported = pc.report.Any()});
 }
 

@@ -72,6 +72,7 @@ void WebSession::Present(platform::Machine& pc) {
   if (shown_once_ && pc.vga.Generation() == shown_generation_) return;
   shown_once_ = true;
   shown_generation_ = pc.vga.Generation();
+  presented_mode_ = pc.vga.Mode();
   Render(pc, on_);
   text_mode_ = pc.vga.Mode() == platform::mode::kText80x25;
   if (text_mode_) {
@@ -158,6 +159,16 @@ void WebSession::EndRun(platform::Machine& pc, int signal_number) {
   ending_signal_ = signal_number;
   if (starting_mode_ && pc.vga.Mode() != *starting_mode_) pc.SetVideoMode(*starting_mode_);
   pc.EndProgram(0);
+}
+
+// What the program wrote after the canvas was last given the screen (a run-time error's line)
+// goes to it; a change of video mode since (the program's own restore at its end, or the host's)
+// leaves it as it was before that change, as a final snapshot keeps it.
+void WebSession::ShowLastScreen(platform::Machine& pc) {
+  if (pc.vga.Mode() == presented_mode_) Present(pc);
+  if (frame_request_ == 0) return;
+  emscripten_cancel_animation_frame(frame_request_);
+  DrawFrame();
 }
 
 int WebSession::MillisecondsToBlink() const {

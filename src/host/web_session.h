@@ -26,6 +26,9 @@ class WebSession final : public platform::HostPort {
   // The canvas keeps the screen as it was before the last change of video mode: when the run
   // ends, that is what stays (a load's message, the last picture), as in a final snapshot.
   void BeforeModeSet(platform::Machine& pc) override;
+  // When the run has ended: the canvas shows the screen as the program left it, a run-time
+  // error's line under the copy question included.
+  void ShowLastScreen(platform::Machine& pc);
 
   // From the page's event handlers, while the program sleeps.
   void Key(const WebKey& event);
@@ -55,6 +58,7 @@ class WebSession final : public platform::HostPort {
   LinePacer pacer_;
   bool dos_keys_;
   std::optional<u8> starting_mode_;  // the video mode before the program's first mode set
+  u8 presented_mode_ = 0;            // the video mode of the screen last given to the canvas
   int ending_signal_ = 0;
   std::vector<u8> rgb_;
   std::vector<u8> on_;   // the screen, RGBA

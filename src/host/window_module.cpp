@@ -63,6 +63,10 @@ class ModuleWindow final : public Display {
   void PresentIfDue(platform::Machine& pc) override { window_->PresentIfDue(pc); }
   void Idle(platform::Machine& pc, std::chrono::nanoseconds timeout) override { window_->Idle(pc, timeout); }
   void WaitForKey(platform::Machine& pc) override { window_->WaitForKey(pc); }
+  void WaitForKeyUntil(platform::Machine& pc, std::chrono::steady_clock::time_point deadline) override {
+    window_->WaitForKeyUntil(pc, deadline);
+  }
+  void SetTitle(std::string_view title) override { window_->SetTitle(title); }
   void ShowMessage(std::string_view text) override {
     if (Loaded()) window_->ShowMessage(text);
   }

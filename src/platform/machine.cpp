@@ -9,6 +9,20 @@ Machine::Machine(u16 work_paragraphs) : memory(work_paragraphs), console(vga) {
   });
 }
 
+void Machine::NameShownPicture(std::string_view path, Naming naming) {
+  shown_.path = path;
+  if (naming == Naming::kInTurn) ++shown_.turn;
+  shown_.brought_back = naming == Naming::kBroughtBack;
+  shown_.width = shown_.height = 0;
+  ++shown_.generation;
+}
+
+void Machine::SizeShownPicture(u16 width, u16 height) {
+  shown_.width = width;
+  shown_.height = height;
+  ++shown_.generation;
+}
+
 void Machine::SetVideoMode(u8 mode) {
   Activity();
   if (host_) host_->BeforeModeSet(*this);

@@ -82,9 +82,21 @@ class Machine {
   bool ExactNames() const { return exact_names_; }
 
   // The picture on the screen, as the DOS path the program loads it from: the host names it in
-  // its title bar. The program says so at each load, the previous image's included.
-  void NameShownPicture(std::string_view path) { shown_picture_ = path; }
-  std::string_view ShownPicture() const { return shown_picture_; }
+  // its title bar. The program says so at each load: a view's first names its picture in turn,
+  // 'B' names the one it brings back, and a view that shows its own again names it again.
+  enum class Naming { kInTurn, kBroughtBack, kAgain };
+  void NameShownPicture(std::string_view path, Naming naming = Naming::kAgain);
+  // The picture's size, once its load has read it.
+  void SizeShownPicture(u16 width, u16 height);
+  std::string_view ShownPicture() const { return shown_.path; }
+  struct PictureOnScreen {
+    std::string path;
+    u32 turn = 0;               // how many views have named a picture in turn: this one's place
+    bool brought_back = false;  // an earlier view's, shown again by 'B'
+    u16 width = 0, height = 0;  // 0 until its load has read them
+    u32 generation = 0;         // changes with every naming and sizing
+  };
+  const PictureOnScreen& ShownPictureFacts() const { return shown_; }
 
   // True while the program reads a console line: the keys typed then are the line's, every one.
   bool AtLineInput() const { return line_input_; }
@@ -139,7 +151,7 @@ class Machine {
   HostPort* host_ = nullptr;
   std::vector<std::string> parameters_;
   bool exact_names_ = false;
-  std::string shown_picture_;
+  PictureOnScreen shown_;
   bool line_input_ = false;
   bool interrupts_ = true;
   int empty_polls_ = 0;

@@ -102,6 +102,31 @@ INSTANTIATE_TEST_SUITE_P(
                 .out = Title("a.pi", "A") + Title("b.pi", "B")},
         RunCase{.name = "QWithDosKeysGoesOn", .args = {"--dos-keys", "--keys=qq", "/k", "a", "b"},
                 .out = Title("a.pi", "A") + Title("b.pi", "B")},
+        // A slideshow that waits: a Space at each picture's wait once the delay is over, after
+        // the script's keys; a document page still waits for a key, which a headless run has not.
+        RunCase{.name = "DelayShowsEveryPicture", .args = {"--delay=0.2", "/k", "a", "b", "c"},
+                .out = Title("a.pi", "A") + Title("b.pi", "B") + Title("c.pi", "C")},
+        RunCase{.name = "DelayAfterTheScript", .args = {"--delay=0", "--keys=Dx", "/k", "a", "b", "c"},
+                .out = Title("a.pi", "A") + "doc of a\r\n" + Title("b.pi", "B") + Title("c.pi", "C")},
+        RunCase{.name = "DelayHoldsNoDocumentPage", .args = {"--delay=0", "/k", "/d", "a", "b"},
+                .out = Title("a.pi", "A") + "doc of a\r\n"},
+        RunCase{.name = "DelayWithoutWaitingForKeys", .args = {"--delay=5", "a", "b"},
+                .out = Title("a.pi", "A") + Title("b.pi", "B")},
+        // Browsing: one picture named, then those after it in its folder in the search's order;
+        // the end of the folder ends the run. Several files, a folder or a pattern: just those.
+        RunCase{.name = "BrowseGoesOnInTheFolder", .args = {"--browse", "pics/d"}, .out = Title("d.pi", "D") + Title("e.pi", "E")},
+        RunCase{.name = "BrowseAsTheDesktopDoes", .args = {"--exact-names", "--browse", "--keys=xxx", "/k", "--", "b.pi"},
+                .out = Title("b.pi", "B") + Title("c.pi", "C") + Title("x.pi", kNotPi),
+                .err = "orv: x.pi: not a Pi file\n", .status = 1},
+        RunCase{.name = "BrowseFindsTheNameInAnyCase", .args = {"--browse", "/k", "--keys=xxx", "PICS/D.PI"},
+                .out = Title("d.pi", "D") + Title("e.pi", "E")},
+        RunCase{.name = "BrowseAFileWithoutItsExtension", .args = {"--exact-names", "--browse", "noext"},
+                .out = Title("noext", "N") + Title("x.pi", kNotPi), .err = "orv: x.pi: not a Pi file\n", .status = 1},
+        RunCase{.name = "BrowseTheLastOfTheFolder", .args = {"--browse", "pics/e.pi"}, .out = Title("e.pi", "E")},
+        RunCase{.name = "BrowseTwoFilesShowsThoseTwo", .args = {"--browse", "pics/d", "b"}, .out = Title("d.pi", "D") + Title("b.pi", "B")},
+        RunCase{.name = "BrowseAFolderShowsIt", .args = {"--browse", "pics"}, .out = Title("d.pi", "D") + Title("e.pi", "E")},
+        RunCase{.name = "BrowseAPatternShowsItsMatches", .args = {"--browse", "pics/d*"}, .out = Title("d.pi", "D")},
+        RunCase{.name = "BrowseAMissingFile", .args = {"--browse", "pics/z"}, .out = "", .err = kNoMatch + "'pics/z.pi'\n", .status = 1},
         // A line on standard error for each name not shown, in order; status 1.
         RunCase{.name = "NothingMatches", .args = {"none"}, .out = "", .err = kNoMatch + "'none.pi'\n", .status = 1},
         RunCase{.name = "EmptyFolder", .args = {"empty"}, .out = "", .err = kNoMatch + "'empty/*.pi'\n", .status = 1},

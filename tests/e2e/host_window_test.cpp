@@ -52,7 +52,7 @@ class XClient {
   bool Usable() const { return display_ != nullptr; }
   bool CanType() const { return display_ && xtst_; }
 
-  // Sends WM_DELETE_WINDOW to the top-level window with this name, as a window manager's close
+  // Sends WM_DELETE_WINDOW to the top-level window whose name holds this, as a window manager's close
   // button does.
   bool Close(const std::string& name) {
     const unsigned long window = Find(name);
@@ -81,7 +81,42 @@ class XClient {
     Call<int (*)(void*)>("XFlush")(display_);
   }
 
-  // The first top-level window whose name begins with `name`.
+  // Turns the wheel of the pointer, put in the middle of the screen (on the window), by one
+  // notch away from the user or towards, with Shift held when asked.
+  void Wheel(bool away, bool shift = false) {
+    auto motion = reinterpret_cast<int (*)(void*, int, int, int, unsigned long)>(dlsym(xtst_, "XTestFakeMotionEvent"));
+    auto button = reinterpret_cast<int (*)(void*, unsigned, int, unsigned long)>(dlsym(xtst_, "XTestFakeButtonEvent"));
+    constexpr unsigned kWheelAway = 4, kWheelTowards = 5;
+    motion(display_, -1, kRootWidth / 2, kRootHeight / 2, 0);
+    const unsigned char shift_key = Keycode("Shift_L");
+    auto fake = reinterpret_cast<int (*)(void*, unsigned, int, unsigned long)>(dlsym(xtst_, "XTestFakeKeyEvent"));
+    if (shift) fake(display_, shift_key, 1, 0);
+    button(display_, away ? kWheelAway : kWheelTowards, 1, 0);
+    button(display_, away ? kWheelAway : kWheelTowards, 0, 0);
+    if (shift) fake(display_, shift_key, 0, 0);
+    Call<int (*)(void*)>("XFlush")(display_);
+  }
+
+  // Gives a window another size, as a user dragging its corner does; without a window manager
+  // its top left corner stays where it is.
+  void Resize(unsigned long window, int width, int height) {
+    Call<int (*)(void*, unsigned long, unsigned, unsigned)>("XResizeWindow")(display_, window, static_cast<unsigned>(width),
+                                                                             static_cast<unsigned>(height));
+    Call<int (*)(void*)>("XFlush")(display_);
+  }
+
+  // Where the window's top left corner is on the screen.
+  std::pair<int, int> Origin(unsigned long window) {
+    auto root = Call<unsigned long (*)(void*)>("XDefaultRootWindow")(display_);
+    int x = 0, y = 0;
+    unsigned long child = 0;
+    Call<int (*)(void*, unsigned long, unsigned long, int, int, int*, int*, unsigned long*)>("XTranslateCoordinates")(
+        display_, window, root, 0, 0, &x, &y, &child);
+    return {x, y};
+  }
+
+  // The first top-level window whose name (its UTF-8 _NET_WM_NAME, else its WM_NAME) holds
+  // `name`.
   unsigned long Find(const std::string& name) {
     auto root = Call<unsigned long (*)(void*)>("XDefaultRootWindow")(display_);
     unsigned long parent = 0, root_return = 0, *children = nullptr;
@@ -90,13 +125,7 @@ class XClient {
         display_, root, &root_return, &parent, &children, &count);
     unsigned long found = 0;
     for (unsigned i = 0; i < count && !found; ++i) {
-      // Whatever the name's encoding: a message box names itself in UTF-8.
-      TextProperty text{};
-      if (Call<int (*)(void*, unsigned long, TextProperty*)>("XGetWMName")(display_, children[i], &text) && text.value) {
-        const std::string_view window_name(reinterpret_cast<const char*>(text.value), text.nitems);
-        if (window_name.starts_with(name)) found = children[i];
-        Call<int (*)(void*)>("XFree")(text.value);
-      }
+      if (NameOf(children[i]).find(name) != std::string::npos) found = children[i];
     }
     if (children) Call<int (*)(void*)>("XFree")(children);
     return found;
@@ -104,6 +133,20 @@ class XClient {
 
  private:
   static constexpr int kClientMessage = 33;
+
+  std::string NameOf(unsigned long window) {
+    auto intern = Call<unsigned long (*)(void*, const char*, int)>("XInternAtom");
+    auto property = Call<int (*)(void*, unsigned long, TextProperty*, unsigned long)>("XGetTextProperty");
+    TextProperty text{};
+    std::string found;
+    if ((property(display_, window, &text, intern(display_, "_NET_WM_NAME", 0)) && text.value) ||
+        (Call<int (*)(void*, unsigned long, TextProperty*)>("XGetWMName")(display_, window, &text) && text.value)) {
+      found.assign(reinterpret_cast<const char*>(text.value), text.nitems);
+      Call<int (*)(void*)>("XFree")(text.value);
+    }
+    return found;
+  }
+
   // Xlib's XTextProperty.
   struct TextProperty {
     unsigned char* value;
@@ -219,8 +262,8 @@ TEST_F(WindowHost, ClosingTheWindowEndsTheRunWithStatusZero) {
   ASSERT_TRUE(WindowShows(expected, 1)) << ReadFile(dir_ / "window-output.txt");
   XClient client(x_.Name());
   ASSERT_TRUE(client.Usable());
-  // The title bar names the program and the file being shown.
-  EXPECT_NE(client.Find("Orvale - " + std::string(kPicture) + ".pi"), 0u);
+  // The title bar names the file being shown, its place, its size and the program.
+  EXPECT_NE(client.Find(std::string(kPicture) + ".pi \u2014 1/1 \u2014 320\u00D7200 \u2014 Orvale"), 0u);
   ASSERT_TRUE(client.Close("Orvale"));
   EXPECT_EQ(WaitFor(pid_, 10s), std::optional<int>(0));
 }
@@ -287,25 +330,125 @@ TEST_F(WindowHost, CtrlCInTheWindowEndsTheRunAsSigintDoes) {
   EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGINT) << *status;
 }
 
-// 'B' at the second picture brings back the first, and the title bar follows.
-TEST_F(WindowHost, TheTitleNamesThePictureBroughtBack) {
+// The title bar names each picture by the host's name of its file (never its DOS alias), its
+// place among the pictures the run was given and its size; 'B' brings back the previous one.
+TEST_F(WindowHost, TheTitleNamesThePictureItsPlaceAndTheOneBroughtBack) {
   XClient client(x_.Name());
   if (!client.CanType()) GTEST_SKIP() << "libXtst is not installed";
-  StartWindow({"--scale=1", "--line-rate=0", "/k", "*"});
-  ASSERT_TRUE(Eventually([&] { return client.Find("Orvale - aqua_333x217_fs.pi") != 0; }));
+  fs::rename(dir_ / "aqua_333x217_fs.pi", dir_ / "caf\xC3\xA9.pi");
+  fs::rename(dir_ / (std::string(kPicture) + ".pi"), dir_ / "aurora.pi");
+  StartWindow({"--scale=1", "--line-rate=0", "/k", "caf\xC3\xA9.pi", "aurora.pi"});
+  const std::string cafe = "caf\xC3\xA9.pi \u2014 1/2 \u2014 333\u00D7217 \u2014 Orvale";
+  ASSERT_TRUE(Eventually([&] { return client.Find(cafe) != 0; })) << ReadFile(dir_ / "window-output.txt");
   // The title comes with the load; a key typed before the picture waits would only open its
   // wait. The comment reaches the terminal at the wait.
-  ASSERT_TRUE(Eventually([&] {
-    return ReadFile(dir_ / "window-output.txt").ends_with("aqua_333x217_fs.pi\tpeer test: aqua_333x217_fs");
-  }));
+  ASSERT_TRUE(Eventually([&] { return ReadFile(dir_ / "window-output.txt").ends_with("\tpeer test: aqua_333x217_fs"); }));
   client.Type("x");
-  ASSERT_TRUE(Eventually([&] { return client.Find("Orvale - storm_320x200_fs.pi") != 0; }));
+  ASSERT_TRUE(Eventually([&] { return client.Find("aurora.pi \u2014 2/2 \u2014 320\u00D7200 \u2014 Orvale") != 0; }));
   client.Type("b");
-  EXPECT_TRUE(Eventually([&] { return client.Find("Orvale - aqua_333x217_fs.pi") != 0; }));
+  EXPECT_TRUE(Eventually([&] { return client.Find("caf\xC3\xA9.pi \u2014 previous \u2014 333\u00D7217 \u2014 Orvale") != 0; }));
   client.Type("x");
-  EXPECT_TRUE(Eventually([&] { return client.Find("Orvale - storm_320x200_fs.pi") != 0; }));
+  EXPECT_TRUE(Eventually([&] { return client.Find("aurora.pi \u2014 2/2 \u2014 320\u00D7200 \u2014 Orvale") != 0; }));
   client.Type("q");
   EXPECT_EQ(WaitFor(pid_, 10s), std::optional<int>(0)) << ReadFile(dir_ / "window-output.txt");
+}
+
+// A window the user gives another size shows the screen at the largest 4:3 that fits, centred,
+// each window pixel the screen pixel under its centre.
+TEST_F(WindowHost, AResizedWindowShowsTheScreenAtTheLargestFourByThree) {
+  XClient client(x_.Name());
+  ASSERT_TRUE(client.Usable());
+  const Image expected = HeadlessScreen({"/k", kPicture});
+  StartWindow({"--scale=1", "--line-rate=0", "/k", kPicture});
+  ASSERT_TRUE(WindowShows(expected, 1)) << ReadFile(dir_ / "window-output.txt");
+  const unsigned long window = client.Find("Orvale");
+  ASSERT_NE(window, 0u);
+  const auto [left, top] = client.Origin(window);
+  struct Size {
+    int window_width, window_height, x, y, width, height;
+  };
+  for (const Size& size : {Size{.window_width = 900, .window_height = 600, .x = 50, .y = 0, .width = 800, .height = 600},
+                           Size{.window_width = 500, .window_height = 500, .x = 0, .y = 62, .width = 500, .height = 375}}) {
+    client.Resize(window, size.window_width, size.window_height);
+    EXPECT_TRUE(Eventually([&] {
+      const auto root = GrabScreen(x_.Name(), dir_ / "root.xwd");
+      if (!root) return false;
+      for (int y = 0; y < size.height; ++y)
+        for (int x = 0; x < size.width; ++x)
+          if (root->At(left + size.x + x, top + size.y + y) !=
+              expected.At((2 * x + 1) * 640 / (2 * size.width), (2 * y + 1) * 480 / (2 * size.height)))
+            return false;
+      return true;
+    })) << size.window_width << "x" << size.window_height;
+  }
+}
+
+// The wheel scrolls as the arrow keys do: away from the user up, towards down, with Shift
+// sideways; the screen is the one a headless run shows after those keys.
+TEST_F(WindowHost, TheMouseWheelIsTheArrowKeys) {
+  XClient client(x_.Name());
+  if (!client.CanType()) GTEST_SKIP() << "libXtst is not installed";
+  WriteFile(dir_ / "big.pi", tools::EncodePi(PatternPicture(1280, 960)));
+  ASSERT_EQ(RunOrv({"--headless", "--snapshots=expected", "--keys=<Up><Left><Down>", "/k", "big"}, dir_.path()).status, 0);
+  std::vector<Image> after;
+  for (const char* shot : {"0001.png", "0002.png", "0003.png", "0004.png"}) {
+    const auto image = ReadPng(dir_ / "expected" / shot);
+    ASSERT_TRUE(image) << shot;
+    after.push_back(*image);
+  }
+  // Each key moved the view.
+  for (std::size_t i = 1; i < after.size(); ++i) ASSERT_NE(after[i].rgb, after[i - 1].rgb) << i;
+  StartWindow({"--scale=1", "--line-rate=0", "/k", "big"});
+  ASSERT_TRUE(WindowShows(after[0], 1)) << ReadFile(dir_ / "window-output.txt");
+  client.Wheel(true);
+  EXPECT_TRUE(WindowShows(after[1], 1));
+  client.Wheel(true, true);
+  EXPECT_TRUE(WindowShows(after[2], 1));
+  client.Wheel(false);
+  EXPECT_TRUE(WindowShows(after[3], 1));
+  client.Type("q");
+  EXPECT_EQ(WaitFor(pid_, 10s), std::optional<int>(0));
+}
+
+// F11 is the window's, full screen as Alt+Enter is (which Xvfb, with no window manager, does
+// not carry out): typed before x and q at the first of three pictures, the run shows two. With
+// --dos-keys it is the program's key, which goes on from a picture as any key does.
+TEST_F(WindowHost, F11IsTheWindowsUnlessEveryKeyIsTheProgramsOwn) {
+  XClient client(x_.Name());
+  if (!client.CanType()) GTEST_SKIP() << "libXtst is not installed";
+  fs::copy_file(dir_ / (std::string(kPicture) + ".pi"), dir_ / "zz.pi");
+  const std::string titles[] = {"\naqua_333x217_fs.pi\tpeer test: aqua_333x217_fs",
+                                "\n" + std::string(kPicture) + ".pi\t\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88\xE7\x94\xBB\xE5\x83\x8F",
+                                "\nzz.pi\t\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88\xE7\x94\xBB\xE5\x83\x8F"};
+  const Image first = HeadlessScreen({"/k", "*"});
+  StartWindow({"--scale=1", "--line-rate=0", "/k", "*"});
+  ASSERT_TRUE(WindowShows(first, 1)) << ReadFile(dir_ / "window-output.txt");
+  client.Type("F11");
+  client.Type("x");
+  ASSERT_TRUE(Eventually([&] { return client.Find(std::string(kPicture) + ".pi \u2014 2/3") != 0; }));
+  client.Type("q");
+  ASSERT_EQ(WaitFor(pid_, 10s), std::optional<int>(0));
+  EXPECT_EQ(ReadFile(dir_ / "window-output.txt"), titles[0] + titles[1] + "\n");
+  StartWindow({"--scale=1", "--line-rate=0", "--dos-keys", "/k", "*"});
+  ASSERT_TRUE(WindowShows(first, 1)) << ReadFile(dir_ / "window-output.txt");
+  // A key typed while a picture loads is not the one its wait takes; the comment reaches the
+  // terminal at the wait.
+  client.Type("F11");
+  ASSERT_TRUE(Eventually([&] { return ReadFile(dir_ / "window-output.txt").ends_with(titles[1]); }));
+  client.Type("x");
+  ASSERT_TRUE(Eventually([&] { return ReadFile(dir_ / "window-output.txt").ends_with(titles[2]); }));
+  client.Type("F11");
+  EXPECT_EQ(WaitFor(pid_, 10s), std::optional<int>(0));
+  EXPECT_EQ(ReadFile(dir_ / "window-output.txt"), titles[0] + titles[1] + titles[2] + "\n");
+}
+
+// --delay in the window: each picture's wait goes on by itself, and the run ends at the last.
+TEST_F(WindowHost, DelayGoesFromPictureToPictureByItself) {
+  StartWindow({"--scale=1", "--line-rate=0", "--delay=0.2", "/k", "*"});
+  EXPECT_EQ(WaitFor(pid_, 20s), std::optional<int>(0));
+  EXPECT_EQ(ReadFile(dir_ / "window-output.txt"),
+            "\naqua_333x217_fs.pi\tpeer test: aqua_333x217_fs\n" + std::string(kPicture) +
+                ".pi\t\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88\xE7\x94\xBB\xE5\x83\x8F\n");
 }
 
 // A terminal, not a pipe: what the user sees while the picture waits for its key is the title

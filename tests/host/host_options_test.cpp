@@ -98,6 +98,48 @@ TEST(HostOptions, TheLaterOfTwoValuesCounts) {
   EXPECT_EQ(Parse({"--line-rate=0"}).line.options.LineRate(true), 0);
 }
 
+// Seconds as a person writes them, to the microsecond; nothing a locale or a sign would change.
+struct DelayCase {
+  std::string_view argument;
+  std::optional<long long> microseconds;  // nothing: refused
+};
+
+TEST(HostOptions, DelayTakesSecondsWithAFraction) {
+  const DelayCase cases[] = {
+      {.argument = "--delay=0.2", .microseconds = 200'000},
+      {.argument = "--delay=3", .microseconds = 3'000'000},
+      {.argument = "--delay=.5", .microseconds = 500'000},
+      {.argument = "--delay=2.", .microseconds = 2'000'000},
+      {.argument = "--delay=0", .microseconds = 0},
+      {.argument = "--delay=0.000001", .microseconds = 1},
+      {.argument = "--delay=86400", .microseconds = 86'400'000'000},
+      {.argument = "--delay=86400.000001", .microseconds = std::nullopt},
+      {.argument = "--delay=0.0000001", .microseconds = std::nullopt},
+      {.argument = "--delay=-1", .microseconds = std::nullopt},
+      {.argument = "--delay=+1", .microseconds = std::nullopt},
+      {.argument = "--delay=1e3", .microseconds = std::nullopt},
+      {.argument = "--delay=0,5", .microseconds = std::nullopt},
+      {.argument = "--delay=inf", .microseconds = std::nullopt},
+      {.argument = "--delay=.", .microseconds = std::nullopt},
+      {.argument = "--delay=", .microseconds = std::nullopt},
+      {.argument = "--delay=99999999999", .microseconds = std::nullopt},
+  };
+  for (const DelayCase& c : cases) {
+    const CommandLineResult r = Parse({c.argument});
+    ASSERT_EQ(r.ok(), c.microseconds.has_value()) << c.argument << ": " << r.error;
+    if (c.microseconds) EXPECT_EQ(r.line.options.delay->count(), *c.microseconds) << c.argument;
+    else EXPECT_TRUE(r.error.starts_with("--delay: ")) << r.error;
+  }
+  EXPECT_FALSE(Parse({}).line.options.delay.has_value());
+  EXPECT_FALSE(Parse({"--delay"}).ok());
+}
+
+TEST(HostOptions, BrowseIsAFlag) {
+  EXPECT_TRUE(Parse({"--browse", "a.pi"}).line.options.browse);
+  EXPECT_FALSE(Parse({"a.pi"}).line.options.browse);
+  EXPECT_FALSE(Parse({"--browse=yes"}).ok());
+}
+
 class BadCommandLine : public ::testing::TestWithParam<std::vector<std::string_view>> {};
 
 TEST_P(BadCommandLine, IsOneLineOfError) {

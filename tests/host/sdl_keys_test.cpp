@@ -42,6 +42,26 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{SDL_SCANCODE_B, KMOD_LALT, std::nullopt},
                       KeyCase{SDL_SCANCODE_LSHIFT, KMOD_LSHIFT, std::nullopt}));
 
+struct WheelCase {
+  int sideways, up;
+  bool shift;
+  std::vector<u16> keys;
+};
+
+TEST(SdlWheel, TurnsAreArrowKeysOneANotch) {
+  const WheelCase cases[] = {
+      {.sideways = 0, .up = 1, .shift = false, .keys = {key::kUp}},
+      {.sideways = 0, .up = -2, .shift = false, .keys = {key::kDown, key::kDown}},
+      {.sideways = 0, .up = 1, .shift = true, .keys = {key::kLeft}},
+      {.sideways = 0, .up = -1, .shift = true, .keys = {key::kRight}},
+      {.sideways = 1, .up = 0, .shift = false, .keys = {key::kRight}},
+      {.sideways = -1, .up = 0, .shift = true, .keys = {key::kLeft}},
+      {.sideways = 0, .up = 0, .shift = false, .keys = {}},
+      {.sideways = 0, .up = -1000, .shift = false, .keys = std::vector<u16>(kMostWheelKeys, key::kDown)},
+  };
+  for (const WheelCase& c : cases) EXPECT_EQ(WheelKeys(c.sideways, c.up, c.shift), c.keys) << c.sideways << "," << c.up;
+}
+
 }  // namespace
 }  // namespace orv::host
 #endif

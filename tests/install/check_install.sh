@@ -2,7 +2,7 @@
 # What `cmake --install` puts into a prefix, checked as the desktop and a user see it:
 #   check_install.sh BUILD_DIR SOURCE_DIR
 # the list of files; the manual pages (mandoc's lint); the desktop entry
-# (desktop-file-validate) and the thumbnailer entry; the MIME type, compiled with
+# (desktop-file-validate) and the thumbnailer entry; bash's completion; the MIME type, compiled with
 # update-mime-database in the prefix and asked for pictures named x.pi, X.PI and noext; the
 # icons; and the installed programs run in a sandbox that sees the prefix and the system but no
 # build tree.
@@ -29,13 +29,15 @@ has_pi2png=0
 expected=(
   bin/orv bin/pi-write
   share/applications/orvale.desktop
+  share/bash-completion/completions/orv share/bash-completion/completions/pi-write
   share/doc/orvale/README.md share/doc/orvale/copyright
   share/icons/hicolor/128x128/apps/orvale.png share/icons/hicolor/48x48/apps/orvale.png
   share/icons/hicolor/scalable/apps/orvale.svg
   share/man/man1/orv.1 share/man/man1/pi-write.1
   share/mime/packages/orvale.xml
 )
-[ $has_pi2png = 1 ] && expected+=(bin/pi2png share/man/man1/pi2png.1 share/thumbnailers/orvale.thumbnailer)
+[ $has_pi2png = 1 ] && expected+=(bin/pi2png share/man/man1/pi2png.1 share/thumbnailers/orvale.thumbnailer
+                                   share/bash-completion/completions/pi2png)
 # liborvale-pi: the library under its full name (the links to it are no files), its header and
 # its pkg-config file.
 library=$(basename "$(readlink -f "$build/lib/liborvale-pi.so")")
@@ -66,7 +68,7 @@ for page in "$prefix"/share/man/man1/*.1; do
 done
 orv_page=$(LC_ALL=C.UTF-8 MANWIDTH=100 man -l "$prefix/share/man/man1/orv.1" 2>/dev/null)
 for option in /k /v /c /d /lc /lv --headless --terminal --keys= --type-ahead= --snapshots= --snapshot= \
-              --memory= --console= --scale= --fullscreen --line-rate= --dos-keys --exact-names --help \
+              --memory= --console= --scale= --fullscreen --line-rate= --delay= --dos-keys --exact-names --browse --help \
               --version 'Ctrl+\' 'EXIT STATUS' '.doc' 'ファイル名[.pi]' './-x.pi'; do
   grep -qF -- "$option" <<<"$orv_page" || fail "orv.1 does not mention $option"
 done
@@ -89,10 +91,14 @@ fi
 desktop=$prefix/share/applications/orvale.desktop
 validation=$(desktop-file-validate "$desktop" 2>&1) || true
 [ -z "$validation" ] || fail "desktop-file-validate: $validation"
-for line in 'Name=Orvale' 'GenericName=Pi image viewer' 'Exec=orv --exact-names /k -- %F' 'MimeType=image/x-pi;' \
+for line in 'Name=Orvale' 'GenericName=Pi image viewer' 'Exec=orv --exact-names --browse /k -- %F' 'MimeType=image/x-pi;' \
             'Categories=Graphics;Viewer;' 'Terminal=false' 'Icon=orvale' 'Type=Application'; do
   grep -qxF "$line" "$desktop" || fail "the desktop entry has no line $line"
 done
+
+# Tab in bash, with the installed completions and programs.
+"$source_dir/tests/install/check_completion.sh" "$prefix/bin" "$prefix/share/bash-completion/completions" >/dev/null ||
+  fail "bash completion (check_completion.sh)"
 
 # The thumbnailer entry.
 if [ $has_pi2png = 1 ]; then

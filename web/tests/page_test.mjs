@@ -190,9 +190,9 @@ function serve(folder) {
 
 // --- The page ---
 
-async function openPage(browser, url, errors) {
+async function openPage(browser, url, errors, viewport = { width: 1280, height: 1000 }) {
   const page = await browser.newPage();
-  await page.setViewport({ width: 1280, height: 1000 });
+  await page.setViewport(viewport);
   page.on('console', (m) => { if (m.type() === 'error') errors.push(`console: ${m.text()}`); });
   page.on('pageerror', (e) => errors.push(`page: ${e.message}`));
   await page.goto(url);
@@ -495,6 +495,139 @@ async function testList(browser, url) {
   await page.close();
 }
 
+// The canvas fits the window: a whole multiple of the screen where one fits, every pixel exact;
+// in a narrow window (a phone's) smaller, still 4:3, with the list under it.
+async function testFit(browser, url) {
+  const errors = [];
+  const page = await openPage(browser, url, errors);
+  const cases = [
+    { width: 1280, height: 1000, whole: true },
+    { width: 1700, height: 1100, whole: true },
+    { width: 400, height: 700, whole: false },
+    { width: 320, height: 480, whole: false },
+  ];
+  for (const c of cases) {
+    await page.setViewport({ width: c.width, height: c.height });
+    await page.evaluate(() => window.orvalePage.fitCanvas());
+    const fit = await page.evaluate(() => {
+      const canvas = document.getElementById('screen');
+      const stage = document.getElementById('stage');
+      return { width: parseFloat(canvas.style.width), height: parseFloat(canvas.style.height),
+               stageWidth: stage.clientWidth, stageHeight: stage.clientHeight };
+    });
+    const fourByThree = fit.width * 3 === fit.height * 4;
+    const fitsStage = fit.width <= fit.stageWidth && fit.height <= fit.stageHeight;
+    const shape = c.whole ? fit.width % 640 === 0 && fit.width >= 640 : fit.width < 640 && fit.width > fit.stageWidth - 4;
+    check(fourByThree && fitsStage && shape,
+          `a ${c.width}x${c.height} window: the canvas is ${fit.width}x${fit.height} in a ${fit.stageWidth}x${fit.stageHeight} stage`);
+    if (shotsDir && c.width === 400) {
+      await (await page.$('#files')).uploadFile(...sampleFiles('aurora.pi').map((f) => f.source));
+      await waitForWait(page, 1);
+      await page.screenshot({ path: path.join(shotsDir, 'web-narrow.png') });
+    }
+  }
+  check(errors.length === 0, `fitting: no error in the page's console${errors.length ? `: ${errors.join('; ')}` : ''}`);
+  await page.close();
+}
+
+// The file inputs say what they were given, though they are emptied for the next choice.
+async function testChosen(browser, url) {
+  const errors = [];
+  const page = await openPage(browser, url, errors);
+  const cases = [
+    { files: ['deepsea.pi', 'deepsea.doc'], said: 'Chosen: deepsea.pi, deepsea.doc (2 files)' },
+    { files: ['sakura.pi'], said: 'Chosen: sakura.pi' },
+    { files: ['aisatsu.pi', 'aurora.pi', 'sakura.pi', 'valley.pi'], said: 'Chosen: aisatsu.pi, aurora.pi, sakura.pi, … (4 files)' },
+  ];
+  let runs = 0;
+  for (const c of cases) {
+    await (await page.$('#files')).uploadFile(...c.files.map((f) => path.join(samples, f)));
+    await page.waitForFunction((n) => window.orvalePage.state.runs > n, { timeout: kStepTimeout }, runs++);
+    const said = await page.$eval('#chosen', (e) => e.textContent);
+    check(said === c.said, `choosing ${c.files.join(' ')}: the page says "${said}"`);
+  }
+  check(errors.length === 0, `what was chosen: no error in the page's console${errors.length ? `: ${errors.join('; ')}` : ''}`);
+  await page.close();
+}
+
+// "Try the samples": the six bundled samples with their documents, as the native program shows
+// them; D shows the first one's document.
+async function testSamples(browser, url) {
+  const errors = [];
+  const page = await openPage(browser, url, errors);
+  await page.click('#samples');
+  const first = await waitForWait(page, 1);
+  const files = fs.readdirSync(samples).filter((n) => /\.(pi|doc)$/.test(n)).sort().map((name) => ({ name, source: path.join(samples, name) }));
+  check(files.length === 12 && differingPixels(nativeSnapshot(files), first) === 0, 'Try the samples: the canvas at the first wait is the native snapshot');
+  const listed = await page.$$eval('#pictures li', (items) => items.map((i) => i.textContent));
+  check(JSON.stringify(listed) === JSON.stringify(files.map((f) => f.name).filter((n) => n.endsWith('.pi'))), `the six samples are listed (${listed})`);
+  await page.keyboard.press('d');
+  const document = await waitForWait(page, 2);
+  check(differingPixels(nativeSnapshot(files, 'd'), document) === 0, 'D shows the first sample\'s document as natively');
+  const said = await page.$eval('#chosen', (e) => e.textContent);
+  check(said === 'Chosen: the 6 samples', `the page says what it took (${said})`);
+  if (shotsDir) await page.screenshot({ path: path.join(shotsDir, 'web-samples.png') });
+  check(errors.length === 0, `the samples: no error in the page's console${errors.length ? `: ${errors.join('; ')}` : ''}`);
+  await page.close();
+}
+
+// On a touch screen: a swipe up scrolls down as Down does, a swipe left right as Right; a tap is
+// a key, which goes on to the next picture.
+async function testTouch(browser, url) {
+  const errors = [];
+  const page = await openPage(browser, url, errors, { width: 1280, height: 1000, hasTouch: true });
+  const files = [...sampleFiles('deepsea.pi'), ...sampleFiles('valley.pi')];
+  await (await page.$('#files')).uploadFile(...files.map((f) => f.source));
+  await waitForWait(page, 1);
+  const box = await (await page.$('#screen')).boundingBox();
+  const x = box.x + box.width / 2, y = box.y + box.height / 2;
+  const swipe = async (dx, dy) => {
+    await page.touchscreen.touchStart(x, y);
+    await page.touchscreen.touchMove(x + dx / 2, y + dy / 2);
+    await page.touchscreen.touchMove(x + dx, y + dy);
+    await page.touchscreen.touchEnd();
+  };
+  const steps = [
+    { touch: () => swipe(0, 200), keys: '<Up>', what: 'a swipe down scrolls up' },
+    { touch: () => swipe(0, -200), keys: '<Up><Down>', what: 'a swipe up scrolls down' },
+    { touch: () => page.touchscreen.tap(x, y), keys: '<Up><Down> ', what: 'a tap goes on to the next picture' },
+    { touch: () => swipe(300, 0), keys: '<Up><Down> <Left>', what: 'a swipe right scrolls left' },
+    { touch: () => swipe(-300, 0), keys: '<Up><Down> <Left><Right>', what: 'a swipe left scrolls right' },
+  ];
+  let wait = 1;
+  for (const step of steps) {
+    await step.touch();
+    const shown = await waitForWait(page, ++wait);
+    check(differingPixels(nativeSnapshot(files, step.keys), shown) === 0, `touch: ${step.what} (the native snapshot after ${step.keys})`);
+  }
+  check(errors.length === 0, `touch: no error in the page's console${errors.length ? `: ${errors.join('; ')}` : ''}`);
+  await page.close();
+}
+
+// When the run ends, the canvas shows the screen as the program left it: a copy into a folder
+// that does not exist ends it with the run-time error's line under the question, on the screen.
+async function testLastScreen(browser, url) {
+  const errors = [];
+  const page = await openPage(browser, url, errors);
+  await (await page.$('#files')).uploadFile(...sampleFiles('sakura.pi').map((f) => f.source));
+  await waitForWait(page, 1);
+  await page.keyboard.press('c');
+  const asked = Buffer.from(await waitForWait(page, 2), 'base64');
+  await page.type('#type-text', 'nowhere');
+  await page.click('#type-form button');
+  const ended = await waitForEnd(page, 1);
+  const last = Buffer.from(await canvasNow(page), 'base64');
+  const rows = new Set();
+  for (let i = 0; i < kWidth * kHeight; ++i) {
+    if (asked[4 * i] !== last[4 * i] || asked[4 * i + 1] !== last[4 * i + 1] || asked[4 * i + 2] !== last[4 * i + 2]) rows.add(Math.floor(i / kWidth / 16));
+  }
+  check(ended.lastStatus === 3 && ended.consoleText.includes('Runtime error 003'), `a copy into a missing folder ends with the run-time error (${ended.lastStatus})`);
+  check(rows.size === 2, `the canvas at the end shows the answer and the error's line, two text rows more than at the question (${[...rows]})`);
+  if (shotsDir) await page.screenshot({ path: path.join(shotsDir, 'web-last-screen.png') });
+  check(errors.length === 0, `the last screen: no error in the page's console${errors.length ? `: ${errors.join('; ')}` : ''}`);
+  await page.close();
+}
+
 // The figures for the closing note: from dropping a 640x400 picture to its first frame and to its
 // first wait, and the idle page's CPU at that wait (Chromium's TaskDuration over 10 seconds).
 async function figures(browser, url) {
@@ -522,7 +655,8 @@ async function figures(browser, url) {
 
 // The page's files as a static server sends them compressed: under 2 MB in all.
 function checkSize() {
-  const sizes = fs.readdirSync(site).map((name) => [name, zlib.gzipSync(fs.readFileSync(path.join(site, name))).length]);
+  const sizes = fs.readdirSync(site, { recursive: true }).filter((name) => fs.statSync(path.join(site, name)).isFile())
+    .map((name) => [name, zlib.gzipSync(fs.readFileSync(path.join(site, name))).length]);
   const total = sizes.reduce((sum, [, size]) => sum + size, 0);
   check(total < 2 * 1024 * 1024, `the page's files take ${total} bytes gzipped (${sizes.map(([n, s]) => `${n} ${s}`).join(', ')})`);
 }
@@ -548,7 +682,9 @@ async function main() {
     steps.push(['a bad file', () => testBadFile(browser, url)], ['dropped files', () => testDrop(browser, url)],
                ['the list', () => testList(browser, url)], ['hostile names', () => testHostileNames(browser, url)], ['a Japanese name', () => testJapanese(browser, url)],
                ['a name without a Shift-JIS form', () => testNoShiftJisForm(browser, url)],
-               ['copies', () => testCopy(browser, url)]);
+               ['copies', () => testCopy(browser, url)], ['fitting the window', () => testFit(browser, url)],
+               ['what was chosen', () => testChosen(browser, url)], ['the samples', () => testSamples(browser, url)],
+               ['touch', () => testTouch(browser, url)], ['the last screen', () => testLastScreen(browser, url)]);
     if (wantFigures) steps.push(['figures', () => figures(browser, url)]);
     for (const [what, step] of steps) {
       try {
