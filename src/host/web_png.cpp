@@ -10,7 +10,7 @@
 
 #include "pi/work_area.h"
 #include "pi2png/picture_info.h"
-#include "pi2png/row_sink.h"
+#include "pi/row_sink.h"
 #include "platform/machine.h"
 
 namespace orv::host {
@@ -66,7 +66,7 @@ void PutChunk(std::vector<u8>& out, std::string_view type, const std::vector<u8>
 
 // The chunks pi2png's indexed writer has libpng write, in libpng's order, for its default
 // settings (the file's palette, the picture's own pixels).
-class PngPartsWriter final : public pi2png::RowConsumer {
+class PngPartsWriter final : public pi::RowConsumer {
  public:
   explicit PngPartsWriter(WebPng& png) : png_(png) {}
 
@@ -143,7 +143,7 @@ bool WebPng::Decode(const std::string& host_path) {
     return false;
   }
   PngPartsWriter writer(*this);
-  pi2png::RowSink sink(writer);
+  pi::RowSink sink(writer);
   const i16 result = pi::LoadImageInto(pc, sink, handle.value, 0, pc.memory.Paragraphs(), kLoadFlags);
   if (result != pi::result::kOk) {
     message_ = host_path + " does not load (" + std::to_string(result) + ")";

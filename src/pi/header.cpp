@@ -137,7 +137,9 @@ class HeaderSteps {
       if (!h_.SkipPast(header::kCommentEnd)) return result::kOutsideLimits;
       facts_.comment_start = start;
       facts_.comment_end = h_.Position() - 1;
-      for (u32 i = start; i + 1 < h_.Position(); ++i) pc_.CharOut(wa_.Byte(static_cast<u16>(i)));
+      // A sink takes the comment from the facts: only the screen shows it on the console.
+      if (!DecoderOf(pc_).sink)
+        for (u32 i = start; i + 1 < h_.Position(); ++i) pc_.CharOut(wa_.Byte(static_cast<u16>(i)));
     }
     if (!h_.SkipPast(header::kFillerEnd)) return result::kOutsideLimits;
     return std::nullopt;
@@ -179,12 +181,28 @@ class HeaderSteps {
     if (!h_.Has(4)) return result::kOutsideLimits;
     const u16 width = h_.BigEndian();
     const u16 height = h_.BigEndian();
+    facts_.has_size = true;
+    facts_.width = width;
+    facts_.height = height;
     if (width < layout::kMinWidth || width > layout::kMaxWidth || height == 0) return result::kOutsideLimits;
     SetGeometry(wa_, width);
     wa_.SetWord(param::kImageHeight, height);
     wa_.SetWord(param::kLinesLeft, height);
     if (PlaneCopyFits(wa_, free_paragraphs)) wa_.SetByte(param::kLoadStatus, load_status::kPlaneCopy);
     return std::nullopt;
+  }
+
+  // For a file of another number of colours, refused at its planes: the size it declares, read
+  // as for a 16-colour file, into the facts alone.
+  void DeclaredSize() {
+    if (!h_.Has(header::kMachineBytes)) return;
+    h_.Seek(h_.Position() + header::kMachineBytes);
+    Position unused;
+    HeaderFacts scratch;
+    if (!ReadExtensionArea(h_, unused, scratch) || !h_.Has(4)) return;
+    facts_.width = h_.BigEndian();
+    facts_.height = h_.BigEndian();
+    facts_.has_size = true;
   }
 
   // The file's palette or the default one; the palette and the first byte of pixel data must
@@ -212,8 +230,9 @@ class HeaderSteps {
 };
 
 
-// From the open file to the pixel decoder.
-i16 DecodeFrom(Machine& pc, const WorkArea& wa, u16 handle, u32 free_paragraphs, i16 x, i16 y, u16 flags) {
+// From the open file, or the bytes in memory, to the pixel decoder.
+i16 DecodeFrom(Machine& pc, const WorkArea& wa, u16 handle, MemoryInput* memory, u32 free_paragraphs, i16 x, i16 y,
+               u16 flags) {
   wa.SetWord(param::kFileHandle, handle);
 
   WorkArea area = wa;
@@ -222,18 +241,22 @@ i16 DecodeFrom(Machine& pc, const WorkArea& wa, u16 handle, u32 free_paragraphs,
   in.wa = &area;
   in.base = wa.Bytes();
   in.end = layout::kInputBuffer + wa.Word(param::kInputSize);
+  in.memory = memory;
   FillInput(in);  // a failed read abandons the load, which then returns its result
 
   DecoderState& state = DecoderOf(pc);
   HeaderReader h(wa.Bytes(), layout::kInputBuffer, in.data_end);
   HeaderSteps steps(pc, wa, h, flags, state.header);
   Refusal refusal = steps.SignatureAndComment();
-  if (!refusal) refusal = steps.ModeAndPlanes();
+  if (!refusal) {
+    refusal = steps.ModeAndPlanes();
+    if (refusal == result::kNot16Colours) steps.DeclaredSize();
+  }
   if (!refusal) refusal = steps.Placement(x, y);
   if (!refusal) refusal = steps.Size(free_paragraphs);
   if (!refusal) refusal = steps.Palette();
   if (refusal) {
-    CloseImageFile(pc, wa);
+    CloseInput(in);
     return *refusal;
   }
 
@@ -250,12 +273,17 @@ i16 ReadHeaderAndDecode(Machine& pc, const WorkArea& wa, std::string_view file_n
   const u32 free_paragraphs = SetUp(wa, DecoderOf(pc).PlaneCopyBase, x, y, brightness, flags);
   const auto opened = pc.dos.Open(file_name, platform::access::kReadOnly);
   if (!opened.ok()) return static_cast<i16>(opened.error);
-  return DecodeFrom(pc, wa, opened.value, free_paragraphs, x, y, flags);
+  return DecodeFrom(pc, wa, opened.value, nullptr, free_paragraphs, x, y, flags);
 }
 
 i16 DecodeOpenFile(Machine& pc, const WorkArea& wa, u16 handle, i16 x, i16 y, u16 brightness, u16 flags) {
   const u32 free_paragraphs = SetUp(wa, DecoderOf(pc).PlaneCopyBase, x, y, brightness, flags);
-  return DecodeFrom(pc, wa, handle, free_paragraphs, x, y, flags);
+  return DecodeFrom(pc, wa, handle, nullptr, free_paragraphs, x, y, flags);
+}
+
+i16 DecodeMemory(Machine& pc, const WorkArea& wa, MemoryInput& input, u16 flags) {
+  const u32 free_paragraphs = SetUp(wa, DecoderOf(pc).PlaneCopyBase, 0, 0, kFullBrightness, flags);
+  return DecodeFrom(pc, wa, 0, &input, free_paragraphs, 0, 0, flags);
 }
 
 }  // namespace orv::pi

@@ -13,6 +13,9 @@ i16 ReadHeaderAndDecode(Machine& pc, const WorkArea& wa, std::string_view file_n
 // The same from step 2 on, for a file that is already open under `handle`.
 i16 DecodeOpenFile(Machine& pc, const WorkArea& wa, u16 handle, i16 x, i16 y, u16 brightness, u16 flags);
 
+// The same from step 2 on, for bytes in memory.
+i16 DecodeMemory(Machine& pc, const WorkArea& wa, MemoryInput& input, u16 flags);
+
 inline constexpr u16 kFullBrightness = 100;
 
 }  // namespace orv::pi

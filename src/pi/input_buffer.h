@@ -1,9 +1,19 @@
 #pragma once
 // The InputBuffer between 0x1F60 and InputEnd: its fills, the byte source of the BitReader and
 // the close of the image file.
+#include <cstddef>
+
 #include "pi/work_area.h"
 
 namespace orv::pi {
+
+// A picture in the caller's memory, read as the DOS file would be: a fill takes up to
+// InputSize bytes of what is left, and never fails.
+struct MemoryInput {
+  const u8* data = nullptr;
+  std::size_t size = 0;
+  std::size_t taken = 0;
+};
 
 // The read side of one load. Offsets are from the WorkArea's start; `end` is InputEnd as a
 // 32-bit number, so 65,536 stays 65,536 where the 16-bit offset would wrap to 0.
@@ -17,6 +27,7 @@ struct InputBuffer {
   // Bytes below this may be taken ahead of time without any side effect: the refill after the
   // buffer's last byte, and the zeros past the data, happen only when the byte is really taken.
   u32 preload_limit = layout::kInputBuffer;
+  MemoryInput* memory = nullptr;  // null: the DOS file under FileHandle
 
   u32 Delivered() const { return data_end - layout::kInputBuffer; }
 };
@@ -37,5 +48,8 @@ inline u8 NextByte(InputBuffer& in) {
 }
 
 void CloseImageFile(Machine& pc, const WorkArea& wa);
+
+// The input's end when the header step refuses the file: the DOS file closes, memory stays.
+void CloseInput(const InputBuffer& in);
 
 }  // namespace orv::pi

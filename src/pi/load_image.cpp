@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "pi/header.h"
+#include "pi/input_buffer.h"
 #include "pi/line_sink.h"
 #include "pi/load_end.h"
 #include "pi/work_area.h"
@@ -92,6 +93,15 @@ i16 LoadImageInto(Machine& pc, LineSink& sink, u16 handle, u16 work_area, u16 wo
   const WorkArea wa(pc, work_area, work_paragraphs);
   wa.SetByte(layout::kFileName, 0);
   return RunLoad(pc, [&] { return DecodeOpenFile(pc, wa, handle, 0, 0, kFullBrightness, flags); });
+}
+
+i16 LoadImageFrom(Machine& pc, LineSink& sink, MemoryInput& input, u16 work_area, u16 work_paragraphs, u16 flags) {
+  const SinkForOneLoad one_load(pc);
+  Remember(pc, work_area, work_paragraphs, &sink);
+  if (TooSmall(work_paragraphs)) return result::kOutsideLimits;
+  const WorkArea wa(pc, work_area, work_paragraphs);
+  wa.SetByte(layout::kFileName, 0);
+  return RunLoad(pc, [&] { return DecodeMemory(pc, wa, input, flags); });
 }
 
 }  // namespace orv::pi

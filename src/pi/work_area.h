@@ -110,6 +110,7 @@ class WorkArea {
 
 class LineSink;
 struct LoadStart;
+struct MemoryInput;
 
 // What the header step read besides the ParamBlock, for a caller that takes the picture
 // somewhere other than the screen. Offsets are from the WorkArea's start, into the first fill.
@@ -123,6 +124,11 @@ struct HeaderFacts {
   i16 position_y = 0;
   u32 comment_start = 0;  // the comment's bytes, up to its end byte 1Ah (none when equal)
   u32 comment_end = 0;
+  // The size as the file declares it, read whenever the header holds it: also for a size the
+  // decoder refuses and for a file of another number of colours.
+  bool has_size = false;
+  u16 width = 0;
+  u16 height = 0;
 };
 
 // The decoder's module state on one machine: the WorkArea of the most recent LoadImage and the
@@ -150,5 +156,9 @@ i16 LoadImage(Machine& pc, std::string_view file_name, u16 work_area, u16 work_p
 
 // Loads the file open under `handle` into `sink` instead of the screen; closes it. Same results.
 i16 LoadImageInto(Machine& pc, LineSink& sink, u16 handle, u16 work_area, u16 work_paragraphs, u16 flags);
+
+// Loads a picture held in memory into `sink`, as if it were the file's bytes. Same results; no
+// DOS error, since memory never fails to read.
+i16 LoadImageFrom(Machine& pc, LineSink& sink, MemoryInput& input, u16 work_area, u16 work_paragraphs, u16 flags);
 
 }  // namespace orv::pi

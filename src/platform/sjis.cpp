@@ -9,7 +9,7 @@ namespace {
 
 namespace data = cp932::data;
 
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+constexpr u16 kReplacementCharacter = 0xFFFD;
 
 bool IsLeadByte(u8 b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 bool IsTrailByte(u8 b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
@@ -110,16 +110,17 @@ std::string ToUtf8(std::string_view sjis) {
   if (IsAscii(sjis)) return std::string(sjis);
   std::string out;
   out.reserve(sjis.size() * 3 / 2);
-  while (!sjis.empty()) {
-    if (const std::optional<Decoded> d = DecodeOne(sjis)) {
-      AppendUtf8(out, d->code_point);
-      sjis.remove_prefix(d->length);
-    } else {
-      out.append(kReplacement);
-      sjis.remove_prefix(BadSequenceLength(sjis));
-    }
-  }
+  while (!sjis.empty()) AppendUtf8(out, NextCharacter(sjis));
   return out;
+}
+
+u16 NextCharacter(std::string_view& sjis) {
+  if (const std::optional<Decoded> d = DecodeOne(sjis)) {
+    sjis.remove_prefix(d->length);
+    return d->code_point;
+  }
+  sjis.remove_prefix(BadSequenceLength(sjis));
+  return kReplacementCharacter;
 }
 
 std::optional<std::string> FromUtf8(std::string_view utf8) {

@@ -10,6 +10,10 @@ namespace orv::platform::sjis {
 // Shift-JIS bytes as UTF-8. A byte sequence with no character becomes U+FFFD.
 std::string ToUtf8(std::string_view sjis);
 
+// The character at the start of `sjis`, which it leaves after it: U+FFFD for a byte sequence
+// with no character. `sjis` is not empty.
+u16 NextCharacter(std::string_view& sjis);
+
 // UTF-8 as Shift-JIS; nothing when a character has no Shift-JIS form or the input is not UTF-8.
 std::optional<std::string> FromUtf8(std::string_view utf8);
 

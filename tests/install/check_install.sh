@@ -36,6 +36,10 @@ expected=(
   share/mime/packages/orvale.xml
 )
 [ $has_pi2png = 1 ] && expected+=(bin/pi2png share/man/man1/pi2png.1 share/thumbnailers/orvale.thumbnailer)
+# liborvale-pi: the library under its full name (the links to it are no files), its header and
+# its pkg-config file.
+library=$(basename "$(readlink -f "$build/lib/liborvale-pi.so")")
+expected+=(include/orvale/pi.h "lib/$library" lib/pkgconfig/orvale-pi.pc)
 # The window as a module of its own, in a build that makes one.
 [ -e "$build/lib/orvale/hosts/window.so" ] && expected+=(lib/orvale/hosts/window.so)
 actual=$(cd "$prefix" && find . -type f -printf '%P\n' | sort)

@@ -5,15 +5,15 @@
 #include <random>
 
 #include "../pi/load_fixture.h"
-#include "pi2png/row_sink.h"
+#include "pi/row_sink.h"
 
 namespace orv::test {
 namespace {
 
-using pi2png::RowSink;
+using pi::RowSink;
 
 // Keeps the rows.
-class Rows final : public pi2png::RowConsumer {
+class Rows final : public pi::RowConsumer {
  public:
   void Begin(platform::Machine&, const pi::WorkArea& wa) override { width_ = wa.Word(pi::param::kImageWidth); }
   void Row(const u8* colours) override { pixels.insert(pixels.end(), colours, colours + width_); }
@@ -151,7 +151,7 @@ TEST_P(Cuts, CountTheRowsCompleteBeforeTheReadPositionWentPastTheEnd) {
     const std::string path = Put("cut.pi", m.header + m.data.substr(0, cut));
     const Sunk sunk = Sink(path);
     const auto whole = std::count_if(m.row_end_bits.begin(), m.row_end_bits.end(),
-                                     [&](std::size_t bits) { return bits <= 8 * (cut + pi2png::kAllowedZeroBytes); });
+                                     [&](std::size_t bits) { return bits <= 8 * (cut + pi::kAllowedZeroBytes); });
     EXPECT_EQ(sunk.whole, whole) << "cut at " << cut;
     EXPECT_EQ(sunk.truncated, whole < height) << "cut at " << cut;
     ASSERT_EQ(LoadFile(path), 0);

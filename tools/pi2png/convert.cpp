@@ -85,7 +85,7 @@ std::string LoadMessage(platform::Machine& pc, i16 result) {
 
 // The decode of an open input into `consumer`; the descriptor goes to the machine's file
 // services, which close it. The outcome of the picture, before anything is written.
-Outcome Decode(platform::Machine& pc, int fd, const std::string& path, RowSink& sink) {
+Outcome Decode(platform::Machine& pc, int fd, const std::string& path, pi::RowSink& sink) {
   const auto handle = pc.dos.AdoptReadOnly(fd, path);
   if (!handle.ok()) return {Status::kFailed, "cannot open: too many open files"};
   const i16 result = pi::LoadImageInto(pc, sink, handle.value, 0, pc.memory.Paragraphs(), kLoadFlags);
@@ -186,7 +186,7 @@ Outcome ConvertToPng(platform::Machine& pc, const PngJob& job, unsigned file_mod
   };
   if (temp.Error()) return cannot_write(temp.Error());
   IndexedPngWriter writer(temp.Descriptor(), job.png);
-  RowSink sink(writer);
+  pi::RowSink sink(writer);
   outcome = Decode(pc, input_fd.Release(), job.input, sink);
   if (outcome.status == Status::kFailed) {
     if (writer.Failed()) return cannot_write(writer.WriteError());
@@ -206,7 +206,7 @@ Outcome MakeThumbnail(platform::Machine& pc, const std::string& input_path, cons
   Outcome outcome;
   Thumbnail thumbnail(size);
   if (const auto input = OpenInput(input_path, outcome)) {
-    RowSink sink(thumbnail);
+    pi::RowSink sink(thumbnail);
     outcome = Decode(pc, input->fd, input_path, sink);
   }
   if (outcome.status != Status::kConverted) {

@@ -10,7 +10,7 @@
 #include <zlib.h>
 
 #include "pi2png/picture_info.h"
-#include "pi2png/row_sink.h"
+#include "pi/row_sink.h"
 
 namespace orv::pi2png {
 
@@ -66,7 +66,7 @@ struct PngSettings {
 
 // The picture as an indexed PNG, row after row; with square pixels, rows or columns repeated
 // (nearest neighbour) to the square size.
-class IndexedPngWriter final : public RowConsumer {
+class IndexedPngWriter final : public pi::RowConsumer {
  public:
   IndexedPngWriter(int fd, PngSettings settings) : out_(fd), settings_(settings) {}
 

@@ -5,14 +5,14 @@
 #include <vector>
 
 #include "pi2png/picture_info.h"
-#include "pi2png/row_sink.h"
+#include "pi/row_sink.h"
 
 namespace orv::pi2png {
 
 // The thumbnail's size for a picture of `square` size (square pixels).
 Size ThumbnailSize(Size square, int longest);
 
-class Thumbnail final : public RowConsumer {
+class Thumbnail final : public pi::RowConsumer {
  public:
   explicit Thumbnail(int longest) : longest_(longest) {}
 

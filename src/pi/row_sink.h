@@ -6,7 +6,7 @@
 
 #include "pi/line_sink.h"
 
-namespace orv::pi2png {
+namespace orv::pi {
 
 // Whoever takes the rows: a PNG file, a thumbnail.
 class RowConsumer {
@@ -14,7 +14,7 @@ class RowConsumer {
   virtual ~RowConsumer() = default;
   // The header has been read: size, palette and HeaderFacts are in the WorkArea and the decoder
   // state, and the comment still lies in the first fill.
-  virtual void Begin(platform::Machine& pc, const pi::WorkArea& wa) = 0;
+  virtual void Begin(platform::Machine& pc, const WorkArea& wa) = 0;
   // One row, from the top: `width` colour numbers 0 to 15.
   virtual void Row(const u8* colours) = 0;
   // The consumer cannot go on (its output failed): the load ends at once.
@@ -31,12 +31,12 @@ inline constexpr u32 kAllowedZeroBytes = 4;
 // the screen's ring, so that ring stays.
 int FlushSpan(int width, int height);
 
-class RowSink final : public pi::LineSink {
+class RowSink final : public LineSink {
  public:
   explicit RowSink(RowConsumer& consumer) : consumer_(consumer) {}
 
-  void Start(platform::Machine& pc, const pi::WorkArea& wa, const pi::InputBuffer& in) override;
-  void Flush(platform::Machine& pc, const pi::WorkArea& wa) override;
+  void Start(platform::Machine& pc, const WorkArea& wa, const InputBuffer& in) override;
+  void Flush(platform::Machine& pc, const WorkArea& wa) override;
 
   int Height() const { return height_; }
   // Rows decoded before the read position went too far past the end (a row that ends inside a
@@ -45,10 +45,10 @@ class RowSink final : public pi::LineSink {
   bool Truncated() const { return whole_rows_ < height_; }
 
  private:
-  [[noreturn]] void EndLoad(platform::Machine& pc, const pi::WorkArea& wa);
+  [[noreturn]] void EndLoad(platform::Machine& pc);
 
   RowConsumer& consumer_;
-  const pi::InputBuffer* in_ = nullptr;
+  const InputBuffer* in_ = nullptr;
   int width_ = 0;
   int height_ = 0;
   int span_ = 0;
@@ -56,7 +56,7 @@ class RowSink final : public pi::LineSink {
   int rows_ = 0;    // rows handed on
   int whole_rows_ = 0;
   bool beyond_ = false;  // the read position has gone too far past the end
-  std::array<u8, pi::layout::kMaxWidth> row_{};
+  std::array<u8, layout::kMaxWidth> row_{};
 };
 
-}  // namespace orv::pi2png
+}  // namespace orv::pi

@@ -1,4 +1,4 @@
-#include "pi2png/row_sink.h"
+#include "pi/row_sink.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -6,11 +6,8 @@
 
 #include "pi/load_end.h"
 
-namespace orv::pi2png {
+namespace orv::pi {
 namespace {
-
-namespace param = pi::param;
-namespace layout = pi::layout;
 
 constexpr int kUnit = 2;
 // A ring of one unit moves the two lines of history at every flush: up to this many bytes moved
@@ -19,7 +16,7 @@ constexpr std::uint64_t kUnitFlushBudget = std::uint64_t{1} << 27;
 
 // Bytes taken past the file's end so far. The file has ended when a fill came up short; a
 // refill of nothing (a file that ends where a fill does) starts the count at the buffer's start.
-u32 PastEnd(const pi::InputBuffer& in) {
+u32 PastEnd(const InputBuffer& in) {
   if (in.data_end >= in.end || in.pos <= in.data_end) return 0;
   return in.pos - in.data_end;
 }
@@ -33,7 +30,7 @@ int FlushSpan(int width, int height) {
   return 2 * width;
 }
 
-void RowSink::Start(platform::Machine& pc, const pi::WorkArea& wa, const pi::InputBuffer& in) {
+void RowSink::Start(platform::Machine& pc, const WorkArea& wa, const InputBuffer& in) {
   in_ = &in;
   width_ = wa.Word(param::kImageWidth);
   height_ = wa.Word(param::kImageHeight);
@@ -43,10 +40,10 @@ void RowSink::Start(platform::Machine& pc, const pi::WorkArea& wa, const pi::Inp
   filled_ = rows_ = whole_rows_ = 0;
   beyond_ = false;
   consumer_.Begin(pc, wa);
-  if (consumer_.Failed()) EndLoad(pc, wa);
+  if (consumer_.Failed()) EndLoad(pc);
 }
 
-void RowSink::Flush(platform::Machine& pc, const pi::WorkArea& wa) {
+void RowSink::Flush(platform::Machine& pc, const WorkArea& wa) {
   const bool was_beyond = beyond_;
   beyond_ = beyond_ || PastEnd(*in_) > kAllowedZeroBytes;
   const u8* pixels = wa.At(wa.Word(param::kRingRestart));
@@ -63,7 +60,7 @@ void RowSink::Flush(platform::Machine& pc, const pi::WorkArea& wa) {
     if (whole && whole_rows_ == rows_) ++whole_rows_;
     consumer_.Row(row_.data());
     filled_ = 0;
-    if (++rows_ == height_ || consumer_.Failed()) EndLoad(pc, wa);
+    if (++rows_ == height_ || consumer_.Failed()) EndLoad(pc);
   }
   // The two lines before RingEnd become the history of what follows; with a short ring they
   // reach back into the history itself.
@@ -71,9 +68,9 @@ void RowSink::Flush(platform::Machine& pc, const pi::WorkArea& wa) {
   std::memmove(wa.At(layout::kLineRing), wa.At(wa.Word(param::kRingEnd)) - history, history);
 }
 
-void RowSink::EndLoad(platform::Machine& pc, const pi::WorkArea& wa) {
-  pi::CloseImageFile(pc, wa);
-  pi::AbandonLoad(pc, pi::result::kOk);
+void RowSink::EndLoad(platform::Machine& pc) {
+  CloseInput(*in_);
+  AbandonLoad(pc, result::kOk);
 }
 
-}  // namespace orv::pi2png
+}  // namespace orv::pi

@@ -1,0 +1,95 @@
+// The C entry points: arguments checked, C++ failures turned into statuses, nothing thrown out.
+#include <cstring>
+#include <new>
+
+#include "comment_text.h"
+#include "decoder.h"
+#include "encoder.h"
+#include "orvale/pi.h"
+
+namespace {
+
+using orv::lib::RowTarget;
+
+// Runs `f` on the caller's decoder, or on one made for this call.
+template <class F>
+pi_status WithDecoder(pi_decoder* decoder, F f) {
+  try {
+    if (decoder) return f(decoder->decoder);
+    orv::lib::Decoder temporary;
+    return f(temporary);
+  } catch (const std::bad_alloc&) {
+    return PI_NO_MEMORY;
+  } catch (...) {
+    return PI_BAD_ARGUMENT;
+  }
+}
+
+bool BadInput(const void* data, size_t size) { return data == nullptr && size != 0; }
+
+// The caller's buffer, `stride` bytes a row; the width comes from `info`, whole before the
+// first row. A stride narrower than the picture stops the decode before a byte is written.
+struct Buffer {
+  const pi_info* info;
+  uint8_t* pixels;
+  size_t stride;
+};
+
+int IntoBuffer(void* user, uint32_t y, const uint8_t* row) {
+  const Buffer& buffer = *static_cast<const Buffer*>(user);
+  if (buffer.stride < buffer.info->width) return 1;
+  std::memcpy(buffer.pixels + static_cast<size_t>(y) * buffer.stride, row, buffer.info->width);
+  return 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+pi_decoder* pi_decoder_new(void) { return new (std::nothrow) pi_decoder; }
+
+void pi_decoder_free(pi_decoder* decoder) { delete decoder; }
+
+pi_status pi_read_info(pi_decoder* decoder, const void* data, size_t size, pi_info* info) {
+  if (!info || BadInput(data, size)) return PI_BAD_ARGUMENT;
+  return WithDecoder(decoder, [&](orv::lib::Decoder& d) { return d.Run(data, size, *info, RowTarget{}); });
+}
+
+pi_status pi_decode(pi_decoder* decoder, const void* data, size_t size, pi_info* info, uint8_t* pixels,
+                    size_t stride) {
+  if (!pixels || BadInput(data, size)) return PI_BAD_ARGUMENT;
+  pi_info own;
+  pi_info& out = info ? *info : own;
+  Buffer buffer{&out, pixels, stride};
+  const pi_status status = WithDecoder(
+      decoder, [&](orv::lib::Decoder& d) { return d.Run(data, size, out, RowTarget{&IntoBuffer, &buffer}); });
+  return status == PI_STOPPED ? PI_BAD_ARGUMENT : status;
+}
+
+pi_status pi_decode_rows(pi_decoder* decoder, const void* data, size_t size, pi_info* info,
+                         pi_row_function function, void* user) {
+  if (!function || BadInput(data, size)) return PI_BAD_ARGUMENT;
+  pi_info own;
+  pi_info& out = info ? *info : own;
+  return WithDecoder(decoder, [&](orv::lib::Decoder& d) { return d.Run(data, size, out, RowTarget{function, user}); });
+}
+
+size_t pi_comment_utf8(const pi_info* info, char* buffer, size_t size) {
+  if (!info || (!info->comment && info->comment_size != 0)) {
+    if (buffer && size) buffer[0] = '\0';
+    return 0;
+  }
+  return orv::lib::CommentUtf8(info->comment, info->comment_size, buffer, size);
+}
+
+pi_status pi_encode(const uint8_t* pixels, size_t stride, const pi_info* info, pi_write_function write,
+                    void* user) {
+  if (!info || !write) return PI_BAD_ARGUMENT;
+  try {
+    return orv::lib::Encode(pixels, stride, *info, write, user);
+  } catch (const std::bad_alloc&) {
+    return PI_NO_MEMORY;
+  }
+}
+
+}  // extern "C"
