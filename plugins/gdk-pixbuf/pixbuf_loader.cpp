@@ -12,6 +12,8 @@
 
 #include <orvale/pi.h>
 
+#include "common/picture_check.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -59,24 +61,27 @@ class PixbufLoad {
   bool Take(const guchar* bytes, guint size, GError** error) {
     if (declined_) return true;
     data_.insert(data_.end(), bytes, bytes + size);
-    if (pixbuf_) return true;
+    if (sized_) return true;
     const pi_status status = pi_read_info(decoder_, data_.data(), data_.size(), &info_);
     // The header is not whole yet.
     if (status == PI_BAD_HEADER) return true;
-    return Prepare(status, error);
+    if (!Size(status, error)) return false;
+    // A large picture gets its pixbuf once the file is known to hold some of it.
+    return declined_ || orv::plugins::IsLarge(info_) || Prepare(error);
   }
 
   bool Finish(GError** error) {
     if (declined_) return true;
-    if (!pixbuf_ && !Prepare(pi_read_info(decoder_, data_.data(), data_.size(), &info_), error)) return false;
+    if (!sized_ && !Size(pi_read_info(decoder_, data_.data(), data_.size(), &info_), error)) return false;
     if (declined_) return true;
-    const pi_status status = pi_decode_rows(decoder_, data_.data(), data_.size(), &info_, &PixbufLoad::Row, this);
-    // A cut picture keeps its whole height, as pi2png writes it, and says how much of it is
-    // the file's; one without a single whole row holds nothing worth showing.
-    if (status < 0 || (status == PI_TRUNCATED && info_.rows_complete == 0)) {
-      SetError(error, status);
-      return false;
+    if (!pixbuf_) {
+      const pi_status check = orv::plugins::CheckLarge(decoder_, data_.data(), data_.size(), info_);
+      if (check != PI_OK) return Fail(error, check);
+      if (!Prepare(error)) return false;
     }
+    const pi_status status = pi_decode_rows(decoder_, data_.data(), data_.size(), &info_, &PixbufLoad::Row, this);
+    if (!orv::plugins::Shows(status, info_)) return Fail(error, orv::plugins::Failure(status));
+    // Viewers show what a cut file still holds, and can say how much of it is the file's.
     if (status == PI_TRUNCATED) SetOption("pi::rows-whole", std::to_string(info_.rows_complete));
     Update(info_.height);
     return true;
@@ -85,11 +90,15 @@ class PixbufLoad {
   pi_decoder* Decoder() const { return decoder_; }
 
  private:
-  bool Prepare(pi_status status, GError** error) {
-    if (status < 0) {
-      SetError(error, status);
-      return false;
-    }
+  static bool Fail(GError** error, pi_status status) {
+    SetError(error, status);
+    return false;
+  }
+
+  // The header is known: the viewer learns the size and may ask for another.
+  bool Size(pi_status status, GError** error) {
+    if (status < 0) return Fail(error, status);
+    sized_ = true;
     int width = static_cast<int>(info_.width), height = static_cast<int>(info_.height);
     // A caller that only wanted the size (gdk_pixbuf_get_file_info) says so with 0; a smaller
     // size is the loader's to make from our pixbuf.
@@ -97,14 +106,14 @@ class PixbufLoad {
     if (width == 0 || height == 0) {
       declined_ = true;
       data_ = {};
-      return true;
     }
+    return true;
+  }
+
+  bool Prepare(GError** error) {
     pixbuf_.reset(gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, kBitsPerSample, static_cast<int>(info_.width),
                                  static_cast<int>(info_.height)));
-    if (!pixbuf_) {
-      SetError(error, PI_NO_MEMORY);
-      return false;
-    }
+    if (!pixbuf_) return Fail(error, PI_NO_MEMORY);
     // Until the rows come, the picture shows as its first colour rather than as leftover memory.
     gdk_pixbuf_fill(pixbuf_.get(), Colour(0) << 8);
     SetHeaderOptions();
@@ -165,7 +174,8 @@ class PixbufLoad {
   pi_info info_{};
   std::unique_ptr<GdkPixbuf, UnrefPixbuf> pixbuf_;
   uint32_t updated_rows_ = 0;
-  bool declined_ = false;
+  bool sized_ = false;     // the header has been read and the size offered
+  bool declined_ = false;  // the caller wanted the size alone
 };
 
 gpointer BeginLoad(GdkPixbufModuleSizeFunc size, GdkPixbufModulePreparedFunc prepared,

@@ -1,6 +1,9 @@
 // The Imlib2 loader for Pi pictures: feh and every other Imlib2 program open them through
 // liborvale-pi. Imlib2 hands the file in mapped into memory, which is what the library reads.
+// The loader API's header is C without C++ guards.
+extern "C" {
 #include <Imlib2_Loader.h>
+}
 
 #include <orvale/pi.h>
 
@@ -8,11 +11,11 @@
 #include <cstdio>
 #include <string>
 
+#include "common/picture_check.h"
+
 namespace {
 
 constexpr uint32_t kOpaque = 0xFF;
-// Imlib2 draws the picture as it comes after each band of rows.
-constexpr uint32_t kRowsPerProgress = 16;
 
 const char* const kFormats[] = {"pi"};
 
@@ -44,7 +47,6 @@ void SayTooLarge(const ImlibImage* im, const pi_info& info) {
 struct Rows {
   ImlibImage* im;
   const pi_info* info;
-  uint32_t reported = 0;  // rows given to the progress callback so far
 };
 
 int Row(void* user, uint32_t y, const uint8_t* row) {
@@ -55,13 +57,9 @@ int Row(void* user, uint32_t y, const uint8_t* row) {
     const uint8_t* c = info.palette[row[x] & 0x0F];
     out[x] = PIXEL_ARGB(kOpaque, c[0], c[1], c[2]);
   }
-  if ((y + 1) % kRowsPerProgress == 0 || y + 1 == info.height) {
-    const uint32_t first = rows->reported;
-    rows->reported = y + 1;
-    // The callback returns 0 when the program wants no more.
-    if (!__imlib_LoadProgressRows(rows->im, static_cast<int>(first), static_cast<int>(y + 1 - first))) return 1;
-  }
-  return 0;
+  // Imlib2 calls the program's progress function (when it set one) as often as it asked, and
+  // says when the program wants no more.
+  return rows->im->lc && __imlib_LoadProgressRows(rows->im, static_cast<int>(y), 1) ? 1 : 0;
 }
 
 int Load(ImlibImage* im, int load_data) {
@@ -78,13 +76,12 @@ int Load(ImlibImage* im, int load_data) {
   im->h = static_cast<int>(info.height);
   im->has_alpha = 0;
   if (!load_data) return LOAD_SUCCESS;
+  if (const pi_status check = orv::plugins::CheckLarge(nullptr, data, size, info); check != PI_OK)
+    return LoadResult(check);
   if (!__imlib_AllocateData(im)) return LOAD_OOM;
   Rows rows{im, &info};
   const pi_status status = pi_decode_rows(nullptr, data, size, &info, Row, &rows);
-  // A cut picture keeps its whole height, as pi2png writes it; one without a single whole row
-  // holds nothing worth showing.
-  if (status == PI_TRUNCATED && info.rows_complete == 0) return LOAD_BADIMAGE;
-  return status < 0 ? LoadResult(status) : LOAD_SUCCESS;
+  return orv::plugins::Shows(status, info) ? LOAD_SUCCESS : LoadResult(orv::plugins::Failure(status));
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include <iconv.h>
 #include <string>
 
+#include "common/picture_check.h"
+
 namespace {
 
 constexpr int kColours = 16;
@@ -65,9 +67,28 @@ struct IndexedPicture {
   std::array<std::array<uint8_t, 3>, kColours> palette{};
 };
 
-// The colours of the image in the order they first appear, or nothing when there are more than
-// sixteen or a pixel is not opaque (a Pi picture has no transparency).
-std::optional<IndexedPicture> ToIndexed(const QImage& image) {
+// An indexed image of at most 16 opaque colours keeps its colour numbers and its table.
+std::optional<IndexedPicture> KeepIndices(const QImage& image) {
+  if (image.format() != QImage::Format_Indexed8 || image.colorCount() > kColours) return std::nullopt;
+  IndexedPicture picture;
+  const QVector<QRgb> table = image.colorTable();
+  for (int i = 0; i < table.size(); ++i) {
+    if (qAlpha(table[i]) != 0xFF) return std::nullopt;
+    picture.palette[i] = {static_cast<uint8_t>(qRed(table[i])), static_cast<uint8_t>(qGreen(table[i])),
+                          static_cast<uint8_t>(qBlue(table[i]))};
+  }
+  for (int y = 0; y < image.height(); ++y) {
+    const uchar* line = image.constScanLine(y);
+    for (int x = 0; x < image.width(); ++x)
+      if (line[x] >= table.size()) return std::nullopt;
+  }
+  picture.indices = image;
+  return picture;
+}
+
+// Any other image: its colours numbered in the order they first appear, or nothing when there
+// are more than sixteen or a pixel is not opaque (a Pi picture has no transparency).
+std::optional<IndexedPicture> NumberColours(const QImage& image) {
   const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
   IndexedPicture picture;
   picture.indices = QImage(image.size(), QImage::Format_Indexed8);
@@ -90,6 +111,11 @@ std::optional<IndexedPicture> ToIndexed(const QImage& image) {
     }
   }
   return picture;
+}
+
+std::optional<IndexedPicture> ToIndexed(const QImage& image) {
+  if (auto kept = KeepIndices(image)) return kept;
+  return NumberColours(image);
 }
 
 // UTF-8 to the Shift-JIS (CP932) a Pi comment is stored in; nothing when it has no such form.
@@ -181,14 +207,14 @@ bool PiHandler::read(QImage* image) {
   if (!device() || !decoder_) return false;
   const QByteArray data = device()->readAll();
   pi_info info;
-  if (pi_read_info(decoder_, data.constData(), static_cast<size_t>(data.size()), &info) < 0) return false;
+  if (pi_read_info(decoder_, data.constData(), static_cast<size_t>(data.size()), &info) < 0 ||
+      orv::plugins::CheckLarge(decoder_, data.constData(), static_cast<size_t>(data.size()), info) != PI_OK)
+    return false;
   QImage picture(static_cast<int>(info.width), static_cast<int>(info.height), QImage::Format_Indexed8);
   if (picture.isNull()) return false;
   const pi_status status = pi_decode(decoder_, data.constData(), static_cast<size_t>(data.size()), &info,
                                      picture.bits(), static_cast<size_t>(picture.bytesPerLine()));
-  // A cut picture keeps its whole height, as pi2png writes it; one without a single whole row
-  // holds nothing worth showing.
-  if (status < 0 || (status == PI_TRUNCATED && info.rows_complete == 0)) return false;
+  if (!orv::plugins::Shows(status, info)) return false;
   picture.setColorTable(ColourTable(info));
   for (const auto& [key, value] : TextsOf(info)) picture.setText(key, value);
   if (status == PI_TRUNCATED) picture.setText(kRowsWholeKey, QString::number(info.rows_complete));

@@ -3,6 +3,7 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -107,25 +108,32 @@ TEST_F(GdkPixbufLoaderTest, EveryPictureOpensWithItsColoursAndComment) {
   }
 }
 
-// A viewer that feeds the bytes as they come and asks for half the size gets the size offered
-// first, the pixbuf before the last byte, updates band after band, and a picture of the size
-// it asked for.
-TEST_F(GdkPixbufLoaderTest, AnIncrementalLoadHonoursTheSizeAskedFor) {
+// A viewer that feeds the bytes as they come gets the size offered first, the pixbuf before
+// the last byte and updates band after band; one that asks for half the size gets that (the
+// loader scales, and then updates once).
+TEST_F(GdkPixbufLoaderTest, AnIncrementalLoadUpdatesByBandsAndHonoursTheSizeAskedFor) {
   const ExpectedPicture picture = ExpectedPictures(dir_.path()).front();
   const std::string bytes = ReadFile(picture.file);
-  Progress progress;
-  Error error;
-  Pixbuf pixbuf = LoadInPieces(bytes, 100, progress, picture.width / 2, picture.height / 2, error);
-  ASSERT_TRUE(pixbuf) << (error ? error->message : "");
-  EXPECT_FALSE(error);
-  EXPECT_EQ(progress.asked_width, picture.width);
-  EXPECT_EQ(progress.asked_height, picture.height);
-  EXPECT_TRUE(progress.prepared);
-  EXPECT_EQ(gdk_pixbuf_get_width(pixbuf.get()), picture.width / 2);
-  EXPECT_EQ(gdk_pixbuf_get_height(pixbuf.get()), picture.height / 2);
-  ASSERT_GT(progress.updated_rows.size(), 1u);
-  EXPECT_TRUE(std::is_sorted(progress.updated_rows.begin(), progress.updated_rows.end()));
-  EXPECT_EQ(progress.updated_rows.back(), picture.height);
+  for (const int divisor : {1, 2}) {
+    Progress progress;
+    Error error;
+    Pixbuf pixbuf =
+        LoadInPieces(bytes, 100, progress, picture.width / divisor, picture.height / divisor, error);
+    ASSERT_TRUE(pixbuf) << (error ? error->message : "");
+    EXPECT_FALSE(error);
+    EXPECT_EQ(progress.asked_width, picture.width);
+    EXPECT_EQ(progress.asked_height, picture.height);
+    EXPECT_TRUE(progress.prepared);
+    EXPECT_EQ(gdk_pixbuf_get_width(pixbuf.get()), picture.width / divisor);
+    EXPECT_EQ(gdk_pixbuf_get_height(pixbuf.get()), picture.height / divisor);
+    ASSERT_FALSE(progress.updated_rows.empty());
+    EXPECT_TRUE(std::is_sorted(progress.updated_rows.begin(), progress.updated_rows.end()));
+    EXPECT_EQ(progress.updated_rows.back(), picture.height / divisor);
+    if (divisor == 1) {
+      EXPECT_GT(progress.updated_rows.size(), 1u);
+      ExpectPixels(pixbuf.get(), picture, picture.height);
+    }
+  }
 }
 
 // The header's facts are the pixbuf's options: the comment in UTF-8, the position and the
@@ -158,8 +166,10 @@ TEST_F(GdkPixbufLoaderTest, ACutPictureOpensAndSaysHowManyRowsAreWhole) {
   ExpectPixels(pixbuf.get(), cut.whole, cut.rows_whole);
 }
 
-// A damaged file gives gdk-pixbuf's error with the library's words, and no picture.
+// A damaged file gives gdk-pixbuf's error with the library's words, and no picture; one that
+// declares a large size costs no pixbuf of that size.
 TEST_F(GdkPixbufLoaderTest, DamagedFilesGiveAnError) {
+  const std::size_t before = PeakMemory();
   for (const DamagedFile& damaged : DamagedFiles()) {
     Progress progress;
     Error error;
@@ -173,6 +183,7 @@ TEST_F(GdkPixbufLoaderTest, DamagedFilesGiveAnError) {
     Error from_file(raw);
     EXPECT_TRUE(from_file) << damaged.name;
   }
+  EXPECT_LT(PeakMemory() - before, kDamagedFilesMemory);
 }
 
 // GNOME's thumbnailer for gdk-pixbuf formats makes a Pi thumbnail through the loader.
@@ -189,3 +200,11 @@ TEST_F(GdkPixbufLoaderTest, GdkPixbufThumbnailerMakesAThumbnail) {
 
 }  // namespace
 }  // namespace orv::test
+
+int main(int argc, char** argv) {
+  // gdk_pixbuf_new_from_file picks a loader by the MIME type the database gives a file.
+  setenv("GDK_PIXBUF_MODULE_FILE", ORV_PIXBUF_MODULE_FILE, 1);
+  setenv("XDG_DATA_DIRS", ORV_TEST_DATA_DIRS, 1);
+  testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

@@ -1,8 +1,11 @@
 // The Imlib2 loader through Imlib2 itself, as feh uses it: IMLIB2_LOADER_PATH names the folder
 // that holds the built pi.so.
-#include <Imlib2.h>
 #include <gtest/gtest.h>
+// Without X11's headers, whose macros (None, Bool) would clash with the test framework's names.
+#define X_DISPLAY_MISSING
+#include <Imlib2.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "pi_writer/pi_writer.h"
@@ -93,6 +96,7 @@ TEST_F(Imlib2Loader, ACutPictureOpensWithItsWholeRows) {
 
 // A damaged file is refused as a bad image; a file that is not Pi at all is no file of ours.
 TEST_F(Imlib2Loader, DamagedFilesAreRefused) {
+  const std::size_t before = PeakMemory();
   for (const DamagedFile& damaged : DamagedFiles()) {
     const auto path = dir_ / (damaged.name + ".pi");
     WriteFile(path, damaged.bytes);
@@ -101,6 +105,7 @@ TEST_F(Imlib2Loader, DamagedFilesAreRefused) {
     EXPECT_EQ(image.Error(), damaged.status == PI_NOT_PI ? IMLIB_ERR_NO_LOADER : IMLIB_ERR_BAD_IMAGE)
         << damaged.name;
   }
+  EXPECT_LT(PeakMemory() - before, kDamagedFilesMemory);
 }
 
 // Imlib2 holds no side over 32,767 pixels: a taller picture is refused, and a line says why.
@@ -118,3 +123,9 @@ TEST_F(Imlib2Loader, APictureTallerThanImlib2HoldsIsRefusedWithALine) {
 
 }  // namespace
 }  // namespace orv::test
+
+int main(int argc, char** argv) {
+  setenv("IMLIB2_LOADER_PATH", ORV_IMLIB2_LOADER_PATH, 1);
+  testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

@@ -8,6 +8,7 @@
 #include <QImageWriter>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "support/plugin_pictures.h"
@@ -88,6 +89,7 @@ TEST_F(QtPlugin, ACutPictureOpensAndSaysHowManyRowsAreWhole) {
 
 // A damaged file reads as no image, with Qt's error, and nothing else happens.
 TEST_F(QtPlugin, DamagedFilesReadAsNoImage) {
+  const std::size_t before = PeakMemory();
   for (const DamagedFile& damaged : DamagedFiles()) {
     QByteArray bytes = QByteArray::fromStdString(damaged.bytes);
     QBuffer buffer(&bytes);
@@ -96,6 +98,7 @@ TEST_F(QtPlugin, DamagedFilesReadAsNoImage) {
     EXPECT_TRUE(reader.read().isNull()) << damaged.name;
     EXPECT_NE(reader.error(), QImageReader::UnknownError) << damaged.name;
   }
+  EXPECT_LT(PeakMemory() - before, kDamagedFilesMemory);
 }
 
 // A picture of at most 16 colours, written as Pi and read back, is the same picture with the
@@ -158,6 +161,7 @@ TEST_F(QtPlugin, APictureThatPiCannotHoldIsNotWritten) {
 }  // namespace orv::test
 
 int main(int argc, char** argv) {
+  setenv("QT_PLUGIN_PATH", ORV_QT_PLUGIN_PATH, 1);
   QCoreApplication application(argc, argv);
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

@@ -1,5 +1,7 @@
 #include "support/plugin_pictures.h"
 
+#include <sys/resource.h>
+
 #include <gtest/gtest.h>
 
 #include "pi_writer/pi_writer.h"
@@ -18,12 +20,13 @@ const char* const kSamples[] = {"aisatsu", "aurora", "deepsea", "sakura", "seiga
 constexpr std::size_t kCutBytes = 120;
 constexpr int kStormRowsWhole = 198;
 constexpr int kEmptyFileSize = 30;
+constexpr int kImlibMaxSide = 32767;
 
 // The picture as pi2png writes it: its indexed PNG.
 ExpectedPicture FromPi2png(const std::string& name, const fs::path& file, const fs::path& scratch) {
   ExpectedPicture picture{.name = name, .file = file};
   const fs::path png = scratch / (name + ".png");
-  const RunResult run = RunPi2png({"-q", "-o", png.string(), file.string()});
+  const RunResult run = RunPi2png({"-q", "-f", "-o", png.string(), file.string()});
   EXPECT_EQ(run.status, 0) << name << ": " << run.err;
   const auto chunks = ReadPngChunks(png);
   if (!chunks) {
@@ -87,18 +90,29 @@ std::vector<DamagedFile> DamagedFiles() {
   tools::PiPicture deep = Checkerboard();
   deep.planes = 8;
   // The size alone: no palette, no pixel data.
-  tools::PiPicture empty;
-  empty.width = PI_MAX_WIDTH;
-  empty.height = PI_MAX_HEIGHT;
-  std::string declared = tools::EncodePiHeader(empty);
-  declared.resize(kEmptyFileSize, '\0');
+  const auto declared = [](int height) {
+    tools::PiPicture empty;
+    empty.width = PI_MAX_WIDTH;
+    empty.height = height;
+    std::string bytes = tools::EncodePiHeader(empty);
+    bytes.resize(kEmptyFileSize, '\0');
+    return bytes;
+  };
   return {
       {.name = "CutInItsPalette", .bytes = header.substr(0, header.size() - 10), .status = PI_BAD_HEADER},
       {.name = "CutInItsComment", .bytes = header.substr(0, 4), .status = PI_BAD_HEADER},
       {.name = "NotPi", .bytes = "PNG is not Pi", .status = PI_NOT_PI},
       {.name = "TwoHundredFiftySixColours", .bytes = tools::EncodePi(deep), .status = PI_NOT_16_COLOURS},
-      {.name = "AHugeSizeInThirtyBytes", .bytes = declared, .status = PI_TRUNCATED},
+      {.name = "TheLargestSizeInThirtyBytes", .bytes = declared(PI_MAX_HEIGHT), .status = PI_TRUNCATED},
+      {.name = "ImlibsLargestSizeInThirtyBytes", .bytes = declared(kImlibMaxSide), .status = PI_TRUNCATED},
   };
+}
+
+std::size_t PeakMemory() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  constexpr std::size_t kKilobyte = 1024;
+  return static_cast<std::size_t>(usage.ru_maxrss) * kKilobyte;
 }
 
 }  // namespace orv::test

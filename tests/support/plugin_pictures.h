@@ -45,7 +45,15 @@ struct DamagedFile {
 };
 
 // Files a plug-in must refuse with an error (no crash, bounded memory and time): a header cut
-// short, not Pi, 256 colours, a size that holds no picture (1,280 x 65,535 in 30 bytes).
+// short, not Pi, 256 colours, a size that holds no picture (1,280 x 65,535 in 30 bytes, and
+// 1,280 x 32,767, the most that Imlib2 holds).
 std::vector<DamagedFile> DamagedFiles();
+
+// What refusing them all may cost a plug-in at most: far below the 84 MB that the size
+// declared in 30 bytes would take at one byte a pixel.
+inline constexpr std::size_t kDamagedFilesMemory = 32u << 20;
+
+// The most memory this process has held so far (the tests run one to a process).
+std::size_t PeakMemory();
 
 }  // namespace orv::test
