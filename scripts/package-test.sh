@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
-# The Debian package, end to end, on this machine (CI runs it as root on a clean Debian machine,
-# after the test command): builds it (scripts/package.sh), checks it with lintian, installs it
-# with apt-get, checks every installed piece as a user and the desktop meet it, runs the
-# thumbnailer in the sandbox that GNOME's file manager uses, removes the package again and
-# checks that none of its files is left.
+# The Debian packages, end to end, on this machine (CI runs it as root on a clean Debian machine,
+# after the test command): builds them (scripts/package.sh), checks them with lintian, installs
+# them with apt-get, checks every installed piece as a user and the desktop meet it, runs the
+# thumbnailer in the sandbox that GNOME's file manager uses, opens a picture through each
+# plug-in as the frameworks' programs do, removes the packages again and checks that none of
+# their files is left.
 #
 # What it changes while it runs: the package orvale is installed (with whatever packages
 # apt-get pulls in for it: normally none, since the build needs the same libraries), and dpkg's
 # triggers update the system's MIME database, the desktop entries' MIME cache, the hicolor icon
-# cache and man-db's index. On every way out it purges orvale and the packages it pulled in,
-# and the triggers rebuild those caches without our entries; the test then checks that the
-# MIME type and the files are gone. Its own files live in a temporary folder that is removed.
-# It refuses to run when orvale is installed already, so as not to take away a user's copy.
+# cache and man-db's index, and with the plug-ins (which need liborvale-pi0's package) gdk-pixbuf's
+# loaders cache. On every way out it purges our packages and the packages they pulled in, and
+# the triggers rebuild those caches without our entries; the test then checks that the MIME
+# type, the loaders cache's entry and the files are gone. Its own files live in a temporary
+# folder that is removed. It refuses to run when orvale or a plug-in is installed already, so as
+# not to take away a user's copy.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 here=$PWD
@@ -22,10 +25,13 @@ as_root=()
 [ "$(id -u)" -eq 0 ] || as_root=(sudo)
 export DEBIAN_FRONTEND=noninteractive
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
-if installed orvale; then
-  echo "package-test: orvale is installed on this machine already; remove it first (apt-get remove orvale)" >&2
-  exit 1
-fi
+plugin_packages=(orvale-pixbuf-loader orvale-qt5-imageformat orvale-imlib2-loader)
+for package in orvale "${plugin_packages[@]}"; do
+  if installed "$package"; then
+    echo "package-test: $package is installed on this machine already; remove it first (apt-get remove $package)" >&2
+    exit 1
+  fi
+done
 
 work=$(mktemp -d)
 failures=0
@@ -46,10 +52,28 @@ cleanup() {
 }
 trap cleanup EXIT
 
-step "building the package"
-deb=$(timeout 1200 scripts/package.sh | tail -n 1)
+step "building the packages"
+mapfile -t debs < <(timeout 1200 scripts/package.sh | grep '\.deb$')
+printf '%s\n' "${debs[@]}"
+made() { printf '%s\n' "${debs[@]}" | grep "/$1_[^/]*\.deb\$" || true; }
+deb=$(made orvale)
 [ -f "$deb" ] || { echo "package-test: scripts/package.sh made no package" >&2; exit 1; }
-echo "$deb"
+# The plug-ins are installed when the library's package is there for them to depend on.
+library_deb=$(made liborvale-pi0)
+plugin_debs=()
+for package in "${plugin_packages[@]}"; do
+  plugin_deb=$(made "$package")
+  [ -f "$plugin_deb" ] || { fail "scripts/package.sh made no package $package"; continue; }
+  dpkg-deb -f "$plugin_deb" Depends | grep -q "liborvale-pi0 (= $(dpkg-deb -f "$deb" Version))" ||
+    fail "$package does not depend on liborvale-pi0 of its version"
+  plugin_debs+=("$plugin_deb")
+done
+install_debs=("$deb")
+if [ -f "$library_deb" ]; then
+  install_debs+=("$library_deb" "${plugin_debs[@]}")
+else
+  echo "SKIP: no liborvale-pi0 package yet: the plug-ins' packages are checked by lintian but not installed"
+fi
 version=$(dpkg-deb -f "$deb" Version)
 project_version=$(sed -n 's/^project(orvale VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 [ "${version%-*}" = "$project_version" ] || fail "the package's version $version is not the build's $project_version"
@@ -61,18 +85,27 @@ dpkg-deb -f "$deb" Depends | grep -q 'libsdl2-2.0-0' || fail "the dependencies d
 step "lintian"
 # Errors and warnings fail the test; a tag that cannot be fixed is overridden, with the reason,
 # in dist/lintian-overrides, and lintian shows it as O:.
-timeout 600 lintian --info --show-overrides "$deb" 2>&1 | grep -v -e '^N:' -e 'running with root privileges' || true
-status=0
-timeout 600 lintian --fail-on error,warning "$deb" >/dev/null 2>&1 || status=$?
-[ $status -eq 0 ] || fail "lintian reports errors or warnings (status $status)"
+for checked in "$deb" "${plugin_debs[@]}"; do
+  timeout 600 lintian --info --show-overrides "$checked" 2>&1 | grep -v -e '^N:' -e 'running with root privileges' || true
+  status=0
+  timeout 600 lintian --fail-on error,warning "$checked" >/dev/null 2>&1 || status=$?
+  [ $status -eq 0 ] || fail "lintian reports errors or warnings for $(basename "$checked") (status $status)"
+done
 
 step "installing with apt-get"
 dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' | awk '$1 == "ii" { print $2 }' | sort >"$work/packages-before"
-cp "$deb" "$work/"
-timeout 600 "${as_root[@]}" apt-get install -y -qq "$work/$(basename "$deb")" >"$work/apt-install" 2>&1 ||
+pixbuf_cache=$(pkg-config --variable=gdk_pixbuf_cache_file gdk-pixbuf-2.0)
+cp "$pixbuf_cache" "$work/loaders-cache-before"
+cp "${install_debs[@]}" "$work/"
+install_paths=()
+for installing in "${install_debs[@]}"; do install_paths+=("$work/$(basename "$installing")"); done
+timeout 600 "${as_root[@]}" apt-get install -y -qq "${install_paths[@]}" >"$work/apt-install" 2>&1 ||
   { cat "$work/apt-install" >&2; exit 1; }
 installed orvale || { echo "package-test: orvale is not installed after apt-get" >&2; exit 1; }
 dpkg-deb --fsys-tarfile "$deb" | tar -t | sed 's|^\./|/|' | grep -v '/$' | sort >"$work/package-files"
+for installing in "${install_debs[@]:1}"; do
+  dpkg-deb --fsys-tarfile "$installing" | tar -t | sed 's|^\./|/|' | grep -v '/$'
+done | sort >"$work/other-package-files"
 
 step "checking what is installed"
 [ "$(command -v orv)" = /usr/bin/orv ] || fail "orv is not /usr/bin/orv but '$(command -v orv)'"
@@ -206,11 +239,47 @@ step "the file manager"
 timeout 180 scripts/file-manager-shot.sh "${ORV_FILE_MANAGER_SHOT:-build/file-manager-shot.png}" ||
   fail "scripts/file-manager-shot.sh failed"
 
-step "removing the package"
-timeout 300 "${as_root[@]}" apt-get remove -y -qq orvale >/dev/null
+step "the plug-ins"
+if [ ${#install_debs[@]} -eq 1 ]; then
+  echo "SKIP: the plug-ins are not installed (no liborvale-pi0 package)"
+else
+  # Registered by gdk-pixbuf's own trigger: the cache lists the loader, and the query tool
+  # (not on the PATH in Debian) finds it.
+  grep -q '"image/x-pi"' "$pixbuf_cache" || fail "gdk-pixbuf's loaders cache $pixbuf_cache does not list image/x-pi"
+  query=$(pkg-config --variable=gdk_pixbuf_query_loaders gdk-pixbuf-2.0)
+  "$query" 2>/dev/null | grep -q 'libpixbufloader-pi\.so' || fail "$query does not find the Pi loader"
+  # Debian's gdk-pixbuf thumbnailer entry names its types itself: ours stays the one for Pi.
+  entries=$(grep -l 'MimeType=.*image/x-pi;' /usr/share/thumbnailers/*.thumbnailer | tr '\n' ' ')
+  [ "$entries" = "/usr/share/thumbnailers/orvale.thumbnailer " ] || fail "the thumbnailer entries for image/x-pi are: $entries"
+  # Through Debian's Python (a python3 earlier on the PATH may have neither binding).
+  opened=$(/usr/bin/python3 -c 'import sys, gi
+gi.require_version("GdkPixbuf", "2.0")
+from gi.repository import GdkPixbuf
+p = GdkPixbuf.Pixbuf.new_from_file(sys.argv[1])
+print(p.get_width(), p.get_height(), p.get_has_alpha(), p.get_option("comment"))' samples/aisatsu.pi 2>&1) || true
+  [ "$opened" = "640 480 False ようこそ / Welcome to Orvale" ] || fail "gi opens aisatsu.pi as: $opened"
+  opened=$(/usr/bin/python3 -c 'import sys
+from PyQt5.QtCore import QCoreApplication
+from PyQt5.QtGui import QImage, QImageReader
+app = QCoreApplication([])
+image = QImageReader(sys.argv[1]).read()
+print(image.width(), image.height(), image.format() == QImage.Format_Indexed8, image.colorCount(), image.text("Comment"))' samples/aisatsu.pi 2>&1) || true
+  [ "$opened" = "640 480 True 16 ようこそ / Welcome to Orvale" ] || fail "PyQt5 opens aisatsu.pi as: $opened"
+  # feh lists a picture through Imlib2 without a display.
+  opened=$(feh --list samples/aisatsu.pi 2>&1 | awk 'NR == 2 { print $2, $3, $4 }') || true
+  [ "$opened" = "pi 640 480" ] || fail "feh --list shows aisatsu.pi as: $opened"
+fi
+
+step "removing the packages"
+remove=()
+for package in orvale liborvale-pi0 "${plugin_packages[@]}"; do
+  if installed "$package"; then remove+=("$package"); fi
+done
+timeout 300 "${as_root[@]}" apt-get remove -y -qq "${remove[@]}" >/dev/null
 while read -r file; do
-  [ ! -e "$file" ] && [ ! -L "$file" ] || fail "$file is left after apt-get remove orvale"
-done <"$work/package-files"
+  [ ! -e "$file" ] && [ ! -L "$file" ] || fail "$file is left after apt-get remove ${remove[*]}"
+done < <(cat "$work/package-files" "$work/other-package-files")
+cmp -s "$pixbuf_cache" "$work/loaders-cache-before" || fail "gdk-pixbuf's loaders cache is not as it was before"
 [ ! -d /usr/share/doc/orvale ] || fail "/usr/share/doc/orvale is left"
 type=$(gio info -a standard::content-type "$work/files/x.pi" | sed -n 's/.*standard::content-type: //p')
 [ "$type" != image/x-pi ] || fail "the MIME type image/x-pi is still known after the removal"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the Debian package build/orvale_<version>_amd64.deb: the programs built afresh in
-# build/package with Debian's compiler and hardening flags (dpkg-buildflags), no tests and no
-# benchmarks, then packed by CPack's DEB generator (dist/package.cmake). Prints the package's
-# path.
+# Builds the Debian packages build/orvale_<version>_amd64.deb and those of the plug-ins
+# (build/orvale-pixbuf-loader_..., orvale-qt5-imageformat_..., orvale-imlib2-loader_...): the
+# programs built afresh in build/package with Debian's compiler and hardening flags
+# (dpkg-buildflags), no tests and no benchmarks, then packed by CPack's DEB generator
+# (dist/package.cmake). Prints the packages' paths, one a line, orvale's last.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -17,9 +18,12 @@ export CXXFLAGS LDFLAGS
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORV_WERROR=ON -DORV_TESTS=OFF -DORV_BENCH=OFF \
   -DORV_FUZZ=OFF -DORV_SANITIZE=OFF -DCMAKE_STRIP="$PWD/dist/debian-strip" >/dev/null
 cmake --build "$dir" -j"${ORV_JOBS:-$(nproc)}"
-rm -f "$dir"/orvale_*.deb build/orvale_*.deb
+rm -f "$dir"/*.deb build/*.deb
 (cd "$dir" && cpack -G DEB >/dev/null)
 packages=("$dir"/orvale_*_amd64.deb)
 [ ${#packages[@]} -eq 1 ] && [ -f "${packages[0]}" ] || { echo "package.sh: CPack made no package" >&2; exit 1; }
-cp "${packages[0]}" build/
+for deb in "$dir"/*.deb; do
+  cp "$deb" build/
+  [ "$deb" = "${packages[0]}" ] || echo "build/$(basename "$deb")"
+done
 echo "build/$(basename "${packages[0]}")"

@@ -1,0 +1,60 @@
+# The plug-ins' Debian packages, one for each framework, made by the same CPack run as orvale's
+# (dist/package.cmake includes this file before it includes CPack). Each package holds its
+# plug-in's install component and a "-debian" component of its own documents; it depends on
+# liborvale-pi0 of the same version and on what dpkg-shlibdeps finds for the framework.
+# Every framework registers its plug-in by itself: Debian's gdk-pixbuf package has a trigger
+# on its loaders folder that rebuilds the loaders cache, and Qt and Imlib2 look into their
+# folders whenever a program starts.
+
+set(ORV_PLUGIN_PACKAGES)
+
+# orv_plugin_package(TARGET COMPONENT PACKAGE SECTION SYNOPSIS DESCRIPTION): a package when the
+# plug-in is built.
+macro(orv_plugin_package target component package section synopsis description)
+  if(TARGET ${target})
+    # The documents Debian wants in every package, under the package's own name.
+    set(doc_dir "${CMAKE_INSTALL_DATAROOTDIR}/doc/${package}")
+    install(FILES "${PROJECT_SOURCE_DIR}/dist/copyright" DESTINATION "${doc_dir}"
+            COMPONENT ${component}-debian EXCLUDE_FROM_ALL)
+    install(FILES "${ORV_CHANGELOG_GZ}" DESTINATION "${doc_dir}" COMPONENT ${component}-debian EXCLUDE_FROM_ALL)
+    set(override "${CMAKE_CURRENT_BINARY_DIR}/lintian/${package}")
+    file(WRITE "${override}" "# As for orvale: a package of its developers, not uploaded to Debian's archive.\n"
+                             "${package}: initial-upload-closes-no-bugs\n")
+    install(FILES "${override}" DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides"
+            COMPONENT ${component}-debian EXCLUDE_FROM_ALL)
+
+    list(APPEND CPACK_COMPONENTS_ALL ${component} ${component}-debian)
+    list(APPEND ORV_PLUGIN_PACKAGES ${package})
+    string(TOUPPER "${package}" group)
+    set(CPACK_DEBIAN_${group}_PACKAGE_NAME ${package})
+    set(CPACK_DEBIAN_${group}_PACKAGE_SECTION ${section})
+    set(CPACK_DEBIAN_${group}_PACKAGE_DEPENDS "liborvale-pi0 (= ${PROJECT_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE})")
+    set(CPACK_DEBIAN_${group}_DESCRIPTION "${synopsis}\n${description}")
+    string(TOUPPER "${component}" key)
+    set(CPACK_COMPONENT_${key}_GROUP ${package})
+    set(CPACK_COMPONENT_${key}-DEBIAN_GROUP ${package})
+  endif()
+endmacro()
+
+orv_plugin_package(orv_pixbuf_loader pixbuf-loader orvale-pixbuf-loader graphics
+  "Pi picture loader for gdk-pixbuf"
+  "A gdk-pixbuf loader for the 16-colour pictures of the Japanese Pi format,
+through the Orvale viewer's own decoder (liborvale-pi): Eye of GNOME,
+gThumb, Ristretto, Geeqie and every other program that opens pictures
+through gdk-pixbuf then shows Pi pictures at their own size, with their
+comment, and file managers show their dimensions.")
+orv_plugin_package(orv_qt_plugin qt5-imageformat orvale-qt5-imageformat libs
+  "Pi picture plug-in for Qt 5's image formats"
+  "A Qt 5 image-format plug-in for the 16-colour pictures of the Japanese Pi
+format, through the Orvale viewer's own decoder (liborvale-pi): Gwenview
+and every other Qt program read Pi pictures as indexed images with their
+comment, and write pictures of up to 16 colours as Pi files.")
+orv_plugin_package(orv_imlib2_loader imlib2-loader orvale-imlib2-loader graphics
+  "Pi picture loader for Imlib2"
+  "An Imlib2 loader for the 16-colour pictures of the Japanese Pi format,
+through the Orvale viewer's own decoder (liborvale-pi): feh and every other
+program that opens pictures through Imlib2 then shows Pi pictures.")
+
+# dpkg-shlibdeps finds liborvale-pi.so.0 in the build; the dependency on its package is the
+# one written above.
+list(APPEND CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS "${PROJECT_BINARY_DIR}/lib")
