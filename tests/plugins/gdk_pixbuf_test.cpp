@@ -102,7 +102,8 @@ TEST_F(GdkPixbufLoaderTest, EveryPictureOpensWithItsColoursAndComment) {
     int width = 0, height = 0;
     GdkPixbufFormat* format = gdk_pixbuf_get_file_info(picture.file.c_str(), &width, &height);
     ASSERT_TRUE(format) << picture.name;
-    EXPECT_STREQ(gdk_pixbuf_format_get_name(format), "pi");
+    std::unique_ptr<gchar, decltype(&g_free)> format_name(gdk_pixbuf_format_get_name(format), g_free);
+    EXPECT_STREQ(format_name.get(), "pi");
     EXPECT_EQ(width, picture.width);
     EXPECT_EQ(height, picture.height);
   }
@@ -189,8 +190,11 @@ TEST_F(GdkPixbufLoaderTest, DamagedFilesGiveAnError) {
 // GNOME's thumbnailer for gdk-pixbuf formats makes a Pi thumbnail through the loader.
 TEST_F(GdkPixbufLoaderTest, GdkPixbufThumbnailerMakesAThumbnail) {
   const ExpectedPicture picture = ExpectedPictures(dir_.path()).front();
-  const RunResult run = RunProgram("/usr/bin/gdk-pixbuf-thumbnailer",
-                                   {"-s", "128", picture.file.string(), (dir_ / "thumbnail.png").string()});
+  // A sanitized build's loader needs the sanitizers' run-times in a program built without them.
+  std::vector<std::string> command = {ORV_UNSANITIZED_RUN};
+  command.insert(command.end(), {"/usr/bin/gdk-pixbuf-thumbnailer", "-s", "128", picture.file.string(),
+                                 (dir_ / "thumbnail.png").string()});
+  const RunResult run = RunProgram(command.front(), {command.begin() + 1, command.end()});
   ASSERT_EQ(run.status, 0) << run.err;
   const auto png = ReadPng(dir_ / "thumbnail.png");
   ASSERT_TRUE(png);
