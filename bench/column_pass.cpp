@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "display/line_output.h"
 #include "display/scrolling.h"
 #include "front/column_refresh.h"
 #include "pi/work_area.h"
@@ -25,7 +26,7 @@ struct WideLoad {
     const std::string bytes = tools::EncodePi(p);
     std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     pc.SetVideoMode(platform::mode::kGraphics640x480);
-    pi::LoadImage(pc, path.string(), 0, pc.memory.Paragraphs(), 0, 0, 100, pi::load_flag::kDefault);
+    pi::LoadImage(pc, display::kScreenOutput, path.string(), 0, pc.memory.Paragraphs(), 0, 0, 100, pi::load_flag::kDefault);
     window = front::ReadScrollWindow(pi::WorkArea(pc, 0, pc.memory.Paragraphs()));
   }
   platform::Machine pc;

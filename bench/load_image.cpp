@@ -40,7 +40,7 @@ void Load(benchmark::State& state, const std::string& path) {
   platform::Machine pc;
   pc.SetVideoMode(platform::mode::kGraphics640x480);
   for (auto _ : state) {
-    const i16 result = pi::LoadImage(pc, path, 0, pc.memory.Paragraphs(), 0, 0, 100, pi::load_flag::kDefault);
+    const i16 result = pi::LoadImage(pc, display::kScreenOutput, path, 0, pc.memory.Paragraphs(), 0, 0, 100, pi::load_flag::kDefault);
     if (result != 0) state.SkipWithError("the load failed");
   }
   state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
@@ -69,7 +69,7 @@ void BM_LoadTiny(benchmark::State& state) {
   platform::Machine pc;
   pc.SetVideoMode(platform::mode::kGraphics640x480);
   for (auto _ : state) {
-    const i16 result = pi::LoadImage(pc, path, 0, pc.memory.Paragraphs(), 0, 0, 100, pi::load_flag::kDefault);
+    const i16 result = pi::LoadImage(pc, display::kScreenOutput, path, 0, pc.memory.Paragraphs(), 0, 0, 100, pi::load_flag::kDefault);
     if (result != 0) state.SkipWithError("the load failed");
   }
 }
@@ -159,7 +159,7 @@ void BM_LoadFile(benchmark::State& state, const std::string& path) {
   platform::Machine pc;
   pc.SetVideoMode(platform::mode::kGraphics640x480);
   for (auto _ : state) {
-    const i16 result = pi::LoadImage(pc, path, 0, pc.memory.Paragraphs(), 0, 0, 100, pi::load_flag::kDefault);
+    const i16 result = pi::LoadImage(pc, display::kScreenOutput, path, 0, pc.memory.Paragraphs(), 0, 0, 100, pi::load_flag::kDefault);
     if (result != 0) state.SkipWithError("the load failed");
   }
   const double pixels = static_cast<double>(walk->width) * walk->height;
@@ -176,7 +176,7 @@ void BM_Floor(benchmark::State& state, const std::string& path) {
   if (!walk) return state.SkipWithError("not a Pi file");
   platform::Machine pc;
   pc.SetVideoMode(platform::mode::kGraphics640x480);
-  if (pi::LoadImage(pc, path, 0, pc.memory.Paragraphs(), 0, 0, 100, pi::load_flag::kDefault) != 0)
+  if (pi::LoadImage(pc, display::kScreenOutput, path, 0, pc.memory.Paragraphs(), 0, 0, 100, pi::load_flag::kDefault) != 0)
     return state.SkipWithError("the load failed");
   if (!ShowsWalkedPixels(pc, *walk)) return state.SkipWithError("the walk does not give the load's pixels");
 

@@ -177,7 +177,7 @@ void BM_CompressionSettings(benchmark::State& state) {
   for (const auto& entry : fs::directory_iterator(ORV_FIXTURES_DIR))
     if (entry.path().extension() == ".pi") inputs.push_back(entry.path().string());
   fs::create_directories(Root() / "levels");
-  auto pc = pi2png::ConversionMachine();
+  pi2png::Decoder decoder;
   std::uintmax_t bytes = 0;
   for (auto _ : state) {
     bytes = 0;
@@ -186,7 +186,7 @@ void BM_CompressionSettings(benchmark::State& state) {
       pi2png::PngJob job{inputs[i], out, true, {}};
       job.png.compression = static_cast<int>(state.range(0));
       job.png.strategy = static_cast<int>(state.range(1));
-      if (pi2png::ConvertToPng(*pc, job, 0644, nullptr).status != pi2png::Status::kConverted) state.SkipWithError("failed");
+      if (pi2png::ConvertToPng(decoder, job, 0644, nullptr).status != pi2png::Status::kConverted) state.SkipWithError("failed");
       bytes += fs::file_size(out);
     }
   }

@@ -9,6 +9,7 @@
 //   12  the number of steps that follow (0 to 15), then one byte each:
 //       bits 0-1 up, down, left, right; with bit 7 set also a column refresh (and one of a
 //       pair of byte columns) at a column, row and video offset taken from the next three bytes
+#include "display/line_output.h"
 #include "display/scrolling.h"
 #include "front/image_view.h"
 #include "fuzz_support.h"
@@ -175,7 +176,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       host.Type(platform::key::kSpace);
       fuzz::RunToEnd([&] { front::ViewImage(program, path); });
     } else {
-      result = pi::LoadImage(pc, path, pc.memory.Segment(), paragraphs, x, y, brightness, flags);
+      result = pi::LoadImage(pc, display::kScreenOutput, path, pc.memory.Segment(), paragraphs, x, y, brightness, flags);
     }
   } catch (const LoadCutShort&) {
     return 0;

@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang into build-fuzz/ (or $ORV_FUZZ_BUILD_DIR), replays every
 # seed corpus and every crasher kept so far, then fuzzes each target for $ORV_FUZZ_SECONDS (60)
-# seconds, the four side by side. A crash, a leak, a time-out or a guard-page fault fails.
+# seconds, all side by side. A crash, a leak, a time-out or a guard-page fault fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)  # paths are absolute: a target may change its working directory
 scripts/setup.sh
 dir=${ORV_FUZZ_BUILD_DIR:-build-fuzz}
 seconds=${ORV_FUZZ_SECONDS:-60}
-targets=(fuzz_load_image fuzz_option_scan fuzz_document fuzz_names)
+targets=(fuzz_load_image fuzz_option_scan fuzz_document fuzz_names fuzz_pi_decode)
 limits=(-timeout=10 -rss_limit_mb=2048)
 
 CC=clang CXX=clang++ cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORV_FUZZ=ON \

@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 dir=build-fuzz-cov
-targets=(fuzz_load_image fuzz_option_scan fuzz_document fuzz_names)
+targets=(fuzz_load_image fuzz_option_scan fuzz_document fuzz_names fuzz_pi_decode)
 declare -A corpus
 for t in "${targets[@]}"; do corpus[$t]="$root/fuzz/corpus/$t $root/fuzz/regressions/$t"; done
 for arg in "$@"; do corpus[${arg%%=*}]="${arg#*=}"; done

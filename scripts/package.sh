@@ -16,7 +16,7 @@ LDFLAGS="$(dpkg-buildflags --get LDFLAGS)"
 export CXXFLAGS LDFLAGS
 
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORV_WERROR=ON -DORV_TESTS=OFF -DORV_BENCH=OFF \
-  -DORV_FUZZ=OFF -DORV_SANITIZE=OFF -DCMAKE_STRIP="$PWD/dist/debian-strip" >/dev/null
+  -DORV_FUZZ=OFF -DORV_SANITIZE=OFF -DORV_LIBRARY_BESIDE=OFF -DCMAKE_STRIP="$PWD/dist/debian-strip" >/dev/null
 cmake --build "$dir" -j"${ORV_JOBS:-$(nproc)}"
 rm -f "$dir"/*.deb build/*.deb
 (cd "$dir" && cpack -G DEB >/dev/null)

@@ -1,11 +1,16 @@
-// pi-write: a palette PNG of at most 16 colours in, a 16-colour Pi file out.
+// pi-write: a palette PNG of at most 16 colours in, a 16-colour Pi file out, written by
+// liborvale-pi's encoder.
+#include <orvale/pi.h>
+
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "pi_writer/pi_writer.h"
@@ -64,10 +69,39 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
 }
 
 // The decoder ends the comment at the first 1Ah and, when it does not show it, skips the
-// header up to the first 00h: neither may stand inside a comment.
+// header up to the first 00h: neither may stand inside a comment, which is at most as long as
+// the library writes.
 std::optional<Failure> CheckComment(const std::string& comment) {
   if (comment.find('\x1A') != std::string::npos) return Failure{"the comment holds the byte 1Ah", kFailed};
   if (comment.find('\0') != std::string::npos) return Failure{"the comment holds the byte 00h", kFailed};
+  if (comment.size() > PI_MAX_COMMENT_SIZE)
+    return Failure{"the comment is longer than " + std::to_string(PI_MAX_COMMENT_SIZE) + " bytes", kFailed};
+  return std::nullopt;
+}
+
+int AppendBytes(void* user, const void* bytes, size_t n) {
+  static_cast<std::string*>(user)->append(static_cast<const char*>(bytes), n);
+  return 0;
+}
+
+// The file's bytes from liborvale-pi's encoder; what it says when it writes none.
+std::optional<std::string> Encode(const PiPicture& picture, std::string& why) {
+  pi_info info{};
+  info.width = static_cast<uint32_t>(picture.width);
+  info.height = static_cast<uint32_t>(picture.height);
+  info.has_palette = picture.palette.has_value();
+  if (picture.palette) std::memcpy(info.palette, picture.palette->data(), sizeof info.palette);
+  info.has_position = picture.position.has_value();
+  if (picture.position) std::tie(info.x, info.y) = *picture.position;
+  info.aspect[0] = picture.aspect[0];
+  info.aspect[1] = picture.aspect[1];
+  info.comment = reinterpret_cast<const uint8_t*>(picture.comment.data());
+  info.comment_size = picture.comment.size();
+  std::string bytes;
+  const pi_status status = pi_encode(picture.pixels.data(), info.width, &info, &AppendBytes, &bytes);
+  if (status == PI_OK) return bytes;
+  why = pi_status_text(status);
+  if (status == PI_TOO_LARGE) why += " (the picture is " + std::to_string(picture.width) + "x" + std::to_string(picture.height) + ")";
   return std::nullopt;
 }
 
@@ -125,7 +159,10 @@ std::optional<Failure> Convert(const Options& options) {
   picture.aspect[0] = options.aspect[0];
   picture.aspect[1] = options.aspect[1];
   if (const std::string why = CheckPicture(picture); !why.empty()) return Failure{options.files[0] + ": " + why, kFailed};
-  const std::string bytes = EncodePi(picture);
+  std::string why;
+  const std::optional<std::string> encoded = Encode(picture, why);
+  if (!encoded) return Failure{options.files[0] + ": " + why, kFailed};
+  const std::string& bytes = *encoded;
   std::ofstream out(options.files[1], std::ios::binary | std::ios::trunc);
   if (!out) return Failure{options.files[1] + ": cannot create the file", kFailed};
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

@@ -1,5 +1,4 @@
 // The C entry points: arguments checked, C++ failures turned into statuses, nothing thrown out.
-#include <cstring>
 #include <new>
 
 #include "comment_text.h"
@@ -27,26 +26,17 @@ pi_status WithDecoder(pi_decoder* decoder, F f) {
 
 bool BadInput(const void* data, size_t size) { return data == nullptr && size != 0; }
 
-// The caller's buffer, `stride` bytes a row; the width comes from `info`, whole before the
-// first row. A stride narrower than the picture stops the decode before a byte is written.
-struct Buffer {
-  const pi_info* info;
-  uint8_t* pixels;
-  size_t stride;
-};
-
-int IntoBuffer(void* user, uint32_t y, const uint8_t* row) {
-  const Buffer& buffer = *static_cast<const Buffer*>(user);
-  if (buffer.stride < buffer.info->width) return 1;
-  std::memcpy(buffer.pixels + static_cast<size_t>(y) * buffer.stride, row, buffer.info->width);
-  return 0;
-}
-
 }  // namespace
 
 extern "C" {
 
-pi_decoder* pi_decoder_new(void) { return new (std::nothrow) pi_decoder; }
+pi_decoder* pi_decoder_new(void) {
+  try {
+    return new pi_decoder;
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
 
 void pi_decoder_free(pi_decoder* decoder) { delete decoder; }
 
@@ -60,10 +50,7 @@ pi_status pi_decode(pi_decoder* decoder, const void* data, size_t size, pi_info*
   if (!pixels || BadInput(data, size)) return PI_BAD_ARGUMENT;
   pi_info own;
   pi_info& out = info ? *info : own;
-  Buffer buffer{&out, pixels, stride};
-  const pi_status status = WithDecoder(
-      decoder, [&](orv::lib::Decoder& d) { return d.Run(data, size, out, RowTarget{&IntoBuffer, &buffer}); });
-  return status == PI_STOPPED ? PI_BAD_ARGUMENT : status;
+  return WithDecoder(decoder, [&](orv::lib::Decoder& d) { return d.Run(data, size, out, RowTarget{pixels, stride}); });
 }
 
 pi_status pi_decode_rows(pi_decoder* decoder, const void* data, size_t size, pi_info* info,
@@ -71,7 +58,7 @@ pi_status pi_decode_rows(pi_decoder* decoder, const void* data, size_t size, pi_
   if (!function || BadInput(data, size)) return PI_BAD_ARGUMENT;
   pi_info own;
   pi_info& out = info ? *info : own;
-  return WithDecoder(decoder, [&](orv::lib::Decoder& d) { return d.Run(data, size, out, RowTarget{function, user}); });
+  return WithDecoder(decoder, [&](orv::lib::Decoder& d) { return d.Run(data, size, out, RowTarget{nullptr, 0, function, user}); });
 }
 
 size_t pi_comment_utf8(const pi_info* info, char* buffer, size_t size) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "load_status.h"
 #include "pi/input_buffer.h"
 #include "pi/row_sink.h"
 #include "pi/work_area.h"
@@ -29,6 +30,7 @@ void CopyPalette(const u8* stored, pi_info& info) {
   for (int i = 0; i < layout::kPaletteBytes; ++i) {
     const u8 b = stored[i];
     info.palette[i / kComponents][i % kComponents] = four_bit ? static_cast<u8>(b | b >> 4) : b;
+    info.stored_palette[i / kComponents][i % kComponents] = b;
   }
 }
 
@@ -49,8 +51,8 @@ void FillFacts(const pi::HeaderFacts& facts, const u8* data, pi_info& info) {
   }
 }
 
-// The rows as the sink hands them on, to the caller's function; the info is whole before the
-// first row.
+// The rows as the sink hands them on, into the caller's buffer or to the caller's function;
+// the info is whole before the first row.
 class ToCaller final : public pi::RowConsumer {
  public:
   ToCaller(const u8* data, pi_info& info, const RowTarget& target) : data_(data), info_(info), target_(target) {}
@@ -58,35 +60,27 @@ class ToCaller final : public pi::RowConsumer {
   void Begin(platform::Machine& pc, const pi::WorkArea& wa) override {
     FillFacts(pi::DecoderOf(pc).header, data_, info_);
     CopyPalette(wa.At(layout::kPalette), info_);
-    header_only_ = target_.function == nullptr;
+    narrow_ = target_.pixels && target_.stride < info_.width;
+  }
+  u8* Place(int y) override {
+    return target_.pixels ? target_.pixels + static_cast<std::size_t>(y) * target_.stride : nullptr;
   }
   void Row(const u8* colours) override {
-    if (target_.function(target_.user, y_++, colours) != 0) stopped_ = true;
+    if (target_.function && target_.function(target_.user, y_, colours) != 0) stopped_ = true;
+    ++y_;
   }
-  bool Failed() const override { return header_only_ || stopped_; }
+  bool Failed() const override { return !target_.Rows() || narrow_ || stopped_; }
   bool Stopped() const { return stopped_; }
+  bool Narrow() const { return narrow_; }
 
  private:
   const u8* data_;
   pi_info& info_;
   const RowTarget& target_;
   uint32_t y_ = 0;
-  bool header_only_ = false;
+  bool narrow_ = false;  // a buffer's stride shorter than a row
   bool stopped_ = false;
 };
-
-pi_status Refused(i16 result, const pi::HeaderFacts& facts) {
-  switch (result) {
-    case pi::result::kNot16Colours:
-      return PI_NOT_16_COLOURS;
-    case pi::result::kOutsideLimits: {
-      const bool outside = facts.width < PI_MIN_WIDTH || facts.width > PI_MAX_WIDTH || facts.height < PI_MIN_HEIGHT;
-      return facts.has_size && outside ? PI_TOO_LARGE : PI_BAD_HEADER;
-    }
-    default:
-      return PI_BAD_HEADER;
-  }
-}
 
 }  // namespace
 
@@ -97,16 +91,17 @@ pi_status Decoder::Run(const void* data, std::size_t size, pi_info& info, const 
   const u8* bytes = static_cast<const u8*>(data);
   pi::MemoryInput input{bytes, size, 0};
   ToCaller caller(bytes, info, target);
-  pi::RowSink sink(caller);
+  pi::RowSink sink(caller, pi::Pace::kScreenUntilTheEnd);
   const i16 result = pi::LoadImageFrom(pc_, sink, input, 0, kWorkParagraphs, kLoadFlags);
   const pi::HeaderFacts& facts = pi::DecoderOf(pc_).header;
   if (result == pi::result::kNotPi) return PI_NOT_PI;
   if (result != pi::result::kOk) {
     FillFacts(facts, bytes, info);
-    return Refused(result, facts);
+    return StatusOfRefusal(result, facts);
   }
+  if (caller.Narrow()) return PI_BAD_ARGUMENT;
   if (caller.Stopped()) return PI_STOPPED;
-  if (!target.function) return PI_OK;
+  if (!target.Rows()) return PI_OK;
   info.rows_complete = static_cast<uint32_t>(sink.WholeRows());
   return sink.Truncated() ? PI_TRUNCATED : PI_OK;
 }

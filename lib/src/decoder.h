@@ -8,10 +8,15 @@
 
 namespace orv::lib {
 
-// What one load hands its rows to: the caller's buffer or the caller's function.
+// What one load hands its rows to: the caller's buffer, the caller's function, or nothing
+// (the header alone is read).
 struct RowTarget {
-  pi_row_function function = nullptr;  // null: only the header is read
+  uint8_t* pixels = nullptr;
+  size_t stride = 0;
+  pi_row_function function = nullptr;
   void* user = nullptr;
+
+  bool Rows() const { return pixels || function; }
 };
 
 class Decoder {

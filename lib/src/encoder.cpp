@@ -12,9 +12,12 @@ namespace {
 constexpr u8 kColours = 16;
 constexpr char kCommentEnd = 0x1A;
 constexpr char kFillerEnd = 0x00;
-// The decoder takes the header and the first byte of pixels from its first fill: a header
-// longer than that is written by nobody.
+// The decoder takes the header and the first byte of pixels from its first fill: the longest
+// comment leaves room for the longest rest of a header (signature, comment end, filler end,
+// mode, aspect, planes, machine, extension length, a position record, size, palette).
 constexpr std::size_t kFirstFill = pi::layout::kWorkingSegmentBytes - pi::layout::kInputBuffer;
+constexpr std::size_t kLongestHeaderBesidesComment = 2 + 1 + 1 + 4 + 4 + 2 + 5 + 4 + 48;
+static_assert(PI_MAX_COMMENT_SIZE + kLongestHeaderBesidesComment + 1 == kFirstFill);
 // The file goes to the caller in pieces of this size.
 constexpr std::size_t kPiece = 1 << 16;
 
@@ -23,10 +26,11 @@ bool SizeFits(const pi_info& info) {
          info.height <= PI_MAX_HEIGHT;
 }
 
-// A comment ends at its first 1Ah, and a reader that skips it stops at the first 00h.
+// A comment ends at its first 1Ah, and a reader that skips it stops at the first 00h; it is at
+// most PI_MAX_COMMENT_SIZE bytes.
 bool CommentFits(const pi_info& info) {
   if (info.comment_size == 0) return true;
-  if (!info.comment) return false;
+  if (!info.comment || info.comment_size > PI_MAX_COMMENT_SIZE) return false;
   const std::string_view text(reinterpret_cast<const char*>(info.comment), info.comment_size);
   return text.find(kCommentEnd) == std::string_view::npos && text.find(kFillerEnd) == std::string_view::npos;
 }
@@ -58,7 +62,6 @@ pi_status Encode(const uint8_t* pixels, size_t stride, const pi_info& info, pi_w
   const tools::PiPicture picture = PictureOf(pixels, stride, info);
   if (std::any_of(picture.pixels.begin(), picture.pixels.end(), [](u8 c) { return c >= kColours; }))
     return PI_BAD_ARGUMENT;
-  if (tools::EncodePiHeader(picture).size() + 1 > kFirstFill) return PI_BAD_ARGUMENT;
   const std::string bytes = tools::EncodePi(picture);
   for (std::size_t at = 0; at < bytes.size(); at += kPiece) {
     if (write(user, bytes.data() + at, std::min(kPiece, bytes.size() - at)) != 0) return PI_STOPPED;

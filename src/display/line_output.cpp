@@ -7,7 +7,9 @@
 #include <emmintrin.h>
 #endif
 
+#include "display/palette.h"
 #include "display/plane_bytes.h"
+#include "display/scrolling.h"
 #include "pi/input_buffer.h"
 #include "pi/load_end.h"
 
@@ -155,5 +157,7 @@ void FlushLines(Machine& pc, const pi::WorkArea& wa) {
   }
   pc.LinesDrawn(layout::kLinesPerFlush);
 }
+
+const pi::ScreenOutput kScreenOutput = {&FlushLines, &SetPalette, &ResetDisplayStart};
 
 }  // namespace orv::display

@@ -1,5 +1,6 @@
 #include "front/image_view.h"
 
+#include "display/line_output.h"
 #include "display/scrolling.h"
 #include "docs/copy.h"
 #include "docs/document_viewer.h"
@@ -81,7 +82,7 @@ class ImageView {
   // 'B' included.
   i16 Load(std::string_view name) {
     pc_.NameShownPicture(name);
-    return pi::LoadImage(pc_, name, s_.WorkArea, s_.WorkParagraphs, s_.PosX, s_.PosY,
+    return pi::LoadImage(pc_, display::kScreenOutput, name, s_.WorkArea, s_.WorkParagraphs, s_.PosX, s_.PosY,
                          static_cast<u16>(s_.Brightness), s_.LoadFlags);
   }
 

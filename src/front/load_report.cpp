@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "load_status.h"
 #include "pi/work_area.h"
 #include "platform/file_layer.h"
 
@@ -13,11 +14,8 @@ struct ErrorWords {
   std::string_view words;
 };
 
-// The cases of the screen's messages, and the DOS errors a load meets, in words.
+// The DOS errors a load meets, in words; what the decoder says of a picture has the library's.
 constexpr ErrorWords kLoadErrors[] = {
-    {pi::result::kNotPi, "not a Pi file"},
-    {pi::result::kNot16Colours, "256-colour pictures are not supported"},
-    {pi::result::kOutsideLimits, "its size or header is beyond what the viewer can take (error -33)"},
     {platform::dos_error::kFileNotFound, "DOS error 2 (file not found)"},
     {platform::dos_error::kPathNotFound, "DOS error 3 (path not found)"},
     {platform::dos_error::kTooManyOpenFiles, "DOS error 4 (too many open files)"},
@@ -28,7 +26,8 @@ constexpr ErrorWords kLoadErrors[] = {
     {platform::dos_error::kSharingViolation, "DOS error 32 (sharing violation)"},
 };
 
-std::string WordsFor(i16 code) {
+std::string WordsFor(platform::Machine& pc, i16 code) {
+  if (code < 0) return lib::WordsOf(lib::StatusOfRefusal(code, pi::DecoderOf(pc).header));
   for (const ErrorWords& e : kLoadErrors)
     if (e.code == code) return std::string(e.words);
   return "DOS error " + std::to_string(code);
@@ -57,7 +56,7 @@ void ReportLoadFailure(platform::Machine& pc, i16 code) {
 }
 
 void ReportLoadFailureToHost(platform::Machine& pc, std::string_view path, i16 code) {
-  pc.report.Add(HostName(pc, path) + ": " + WordsFor(code));
+  pc.report.Add(HostName(pc, path) + ": " + WordsFor(pc, code));
 }
 
 void ReportNoMatch(platform::Machine& pc, std::string_view pattern) {

@@ -8,10 +8,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "pi/work_area.h"
-#include "pi2png/picture_info.h"
-#include "pi/row_sink.h"
-#include "platform/machine.h"
+#include "pi2png/rows.h"
 
 namespace orv::host {
 namespace {
@@ -27,8 +24,6 @@ constexpr int kColours = 16;
 constexpr std::size_t kImageDataChunk = 8192;
 constexpr std::string_view kCommentKey = "Comment";
 constexpr std::string_view kCommentLanguage = "ja";
-// The header step as the viewer runs it, with nothing for the screen, as pi2png loads.
-constexpr u16 kLoadFlags = pi::load_flag::kShowComment;
 
 u32 Crc(const u8* data, std::size_t size, u32 crc) {
   static const auto kTable = [] {
@@ -66,12 +61,11 @@ void PutChunk(std::vector<u8>& out, std::string_view type, const std::vector<u8>
 
 // The chunks pi2png's indexed writer has libpng write, in libpng's order, for its default
 // settings (the file's palette, the picture's own pixels).
-class PngPartsWriter final : public pi::RowConsumer {
+class PngPartsWriter final : public pi2png::RowConsumer {
  public:
   explicit PngPartsWriter(WebPng& png) : png_(png) {}
 
-  void Begin(platform::Machine& pc, const pi::WorkArea& wa) override {
-    const pi2png::PictureInfo info = pi2png::ReadPictureInfo(pc, wa);
+  void Begin(const pi2png::PictureInfo& info) override {
     width_ = info.width;
     std::vector<u8>& out = png_.head_;
     out.assign(kSignature.begin(), kSignature.end());
@@ -82,7 +76,7 @@ class PngPartsWriter final : public pi::RowConsumer {
     PutChunk(out, "IHDR", header);
     const auto palette = pi2png::PaletteFor(info, pi2png::PaletteValues::kFile);
     PutChunk(out, "PLTE", palette.data(), 3 * kColours);
-    const pi::HeaderFacts& facts = info.facts;
+    const pi2png::HeaderFacts& facts = info.facts;
     if (facts.has_position) {
       std::vector<u8> offset;
       Put32(offset, static_cast<u32>(static_cast<std::int32_t>(facts.position_x)));
@@ -135,23 +129,20 @@ bool WebPng::Decode(const std::string& host_path) {
     message_ = "cannot open " + host_path;
     return false;
   }
-  platform::Machine pc;
-  pc.mirror.SetEncoding(platform::MirrorEncoding::kOff);
-  const auto handle = pc.dos.AdoptReadOnly(fd, host_path);
-  if (!handle.ok()) {
-    message_ = "cannot open " + host_path;
-    return false;
-  }
+  std::vector<u8> bytes(static_cast<std::size_t>(st.st_size));
+  std::size_t got = 0;
+  for (ssize_t n; got < bytes.size() && (n = read(fd, bytes.data() + got, bytes.size() - got)) > 0;)
+    got += static_cast<std::size_t>(n);
+  close(fd);
+  bytes.resize(got);
   PngPartsWriter writer(*this);
-  pi::RowSink sink(writer);
-  const i16 result = pi::LoadImageInto(pc, sink, handle.value, 0, pc.memory.Paragraphs(), kLoadFlags);
-  if (result != pi::result::kOk) {
-    message_ = host_path + " does not load (" + std::to_string(result) + ")";
+  pi_info info;
+  const pi_status status = pi2png::DecodeInto(nullptr, bytes.data(), bytes.size(), info, writer);
+  if (status < 0) {
+    message_ = host_path + ": " + pi2png::DecodeMessage(status, info);
     return false;
   }
-  if (sink.Truncated())
-    message_ = "the file ends early: " + std::to_string(sink.WholeRows()) + " of " + std::to_string(sink.Height()) +
-               " lines were whole";
+  if (status == PI_TRUNCATED) message_ = pi2png::DecodeMessage(status, info);
   return true;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // "Save PNG" on the page: the picture of a Pi file as pi2png writes it (the same chunks, the same
-// rows, decoded through the same row sink), with the image data's compression left to the
+// rows, decoded through liborvale-pi as pi2png decodes), with the image data's compression left to the
 // browser (CompressionStream 'deflate'), since the web build has no zlib.
 #include <string>
 #include <vector>

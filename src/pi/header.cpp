@@ -3,8 +3,6 @@
 #include <cstring>
 #include <optional>
 
-#include "display/palette.h"
-#include "display/scrolling.h"
 #include "pi/colour_tables.h"
 #include "pi/input_buffer.h"
 #include "pi/line_sink.h"
@@ -156,7 +154,8 @@ class HeaderSteps {
     facts_ = {.mode = mode_, .planes = planes, .aspect_first = aspect_low, .aspect_second = aspect_high,
               .comment_start = facts_.comment_start, .comment_end = facts_.comment_end};
     if (planes != header::kSixteenColourPlanes) return result::kNot16Colours;
-    if (flags_ & load_flag::kResetDisplayStart) display::ResetDisplayStart(pc_, aspect);
+    const ScreenOutput* screen = DecoderOf(pc_).screen;
+    if (screen && (flags_ & load_flag::kResetDisplayStart)) screen->reset_display_start(pc_, aspect);
     if (!h_.Has(header::kMachineBytes)) return result::kOutsideLimits;
     h_.Seek(h_.Position() + header::kMachineBytes);
     return std::nullopt;
@@ -216,7 +215,8 @@ class HeaderSteps {
     } else {
       std::memcpy(wa_.At(layout::kPalette), kDefaultPalette.data(), layout::kPaletteBytes);
     }
-    if (flags_ & load_flag::kSetPalette) display::SetPalette(pc_);
+    const ScreenOutput* screen = DecoderOf(pc_).screen;
+    if (screen && (flags_ & load_flag::kSetPalette)) screen->set_palette(pc_);
     return std::nullopt;
   }
 

@@ -1,7 +1,5 @@
 #include "pi/line_sink.h"
 
-#include "display/line_output.h"
-
 namespace orv::pi {
 namespace {
 
@@ -9,6 +7,9 @@ void FlushToSink(Machine& pc, const WorkArea& wa) { DecoderOf(pc).sink->Flush(pc
 
 }  // namespace
 
-FlushFunction LineOutputOf(Machine& pc) { return DecoderOf(pc).sink ? &FlushToSink : &display::FlushLines; }
+FlushFunction LineOutputOf(Machine& pc) {
+  const DecoderState& state = DecoderOf(pc);
+  return state.sink ? &FlushToSink : state.screen->flush_lines;
+}
 
 }  // namespace orv::pi

@@ -8,6 +8,15 @@ namespace orv::pi {
 
 using FlushFunction = void (*)(Machine& pc, const WorkArea& wa);
 
+// The screen's side of a load, which the viewer hands in from its display: the line output for
+// every four lines, and at the header, as the load flags ask, the palette and the display start.
+// The decoder knows nothing more of the screen.
+struct ScreenOutput {
+  FlushFunction flush_lines;
+  void (*set_palette)(Machine& pc);
+  void (*reset_display_start)(Machine& pc, u16 aspect);
+};
+
 class LineSink {
  public:
   virtual ~LineSink() = default;

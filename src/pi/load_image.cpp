@@ -12,13 +12,14 @@ namespace {
 
 // The module state at the start of a load; a refused WorkArea is remembered too, so that the
 // display finds nothing of an earlier load.
-void Remember(Machine& pc, u16 work_area, u16 work_paragraphs, LineSink* sink) {
+void Remember(Machine& pc, u16 work_area, u16 work_paragraphs, LineSink* sink, const ScreenOutput* screen) {
   DecoderState& state = DecoderOf(pc);
   state.set = true;
   state.LoadedWorkArea = work_area;
   state.LoadedWorkParagraphs = work_paragraphs;
   state.PlaneCopyBase = static_cast<u16>(work_area + layout::kPlaneCopyParagraphs);
   state.sink = sink;
+  state.screen = screen;
   state.header = {};
 }
 
@@ -68,9 +69,9 @@ void AbandonLoad(Machine& pc, i16 result) {
   std::longjmp(start.at, 1);
 }
 
-i16 LoadImage(Machine& pc, std::string_view file_name, u16 work_area, u16 work_paragraphs, i16 x, i16 y,
+i16 LoadImage(Machine& pc, const ScreenOutput& screen, std::string_view file_name, u16 work_area, u16 work_paragraphs, i16 x, i16 y,
               u16 brightness, u16 flags) {
-  Remember(pc, work_area, work_paragraphs, nullptr);
+  Remember(pc, work_area, work_paragraphs, nullptr, &screen);
   // Too small for its InputBuffer: refused before a byte of it is written.
   if (TooSmall(work_paragraphs)) return result::kOutsideLimits;
 
@@ -85,7 +86,7 @@ i16 LoadImage(Machine& pc, std::string_view file_name, u16 work_area, u16 work_p
 
 i16 LoadImageInto(Machine& pc, LineSink& sink, u16 handle, u16 work_area, u16 work_paragraphs, u16 flags) {
   const SinkForOneLoad one_load(pc);
-  Remember(pc, work_area, work_paragraphs, &sink);
+  Remember(pc, work_area, work_paragraphs, &sink, nullptr);
   if (TooSmall(work_paragraphs)) {
     pc.dos.Close(handle);
     return result::kOutsideLimits;
@@ -97,7 +98,7 @@ i16 LoadImageInto(Machine& pc, LineSink& sink, u16 handle, u16 work_area, u16 wo
 
 i16 LoadImageFrom(Machine& pc, LineSink& sink, MemoryInput& input, u16 work_area, u16 work_paragraphs, u16 flags) {
   const SinkForOneLoad one_load(pc);
-  Remember(pc, work_area, work_paragraphs, &sink);
+  Remember(pc, work_area, work_paragraphs, &sink, nullptr);
   if (TooSmall(work_paragraphs)) return result::kOutsideLimits;
   const WorkArea wa(pc, work_area, work_paragraphs);
   wa.SetByte(layout::kFileName, 0);

@@ -253,6 +253,13 @@ ORV_ALWAYS_INLINE void CopyStretch(u8* out, const u8* src, std::size_t bytes, co
   }
 }
 
+// The ring from a restart on: a sink may make it shorter at a flush (its rows one by one near
+// the end of the data), and the source of a copy that goes on moved back by the step just ended.
+ORV_ALWAYS_INLINE void Restarted(Ring& ring) {
+  ring.end = ring.wa.At(ring.wa.Word(param::kRingEnd));
+  ring.step = ring.wa.Word(param::kRingStep);
+}
+
 // A copy of any length over as many flushes as it takes; the source keeps its distance behind
 // the write position, moved back by RingStep whenever the ring restarts. The room before RingEnd
 // is worked out once per stretch, so the stretch itself runs without a test per unit.
@@ -272,6 +279,7 @@ ORV_ALWAYS_INLINE u8* Copy(Ring& ring, BitReader& bits, u8* out, const u8* src, 
       bits.Resume();
       out = ring.restart;
       src -= ring.step;
+      Restarted(ring);
     }
     if (length == 0) return out;
   }
@@ -308,6 +316,7 @@ ORV_ALWAYS_INLINE u8* LiteralRun(Ring& ring, BitReader& bits, u8* tables, u8* ou
       ring.flush(ring.pc, ring.wa);
       bits.Resume();
       out = ring.restart;
+      Restarted(ring);
       four = last_four::Load(out);
     }
     if (!bits.Bit()) return out;

@@ -15,7 +15,10 @@ class RowConsumer {
   // The header has been read: size, palette and HeaderFacts are in the WorkArea and the decoder
   // state, and the comment still lies in the first fill.
   virtual void Begin(platform::Machine& pc, const WorkArea& wa) = 0;
-  // One row, from the top: `width` colour numbers 0 to 15.
+  // Where row `y` goes, `width` bytes, or null for the sink's own row: a consumer that keeps the
+  // picture takes its rows in place instead of copying them.
+  virtual u8* Place(int) { return nullptr; }
+  // One row, from the top: `width` colour numbers 0 to 15 (at its Place when it gave one).
   virtual void Row(const u8* colours) = 0;
   // The consumer cannot go on (its output failed): the load ends at once.
   virtual bool Failed() const = 0;
@@ -31,9 +34,21 @@ inline constexpr u32 kAllowedZeroBytes = 4;
 // the screen's ring, so that ring stays.
 int FlushSpan(int width, int height);
 
+// How often the sink takes rows.
+enum class Pace {
+  // Each row at a flush of its own (FlushSpan), so that every row's end is known: for a file,
+  // whose end is known only once a read comes up short.
+  kRowByRow,
+  // For input in memory, whose end is known from the start: the screen's four lines a flush
+  // while more bytes are left than four lines can take (a unit takes at most 16 bits: a position
+  // code, a literal pair and its continuation bit), so that no row of those is cut; row by row
+  // from there.
+  kScreenUntilTheEnd,
+};
+
 class RowSink final : public LineSink {
  public:
-  explicit RowSink(RowConsumer& consumer) : consumer_(consumer) {}
+  explicit RowSink(RowConsumer& consumer, Pace pace = Pace::kRowByRow) : consumer_(consumer), pace_(pace) {}
 
   void Start(platform::Machine& pc, const WorkArea& wa, const InputBuffer& in) override;
   void Flush(platform::Machine& pc, const WorkArea& wa) override;
@@ -46,8 +61,14 @@ class RowSink final : public LineSink {
 
  private:
   [[noreturn]] void EndLoad(platform::Machine& pc);
+  void ByTheRow(const WorkArea& wa);
+  bool NearTheEnd() const;
+  u8* RowStart();
 
   RowConsumer& consumer_;
+  Pace pace_;
+  bool by_the_row_ = true;
+  u8* row_place_ = nullptr;  // where the current row goes
   const InputBuffer* in_ = nullptr;
   int width_ = 0;
   int height_ = 0;

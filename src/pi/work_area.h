@@ -110,6 +110,7 @@ class WorkArea {
 
 class LineSink;
 struct LoadStart;
+struct ScreenOutput;
 struct MemoryInput;
 
 // What the header step read besides the ParamBlock, for a caller that takes the picture
@@ -140,6 +141,7 @@ struct DecoderState final : platform::ModuleState {
   u16 LoadedWorkParagraphs = 0;  // its size, so that nothing outside it is read
   u16 PlaneCopyBase = 0;         // paragraph address
   LineSink* sink = nullptr;      // null: the screen's line output
+  const ScreenOutput* screen = nullptr;  // the screen's, for a load that shows the picture
   LoadStart* running = nullptr;  // the load in progress, where AbandonLoad goes back to
   HeaderFacts header;
 };
@@ -150,8 +152,9 @@ DecoderState& DecoderOf(Machine& pc);
 // The WorkArea of the last load on this machine, if there was one.
 std::optional<WorkArea> LoadedWorkAreaOf(Machine& pc);
 
-// Loads and shows one Pi file. Returns 0, -31, -32, -33 or a DOS error code.
-i16 LoadImage(Machine& pc, std::string_view file_name, u16 work_area, u16 work_paragraphs, i16 x, i16 y,
+// Loads and shows one Pi file on the screen that `screen` draws. Returns 0, -31, -32, -33 or a
+// DOS error code.
+i16 LoadImage(Machine& pc, const ScreenOutput& screen, std::string_view file_name, u16 work_area, u16 work_paragraphs, i16 x, i16 y,
               u16 brightness, u16 flags);
 
 // Loads the file open under `handle` into `sink` instead of the screen; closes it. Same results.

@@ -119,7 +119,7 @@ TEST_F(PaletteTest, AnotherMachinesLoadLeavesThisOnesImage) {
   other.SetVideoMode(platform::mode::kGraphics640x480);
   PiHeader h = HeaderFor(8, 4);
   h.palette.reset();
-  ASSERT_EQ(pi::LoadImage(other, Put("other.pi", h.Bytes() + std::string(4, '\0')), 0, other.memory.Paragraphs(),
+  ASSERT_EQ(pi::LoadImage(other, display::kScreenOutput, Put("other.pi", h.Bytes() + std::string(4, '\0')), 0, other.memory.Paragraphs(),
                           0, 0, 100, pi::load_flag::kDefault),
             0);
   display::SetBrightness(pc(), 50);

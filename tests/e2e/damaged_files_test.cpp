@@ -8,10 +8,11 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <map>
 #include <functional>
+#include <map>
 #include <optional>
 #include <random>
+#include <sstream>
 
 #include "pi_writer/pi_writer.h"
 #include "support/run_orv.h"
@@ -113,7 +114,7 @@ class Batch {
     const RunResult r = RunOrv(args, dir.path(), kRunSeconds);
     ExpectSafe(r.out, console == "utf8");
     const std::string report = ExpectEveryFileShown(r.out, check_shown, console == "sjis");
-    EXPECT_EQ(r.err, report);
+    ExpectReport(r.err, report);
     EXPECT_EQ(r.status, report.empty() ? 0 : 1) << "stderr: " << r.err;
     for (const Damaged& f : files_) EXPECT_EQ(ReadFile(dir / f.name), f.bytes) << f.name << " changed";
     for (const auto& [name, bytes] : docs_)
@@ -142,22 +143,44 @@ class Batch {
     }
   }
 
+  // A refusal at the header (-33) is a size outside the limits or a damaged header, as the
+  // header says: the screen shows the same message for both.
+  static constexpr std::string_view kSizeOrHeader = "<size or header>";
+  static void ExpectReport(const std::string& err, const std::string& report) {
+    std::istringstream got(err), want(report);
+    std::string got_line, want_line;
+    while (std::getline(want, want_line)) {
+      ASSERT_TRUE(std::getline(got, got_line)) << "missing: " << want_line;
+      const std::size_t at = want_line.find(kSizeOrHeader);
+      if (at == std::string::npos) {
+        EXPECT_EQ(got_line, want_line);
+        continue;
+      }
+      const auto with = [&](std::string_view words) {
+        return std::string(want_line).replace(at, kSizeOrHeader.size(), words);
+      };
+      EXPECT_TRUE(got_line == with("damaged or incomplete header") || got_line == with("a size outside 2..1280 x 1..65535"))
+          << got_line;
+    }
+    EXPECT_FALSE(std::getline(got, got_line)) << "more than the files' lines: " << got_line;
+  }
+
   // The line on standard error that goes with what a file showed on the screen: a message of a
   // failed load (Shift-JIS) has one, a picture none.
   static std::string ReportLine(const std::string& name, const std::string& shown) {
     if (shown.ends_with(kNotPi)) return "orv: " + name + ": not a Pi file\n";
-    if (shown.ends_with(kNot16)) return "orv: " + name + ": 256-colour pictures are not supported\n";
+    if (shown.ends_with(kNot16)) return "orv: " + name + ": not a 16-colour Pi picture\n";
     const std::size_t error = shown.rfind(kError);
     if (error == std::string::npos || !shown.ends_with("\r\n")) return {};
     const std::string code = shown.substr(error + kError.size(), shown.size() - 2 - error - kError.size());
-    static const std::map<std::string, std::string> kWords = {
-        {"-33", "its size or header is beyond what the viewer can take (error -33)"},
+    static const std::map<std::string, std::string_view> kWords = {
+        {"-33", kSizeOrHeader},
         {"2", "DOS error 2 (file not found)"},
         {"3", "DOS error 3 (path not found)"},
         {"5", "DOS error 5 (access denied)"},
         {"30", "DOS error 30 (read fault)"}};
     const auto words = kWords.find(code);
-    return "orv: " + name + ": " + (words != kWords.end() ? words->second : "DOS error " + code) + "\n";
+    return "orv: " + name + ": " + (words != kWords.end() ? std::string(words->second) : "DOS error " + code) + "\n";
   }
 
   // Each title (the erase sequence shows as a line break) in order, each followed by what its

@@ -53,8 +53,8 @@ TEST(FrontFileLoop, TitlesInOrderAndFailedLoadsReported) {
                        Title("e.pi", kError + "5\r\n"));
   EXPECT_EQ(r.err,
             "orv: b.pi: not a Pi file\n"
-            "orv: c.pi: 256-colour pictures are not supported\n"
-            "orv: d.pi: its size or header is beyond what the viewer can take (error -33)\n"
+            "orv: c.pi: not a 16-colour Pi picture\n"
+            "orv: d.pi: a size outside 2..1280 x 1..65535\n"
             "orv: e.pi: DOS error 5 (access denied)\n");
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "display/line_output.h"
 #include "display/scrolling.h"
 #include "front/column_refresh.h"
 #include "front/view_fixture.h"
@@ -27,7 +28,7 @@ struct Loaded {
   explicit Loaded(const PassCase& c) {
     run.Write("wide.pi", test::PatternPicture(c.width, c.height));
     const auto& s = run.program.settings;
-    EXPECT_EQ(pi::LoadImage(run.pc, "wide.pi", s.WorkArea, s.WorkParagraphs, static_cast<i16>(c.x),
+    EXPECT_EQ(pi::LoadImage(run.pc, display::kScreenOutput, "wide.pi", s.WorkArea, s.WorkParagraphs, static_cast<i16>(c.x),
                             static_cast<i16>(c.y), 100, pi::load_flag::kDefault),
               0);
     window = ReadScrollWindow(pi::WorkArea(run.pc, s.WorkArea, s.WorkParagraphs));

@@ -1,5 +1,8 @@
 // pi-write as a user runs it, and the palette PNGs it reads.
 #include <gtest/gtest.h>
+
+#include <orvale/pi.h>
+
 #include <png.h>
 #include <sys/wait.h>
 
@@ -127,7 +130,14 @@ TEST(PiWriteCommand, RefusesWithOneLineAndNoFile) {
   WriteFile(dir / "eof.txt", "ab\x1A");
   WriteRgbPng(dir / "rgb.png");
   WriteWidePalettePng(dir / "wide.png", {0, 1, 17, 2}, 2);
+  // Sizes and a comment that the library's encoder writes no file for: no decoder could read it.
+  ASSERT_EQ(WriteIndexedPng((dir / "toowide.png").string(), FlatPicture(1281, 2)), "");
+  ASSERT_EQ(WriteIndexedPng((dir / "onecolumn.png").string(), FlatPicture(1, 4)), "");
+  WriteFile(dir / "long.txt", std::string(PI_MAX_COMMENT_SIZE + 1, 'c'));
   const std::string cases[] = {
+      "toowide.png out.pi",
+      "onecolumn.png out.pi",
+      "--comment-sjis-file=long.txt in.png out.pi",
       "missing.png out.pi",
       "text.png out.pi",
       "rgb.png out.pi",

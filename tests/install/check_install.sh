@@ -39,7 +39,7 @@ expected=(
 # liborvale-pi: the library under its full name (the links to it are no files), its header and
 # its pkg-config file.
 library=$(basename "$(readlink -f "$build/lib/liborvale-pi.so")")
-expected+=(include/orvale/pi.h "lib/$library" lib/pkgconfig/orvale-pi.pc)
+expected+=(include/orvale/pi.h "lib/$library" lib/pkgconfig/orvale-pi.pc share/man/man3/orvale-pi.3)
 # The window as a module of its own, in a build that makes one.
 [ -e "$build/lib/orvale/hosts/window.so" ] && expected+=(lib/orvale/hosts/window.so)
 actual=$(cd "$prefix" && find . -type f -printf '%P\n' | sort)

@@ -203,6 +203,7 @@ struct EncodeCase {
   u32 width = 8, height = 4;
   u8 colour = 3;
   std::string comment;
+  bool palette_and_position = false;  // the longest header
   pi_status status;
 };
 
@@ -215,7 +216,9 @@ const EncodeCase kEncodes[] = {
     {.name = "SeventeenthColour", .colour = 16, .status = PI_BAD_ARGUMENT},
     {.name = "CommentEndInComment", .comment = "a\x1A" "b", .status = PI_BAD_ARGUMENT},
     {.name = "NulInComment", .comment = std::string("a\0b", 3), .status = PI_BAD_ARGUMENT},
-    {.name = "CommentBeyondTheFirstFill", .comment = std::string(60000, 'c'), .status = PI_BAD_ARGUMENT},
+    {.name = "LongestComment", .comment = std::string(PI_MAX_COMMENT_SIZE, 'c'), .palette_and_position = true,
+     .status = PI_OK},
+    {.name = "CommentTooLong", .comment = std::string(PI_MAX_COMMENT_SIZE + 1, 'c'), .status = PI_BAD_ARGUMENT},
 };
 
 class Encodes : public testing::TestWithParam<EncodeCase> {};
@@ -228,6 +231,7 @@ TEST_P(Encodes, WriteOnlyWhatTheDecoderReads) {
   info.height = c.height;
   info.comment = reinterpret_cast<const u8*>(c.comment.data());
   info.comment_size = c.comment.size();
+  info.has_palette = info.has_position = c.palette_and_position;
   std::string out;
   ASSERT_EQ(pi_encode(pixels.data(), c.width, &info, &AppendBytes, &out), c.status);
   if (c.status != PI_OK) {
@@ -237,6 +241,7 @@ TEST_P(Encodes, WriteOnlyWhatTheDecoderReads) {
   const LibraryDecode d = DecodeWithLibrary(out);
   EXPECT_EQ(d.status, PI_OK);
   EXPECT_TRUE(d.pixels == pixels);
+  EXPECT_EQ(d.info.comment_size, c.comment.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Encodes, testing::ValuesIn(kEncodes),

@@ -6,29 +6,11 @@
 
 #include "pi/work_area.h"
 #include "pi_writer/pi_writer.h"
+#include "support/palettes.h"
 #include "support/pi_library.h"
 
 namespace orv::test {
 namespace {
-
-using Palette = std::array<u8, 48>;
-
-Palette Ramp(u8 low_nibble) {
-  Palette p{};
-  for (std::size_t i = 0; i < p.size(); ++i) p[i] = static_cast<u8>((i * 5 % 16) << 4 | low_nibble);
-  return p;
-}
-
-Palette Widened(Palette p) {
-  for (u8& b : p) b = static_cast<u8>(b | b >> 4);
-  return p;
-}
-
-Palette DefaultPalette() {
-  Palette p;
-  std::copy(pi::kDefaultPalette.begin(), pi::kDefaultPalette.end(), p.begin());
-  return p;
-}
 
 std::string AsString(const Palette& p) { return std::string(p.begin(), p.end()); }
 

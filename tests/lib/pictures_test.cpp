@@ -32,9 +32,14 @@ std::vector<fs::path> Samples() { return PiFilesIn(fs::path(ORV_SOURCE_DIR) / "s
 TEST(InstalledLibrary, IsTheOneThisRunLoaded) {
   const char* libdir = std::getenv("ORV_PI_LIBDIR");
   ASSERT_NE(libdir, nullptr) << "run through tests/lib/installed.sh";
-  Dl_info where{};
-  ASSERT_NE(dladdr(reinterpret_cast<void*>(&pi_version), &where), 0);
-  EXPECT_EQ(fs::canonical(where.dli_fname).parent_path(), fs::canonical(libdir));
+  // Every call, the words included, from the library: this program links the viewer's own
+  // code too, which must not stand in for it.
+  for (void* call : {reinterpret_cast<void*>(&pi_version), reinterpret_cast<void*>(&pi_status_text),
+                     reinterpret_cast<void*>(&pi_decode), reinterpret_cast<void*>(&pi_encode)}) {
+    Dl_info where{};
+    ASSERT_NE(dladdr(call, &where), 0);
+    EXPECT_EQ(fs::canonical(where.dli_fname).parent_path(), fs::canonical(libdir));
+  }
   EXPECT_STREQ(pi_version(), ORV_VERSION);
 }
 

@@ -1,5 +1,4 @@
 // The set-up and the header: ParamBlock fields, the palette, the comment, the refusals.
-#include "display/line_output.h"
 #include "load_fixture.h"
 
 namespace orv::test {
@@ -249,7 +248,7 @@ TEST_P(WorkAreaSizes, SetInputSizeAndThePlaneCopy) {
   platform::Machine pc(GetParam().paragraphs);
   TempDir dir;
   WriteFile(dir / "a.pi", HeaderFor(1000, 600).Bytes() + kZeros);
-  ASSERT_EQ(pi::LoadImage(pc, (dir / "a.pi").string(), 0, GetParam().paragraphs, 0, 0, 100, 0x0F), 0);
+  ASSERT_EQ(pi::LoadImage(pc, display::kScreenOutput, (dir / "a.pi").string(), 0, GetParam().paragraphs, 0, 0, 100, 0x0F), 0);
   const pi::WorkArea wa(pc, 0, GetParam().paragraphs);
   EXPECT_EQ(wa.Word(param::kInputSize), GetParam().input_size);
   EXPECT_EQ(wa.Byte(param::kLoadStatus) & pi::load_status::kPlaneCopy, GetParam().plane_copy);
@@ -265,7 +264,7 @@ TEST(WorkAreaLimits, TooSmallForItsInputBufferIsRefusedUntouched) {
   TempDir dir;
   WriteFile(dir / "a.pi", HeaderFor(8, 4).Bytes() + kZeros);
   pc.memory.Data()[0] = 0x77;
-  EXPECT_EQ(pi::LoadImage(pc, (dir / "a.pi").string(), 0, 0x1F6, 0, 0, 100, 0x0F), -33);
+  EXPECT_EQ(pi::LoadImage(pc, display::kScreenOutput, (dir / "a.pi").string(), 0, 0x1F6, 0, 0, 100, 0x0F), -33);
   EXPECT_EQ(pc.memory.Data()[0], 0x77);
   EXPECT_EQ(pc.dos.OpenHandles(), 0);
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "display/line_output.h"
 #include "support/bit_writer.h"
 #include "pi/work_area.h"
 #include "platform/machine.h"
@@ -43,7 +44,7 @@ class LoadFixture : public testing::Test {
   }
   i16 LoadFile(const std::string& path, i16 x = 0, i16 y = 0, u16 flags = pi::load_flag::kDefault,
                u16 brightness = 100) {
-    return pi::LoadImage(*pc_, path, 0, pc_->memory.Paragraphs(), x, y, brightness, flags);
+    return pi::LoadImage(*pc_, display::kScreenOutput, path, 0, pc_->memory.Paragraphs(), x, y, brightness, flags);
   }
 
   u16 Field(u16 offset) { return Wa().Word(offset); }

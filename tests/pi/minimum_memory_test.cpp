@@ -2,6 +2,7 @@
 // and one position record; one paragraph less does not.
 #include <gtest/gtest.h>
 
+#include "display/line_output.h"
 #include "pi/work_area.h"
 #include "pi_writer/pi_writer.h"
 #include "platform/machine.h"
@@ -19,7 +20,7 @@ class MinimumMemory : public testing::TestWithParam<SizeCase> {};
 i16 LoadWith(u16 paragraphs, const std::string& path) {
   platform::Machine pc(paragraphs);
   pc.SetVideoMode(platform::mode::kGraphics640x480);
-  return LoadImage(pc, path, 0, paragraphs, -1, -1, 100, load_flag::kDefault);
+  return LoadImage(pc, display::kScreenOutput, path, 0, paragraphs, -1, -1, 100, load_flag::kDefault);
 }
 
 TEST_P(MinimumMemory, LoadsTheSmallestPictureWithAPaletteAndAPosition) {

@@ -128,7 +128,7 @@ TEST_F(Pi2png, AFileCutInItsHeaderIsRefusedAndNothingIsWritten) {
     Write("h.pi", header.substr(0, cut));
     const RunResult run = Run({"h.pi"});
     EXPECT_EQ(run.status, 1) << cut;
-    const std::string why = cut < 2 ? "not a Pi file" : "damaged header, or a size outside 2..1280 x 1..65535";
+    const std::string why = cut < 2 ? "not a Pi file" : "damaged or incomplete header";
     EXPECT_EQ(run.err, "pi2png: h.pi: " + why + "\n") << cut;
     EXPECT_EQ(Names(dir_.path()), std::set<std::string>{"h.pi"}) << cut;
   }
@@ -167,7 +167,7 @@ std::string WhyNotWritable(const std::string& folder) {
 const Damage kDamages[] = {
     {.name = "NotPi", .make = [](Pi2png&) { return std::string("n.pi"); }, .message = "not a Pi file"},
     {.name = "TwoHundredFiftySixColours",
-     .make = [](Pi2png&) { return std::string("c.pi"); }, .message = "256-colour Pi is not supported"},
+     .make = [](Pi2png&) { return std::string("c.pi"); }, .message = "not a 16-colour Pi picture"},
     {.name = "ADirectory", .make = [](Pi2png&) { return std::string("folder.pi"); }, .options = {"-o", "out.png"},
      .message = "is a directory"},
     {.name = "Unreadable",

@@ -9,30 +9,12 @@
 
 #include "pi_writer/pi_writer.h"
 #include "pi/work_area.h"
+#include "support/palettes.h"
 #include "support/png_chunks.h"
 #include "support/run_pi2png.h"
 
 namespace orv::test {
 namespace {
-
-using Palette = std::array<u8, 48>;
-
-Palette Ramp(u8 low_nibble) {
-  Palette p{};
-  for (std::size_t i = 0; i < p.size(); ++i) p[i] = static_cast<u8>((i * 5 % 16) << 4 | low_nibble);
-  return p;
-}
-
-Palette Widened(Palette p) {
-  for (u8& b : p) b = static_cast<u8>(b | b >> 4);
-  return p;
-}
-
-Palette DefaultPalette() {
-  Palette p;
-  std::copy(pi::kDefaultPalette.begin(), pi::kDefaultPalette.end(), p.begin());
-  return p;
-}
 
 Palette ScreenValues(Palette p) {
   for (u8& b : p) b = static_cast<u8>((b >> 2) << 2 | (b >> 2) >> 4);

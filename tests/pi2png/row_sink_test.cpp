@@ -5,6 +5,7 @@
 #include <random>
 
 #include "../pi/load_fixture.h"
+#include "pi/input_buffer.h"
 #include "pi/row_sink.h"
 
 namespace orv::test {
@@ -32,14 +33,25 @@ class RowSinkTest : public LoadFixture {
     int whole;
     bool truncated;
   };
-  Sunk Sink(const std::string& path) {
+  // Row by row from the file, or from its bytes in memory at the pace that takes four lines a
+  // flush until the end is near.
+  Sunk Sink(const std::string& path, pi::Pace pace = pi::Pace::kRowByRow) {
     Rows rows;
-    RowSink sink(rows);
-    const auto handle = pc().dos.AdoptReadOnly(open(path.c_str(), O_RDONLY | O_CLOEXEC), path);
-    const i16 result = pi::LoadImageInto(pc(), sink, handle.value, 0, pc().memory.Paragraphs(), pi::load_flag::kShowComment);
+    RowSink sink(rows, pace);
+    i16 result;
+    if (pace == pi::Pace::kRowByRow) {
+      const auto handle = pc().dos.AdoptReadOnly(open(path.c_str(), O_RDONLY | O_CLOEXEC), path);
+      result = pi::LoadImageInto(pc(), sink, handle.value, 0, pc().memory.Paragraphs(), pi::load_flag::kShowComment);
+    } else {
+      const std::string bytes = ReadFile(path);
+      pi::MemoryInput input{reinterpret_cast<const u8*>(bytes.data()), bytes.size()};
+      result = pi::LoadImageFrom(pc(), sink, input, 0, pc().memory.Paragraphs(), pi::load_flag::kShowComment);
+    }
     return {result, rows.pixels, sink.WholeRows(), sink.Truncated()};
   }
 };
+
+constexpr pi::Pace kPaces[] = {pi::Pace::kRowByRow, pi::Pace::kScreenUntilTheEnd};
 
 struct Shape {
   int width;
@@ -61,9 +73,11 @@ TEST_P(AnyBytes, GiveTheScreensPixels) {
     ASSERT_EQ(LoadFile(path), 0);
     const std::vector<u8> screen =
         width > 640 ? PlaneCopyImage(0, width, height) : VideoImage(0, 0, width, height);
-    const Sunk sunk = Sink(path);
-    ASSERT_EQ(sunk.result, 0);
-    ASSERT_EQ(sunk.pixels, screen) << width << "x" << height << " round " << round;
+    for (const pi::Pace pace : kPaces) {
+      const Sunk sunk = Sink(path, pace);
+      ASSERT_EQ(sunk.result, 0);
+      ASSERT_EQ(sunk.pixels, screen) << width << "x" << height << " round " << round << " pace " << int(pace);
+    }
   }
 }
 
@@ -149,13 +163,15 @@ TEST_P(Cuts, CountTheRowsCompleteBeforeTheReadPositionWentPastTheEnd) {
   EXPECT_EQ(full.pixels, m.pixels);
   for (std::size_t cut = first_zero_byte; cut < m.data.size(); ++cut) {
     const std::string path = Put("cut.pi", m.header + m.data.substr(0, cut));
-    const Sunk sunk = Sink(path);
     const auto whole = std::count_if(m.row_end_bits.begin(), m.row_end_bits.end(),
                                      [&](std::size_t bits) { return bits <= 8 * (cut + pi::kAllowedZeroBytes); });
-    EXPECT_EQ(sunk.whole, whole) << "cut at " << cut;
-    EXPECT_EQ(sunk.truncated, whole < height) << "cut at " << cut;
-    ASSERT_EQ(LoadFile(path), 0);
-    ASSERT_EQ(sunk.pixels, VideoImage(0, 0, width, height)) << "cut at " << cut;
+    for (const pi::Pace pace : kPaces) {
+      const Sunk sunk = Sink(path, pace);
+      EXPECT_EQ(sunk.whole, whole) << "cut at " << cut << ", pace " << int(pace);
+      EXPECT_EQ(sunk.truncated, whole < height) << "cut at " << cut << ", pace " << int(pace);
+      ASSERT_EQ(LoadFile(path), 0);
+      ASSERT_EQ(sunk.pixels, VideoImage(0, 0, width, height)) << "cut at " << cut << ", pace " << int(pace);
+    }
   }
 }
 

@@ -250,12 +250,12 @@ int RunBatch(const BatchRequest& request, std::FILE* errors) {
   std::mutex lock;
   std::size_t reported = 0;
   const auto work = [&](std::size_t slot_index) {
-    auto pc = ConversionMachine();
+    Decoder decoder;
     ThreadSlot slot(slot_index);
     for (std::size_t i = next++; i < items.size(); i = next++) {
       const BatchItem& item = items[i];
       Outcome outcome = item.problem.empty()
-                            ? ConvertToPng(*pc, {item.input, item.output, request.force, request.png}, file_mode, &slot)
+                            ? ConvertToPng(decoder, {item.input, item.output, request.force, request.png}, file_mode, &slot)
                             : Outcome{Status::kFailed, item.problem};
       const std::lock_guard<std::mutex> guard(lock);
       outcomes[i] = std::move(outcome);

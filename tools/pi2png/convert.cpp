@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -11,18 +12,13 @@
 #include <optional>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "pi2png/thumbnail.h"
-#include "pi/work_area.h"
 #include "platform/host_path.h"
 
 namespace orv::pi2png {
 namespace {
-
-constexpr u8 kTwoHundredFiftySixColourPlanes = 8;
-// The header step as the viewer runs it (the comment's end must lie in the first fill), with
-// nothing for the screen: no palette set, no display start moved.
-constexpr u16 kLoadFlags = pi::load_flag::kShowComment;
 
 std::string Errno(int error) { return std::strerror(error); }
 
@@ -69,31 +65,39 @@ std::optional<Input> OpenInput(const std::string& path, Outcome& outcome) {
   return Input{fd, st};
 }
 
-std::string LoadMessage(platform::Machine& pc, i16 result) {
-  switch (result) {
-    case pi::result::kNotPi:
-      return "not a Pi file";
-    case pi::result::kNot16Colours:
-      if (pi::DecoderOf(pc).header.planes == kTwoHundredFiftySixColourPlanes) return "256-colour Pi is not supported";
-      return "not a 16-colour Pi file";
-    case pi::result::kOutsideLimits:
-      return "damaged header, or a size outside 2..1280 x 1..65535";
-    default:
-      return "cannot read (DOS error " + std::to_string(result) + ")";
+// The whole file, read: the library decodes from memory. Nothing when a read fails.
+std::optional<std::vector<u8>> ReadWhole(int fd, off_t size_hint, Outcome& outcome) {
+  constexpr std::size_t kChunk = 1 << 16;
+  std::vector<u8> bytes;
+  bytes.reserve(static_cast<std::size_t>(std::max<off_t>(size_hint, 0)));
+  for (;;) {
+    const std::size_t have = bytes.size();
+    bytes.resize(have + kChunk);
+    const ssize_t n = read(fd, bytes.data() + have, kChunk);
+    if (n < 0 && errno == EINTR) {
+      bytes.resize(have);
+      continue;
+    }
+    if (n < 0) {
+      outcome = {Status::kFailed, "cannot read: " + Errno(errno)};
+      return std::nullopt;
+    }
+    bytes.resize(have + static_cast<std::size_t>(n));
+    if (n == 0) return bytes;
   }
 }
 
-// The decode of an open input into `consumer`; the descriptor goes to the machine's file
-// services, which close it. The outcome of the picture, before anything is written.
-Outcome Decode(platform::Machine& pc, int fd, const std::string& path, pi::RowSink& sink) {
-  const auto handle = pc.dos.AdoptReadOnly(fd, path);
-  if (!handle.ok()) return {Status::kFailed, "cannot open: too many open files"};
-  const i16 result = pi::LoadImageInto(pc, sink, handle.value, 0, pc.memory.Paragraphs(), kLoadFlags);
-  if (result != pi::result::kOk) return {Status::kFailed, LoadMessage(pc, result)};
-  if (sink.Truncated())
-    return {Status::kTruncated, "truncated: " + std::to_string(sink.WholeRows()) + " of " +
-                                    std::to_string(sink.Height()) + " lines were whole"};
-  return {};
+// The decode of an open input into `consumer`; the descriptor is closed here. The outcome of
+// the picture in the library's words: a consumer that failed is the caller's to tell.
+Outcome Decode(Decoder& decoder, int fd, off_t size_hint, RowConsumer& consumer) {
+  Outcome outcome;
+  const Fd input(fd);
+  const auto bytes = ReadWhole(input.Get(), size_hint, outcome);
+  if (!bytes) return outcome;
+  pi_info info;
+  const pi_status status = DecodeInto(decoder.Get(), bytes->data(), bytes->size(), info, consumer);
+  if (status == PI_OK) return {};
+  return {status == PI_TRUNCATED ? Status::kTruncated : Status::kFailed, DecodeMessage(status, info)};
 }
 
 std::string FolderOf(const std::string& path) {
@@ -167,13 +171,7 @@ int TempFile::MoveTo(const std::string& output, bool force) {
 
 }  // namespace
 
-std::unique_ptr<platform::Machine> ConversionMachine() {
-  auto pc = std::make_unique<platform::Machine>();
-  pc->mirror.SetEncoding(platform::MirrorEncoding::kOff);
-  return pc;
-}
-
-Outcome ConvertToPng(platform::Machine& pc, const PngJob& job, unsigned file_mode, TempSlot* slot) {
+Outcome ConvertToPng(Decoder& decoder, const PngJob& job, unsigned file_mode, TempSlot* slot) {
   Outcome outcome;
   const auto input = OpenInput(job.input, outcome);
   if (!input) return outcome;
@@ -186,8 +184,7 @@ Outcome ConvertToPng(platform::Machine& pc, const PngJob& job, unsigned file_mod
   };
   if (temp.Error()) return cannot_write(temp.Error());
   IndexedPngWriter writer(temp.Descriptor(), job.png);
-  pi::RowSink sink(writer);
-  outcome = Decode(pc, input_fd.Release(), job.input, sink);
+  outcome = Decode(decoder, input_fd.Release(), input->st.st_size, writer);
   if (outcome.status == Status::kFailed) {
     if (writer.Failed()) return cannot_write(writer.WriteError());
     return outcome;
@@ -202,13 +199,10 @@ Outcome ConvertToPng(platform::Machine& pc, const PngJob& job, unsigned file_mod
   return outcome;
 }
 
-Outcome MakeThumbnail(platform::Machine& pc, const std::string& input_path, const std::string& output, int size) {
+Outcome MakeThumbnail(Decoder& decoder, const std::string& input_path, const std::string& output, int size) {
   Outcome outcome;
   Thumbnail thumbnail(size);
-  if (const auto input = OpenInput(input_path, outcome)) {
-    pi::RowSink sink(thumbnail);
-    outcome = Decode(pc, input->fd, input_path, sink);
-  }
+  if (const auto input = OpenInput(input_path, outcome)) outcome = Decode(decoder, input->fd, input->st.st_size, thumbnail);
   if (outcome.status != Status::kConverted) {
     // No thumbnail: whatever the output holds goes, so that no earlier picture stands for it.
     Fd emptied(open(output.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY));

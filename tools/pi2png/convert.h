@@ -1,10 +1,11 @@
 #pragma once
 // One picture: to an indexed PNG beside it or where the caller says, or to a thumbnail. Every
-// decode runs on the caller's machine, in its default WorkArea.
+// decode goes through liborvale-pi, on the caller's decoder.
+#include <orvale/pi.h>
+
 #include <string>
 
 #include "pi2png/png_output.h"
-#include "platform/machine.h"
 
 namespace orv::pi2png {
 
@@ -34,16 +35,27 @@ class TempSlot {
   virtual void Set(const std::string* path) = 0;  // null: none
 };
 
-// A machine ready for conversions: default WorkArea, nothing on the terminal.
-std::unique_ptr<platform::Machine> ConversionMachine();
+// The library's decoder for one thread's conversions.
+class Decoder {
+ public:
+  Decoder() : decoder_(pi_decoder_new()) {}
+  ~Decoder() { pi_decoder_free(decoder_); }
+  Decoder(const Decoder&) = delete;
+  Decoder& operator=(const Decoder&) = delete;
+  // Null when there was no memory for one: each decode then makes its own, or says why not.
+  pi_decoder* Get() const { return decoder_; }
+
+ private:
+  pi_decoder* decoder_;
+};
 
 // Written to a temporary name in the output's folder and renamed when whole, with the input's
 // modification time and the permissions a new file gets (`file_mode`).
-Outcome ConvertToPng(platform::Machine& pc, const PngJob& job, unsigned file_mode, TempSlot* slot);
+Outcome ConvertToPng(Decoder& decoder, const PngJob& job, unsigned file_mode, TempSlot* slot);
 
 // The thumbnail written into `output` in place (created or truncated): file managers read it
 // back through the handle they hold. A picture that does not decode whole leaves `output`
 // empty, or absent when it was not there.
-Outcome MakeThumbnail(platform::Machine& pc, const std::string& input, const std::string& output, int size);
+Outcome MakeThumbnail(Decoder& decoder, const std::string& input, const std::string& output, int size);
 
 }  // namespace orv::pi2png

@@ -43,9 +43,9 @@ int Cores() {
 }
 
 int Thumbnail(const CommandLine& line) {
-  const auto pc = ConversionMachine();
+  Decoder decoder;
   const std::string& input = line.batch.inputs[0];
-  const Outcome outcome = MakeThumbnail(*pc, input, line.batch.inputs[1], line.thumbnail_size);
+  const Outcome outcome = MakeThumbnail(decoder, input, line.batch.inputs[1], line.thumbnail_size);
   if (outcome.status == Status::kConverted) return kExitOk;
   std::fprintf(stderr, "pi2png: %s: %s\n", orv::platform::host_path::Printable(input).c_str(), orv::platform::host_path::Printable(outcome.message).c_str());
   return kExitFailed;

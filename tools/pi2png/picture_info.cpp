@@ -2,18 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-
-#include "platform/sjis.h"
+#include <cstring>
 
 namespace orv::pi2png {
 namespace {
-
-constexpr u8 kLowNibble = 0x0F;
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
-
-bool IsFourBitPalette(const std::array<u8, pi::layout::kPaletteBytes>& palette) {
-  return std::all_of(palette.begin(), palette.end(), [](u8 b) { return (b & kLowNibble) == 0; });
-}
 
 // A 6-bit DAC value as the screen shows it in 8 bits.
 u8 Widened(u8 six_bits) { return static_cast<u8>(six_bits << 2 | six_bits >> 4); }
@@ -25,44 +17,41 @@ int RoundedRatio(int n, int numerator, int denominator) {
 
 }  // namespace
 
-PictureInfo ReadPictureInfo(platform::Machine& pc, const pi::WorkArea& wa) {
-  PictureInfo info;
-  info.width = wa.Word(pi::param::kImageWidth);
-  info.height = wa.Word(pi::param::kImageHeight);
-  std::copy_n(wa.At(pi::layout::kPalette), info.palette.size(), info.palette.begin());
-  info.facts = pi::DecoderOf(pc).header;
-  if (info.facts.comment_end > info.facts.comment_start)
-    info.comment.assign(reinterpret_cast<const char*>(wa.At(info.facts.comment_start)),
-                        info.facts.comment_end - info.facts.comment_start);
-  return info;
+PictureInfo PictureInfoOf(const pi_info& info) {
+  PictureInfo picture;
+  picture.width = static_cast<int>(info.width);
+  picture.height = static_cast<int>(info.height);
+  std::memcpy(picture.palette.data(), info.palette, picture.palette.size());
+  std::memcpy(picture.stored_palette.data(), info.stored_palette, picture.stored_palette.size());
+  picture.facts = {.aspect_first = info.aspect[0], .aspect_second = info.aspect[1],
+                   .has_position = info.has_position != 0, .position_x = static_cast<i16>(info.x),
+                   .position_y = static_cast<i16>(info.y)};
+  if (info.comment_size) picture.comment.assign(reinterpret_cast<const char*>(info.comment), info.comment_size);
+  return picture;
 }
 
-std::array<u8, pi::layout::kPaletteBytes> PaletteFor(const PictureInfo& info, PaletteValues values) {
-  std::array<u8, pi::layout::kPaletteBytes> out = info.palette;
-  if (values == PaletteValues::kScreen) {
-    for (u8& b : out) b = Widened(b >> 2);
-  } else if (values == PaletteValues::kFile && IsFourBitPalette(info.palette)) {
-    for (u8& b : out) b = static_cast<u8>(b | b >> 4);
+Palette PaletteFor(const PictureInfo& info, PaletteValues values) {
+  switch (values) {
+    case PaletteValues::kStored:
+      return info.stored_palette;
+    case PaletteValues::kScreen: {
+      Palette out = info.stored_palette;
+      for (u8& b : out) b = Widened(b >> 2);
+      return out;
+    }
+    case PaletteValues::kFile:
+      break;
   }
-  return out;
+  return info.palette;
 }
 
 std::string CommentText(std::string_view sjis) {
-  const std::string utf8 = platform::sjis::ToUtf8(sjis);
-  std::string out;
-  out.reserve(utf8.size());
-  for (std::size_t i = 0; i < utf8.size(); ++i) {
-    const u8 c = static_cast<u8>(utf8[i]);
-    if (c == '\r') {
-      out.push_back('\n');
-      if (i + 1 < utf8.size() && utf8[i + 1] == '\n') ++i;
-    } else if (c == '\n' || c == '\t' || (c >= 0x20 && c != 0x7F)) {
-      out.push_back(static_cast<char>(c));
-    } else {
-      out.append(kReplacement);
-    }
-  }
-  return out;
+  pi_info info{};
+  info.comment = reinterpret_cast<const uint8_t*>(sjis.data());
+  info.comment_size = sjis.size();
+  std::string text(pi_comment_utf8(&info, nullptr, 0), '\0');
+  pi_comment_utf8(&info, text.data(), text.size() + 1);
+  return text;
 }
 
 Size SquarePixelSize(int width, int height, u8 aspect_first, u8 aspect_second) {

@@ -1,11 +1,13 @@
 #pragma once
 // What a PNG of the picture says besides its pixels: size, palette values, comment, position
-// and aspect, as the header step left them.
+// and aspect, as the library read them from the header.
+#include <orvale/pi.h>
+
 #include <array>
 #include <cstdint>
 #include <string>
 
-#include "pi/work_area.h"
+#include "platform/types.h"
 
 namespace orv::pi2png {
 
@@ -15,21 +17,34 @@ enum class PaletteValues {
   kScreen,  // what the viewer's screen shows: 6-bit DAC values widened as the screen does
 };
 
+inline constexpr int kPaletteBytes = 48;  // 16 colours of red, green, blue
+using Palette = std::array<u8, kPaletteBytes>;
+
+// The position record and the aspect bytes.
+struct HeaderFacts {
+  u8 aspect_first = 0;  // as they stand in the file
+  u8 aspect_second = 0;
+  bool has_position = false;
+  i16 position_x = 0;  // as the viewer takes them, signed
+  i16 position_y = 0;
+};
+
 struct PictureInfo {
   int width = 0;
   int height = 0;
-  std::array<u8, pi::layout::kPaletteBytes> palette{};  // the WorkArea's: the file's or the default
-  pi::HeaderFacts facts;
+  Palette palette{};         // the library's: a 4-bit palette widened
+  Palette stored_palette{};  // the file's bytes, or the default palette's
+  HeaderFacts facts;
   std::string comment;  // Shift-JIS, as stored
 };
 
-PictureInfo ReadPictureInfo(platform::Machine& pc, const pi::WorkArea& wa);
+PictureInfo PictureInfoOf(const pi_info& info);
 
 // The 16 RGB triplets of the PNG's palette.
-std::array<u8, pi::layout::kPaletteBytes> PaletteFor(const PictureInfo& info, PaletteValues values);
+Palette PaletteFor(const PictureInfo& info, PaletteValues values);
 
-// The comment as UTF-8 for a PNG text chunk: CP932, undecodable bytes as U+FFFD, line ends
-// as LF, other control characters as U+FFFD.
+// The comment as UTF-8 for a PNG text chunk, as the library gives it: CP932, undecodable bytes
+// as U+FFFD, line ends as LF, other control characters as U+FFFD.
 std::string CommentText(std::string_view sjis);
 
 // The size of the picture with square pixels: the first aspect byte over the second is the

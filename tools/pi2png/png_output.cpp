@@ -69,8 +69,7 @@ PngStream::~PngStream() {
   if (png_) png_destroy_write_struct(&png_, info_ ? &info_ : nullptr);
 }
 
-void IndexedPngWriter::Begin(platform::Machine& pc, const pi::WorkArea& wa) {
-  const PictureInfo info = ReadPictureInfo(pc, wa);
+void IndexedPngWriter::Begin(const PictureInfo& info) {
   source_ = {info.width, info.height};
   size_ = settings_.square ? SquarePixelSize(info.width, info.height, info.facts.aspect_first, info.facts.aspect_second)
                            : source_;
@@ -112,7 +111,7 @@ void IndexedPngWriter::WriteHeader(const PictureInfo& info, const std::string& c
     text.lang_key = const_cast<char*>("");
     png_set_text(png, pinfo, &text, 1);
   }
-  const pi::HeaderFacts& facts = info.facts;
+  const HeaderFacts& facts = info.facts;
   if (facts.has_position) {
     // With square pixels the position is counted in the new pixels too.
     const auto x = static_cast<png_int_32>(std::int64_t{facts.position_x} * size_.width / source_.width);

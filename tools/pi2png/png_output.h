@@ -3,6 +3,7 @@
 // palette PNG, and RGB pictures (thumbnails). Nothing but what a reader needs: no time, gamma or
 // colour profile, so that two runs give the same bytes.
 #include <csetjmp>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,7 +11,7 @@
 #include <zlib.h>
 
 #include "pi2png/picture_info.h"
-#include "pi/row_sink.h"
+#include "pi2png/rows.h"
 
 namespace orv::pi2png {
 
@@ -66,11 +67,11 @@ struct PngSettings {
 
 // The picture as an indexed PNG, row after row; with square pixels, rows or columns repeated
 // (nearest neighbour) to the square size.
-class IndexedPngWriter final : public pi::RowConsumer {
+class IndexedPngWriter final : public RowConsumer {
  public:
   IndexedPngWriter(int fd, PngSettings settings) : out_(fd), settings_(settings) {}
 
-  void Begin(platform::Machine& pc, const pi::WorkArea& wa) override;
+  void Begin(const PictureInfo& info) override;
   void Row(const u8* colours) override;
   bool Failed() const override { return failed_ || out_.Error() != 0; }
   // After the last row: the end of the file, written out. False when anything failed.

@@ -31,8 +31,7 @@ void Thumbnail::Spread(int source, int output, std::vector<Share>& shares, std::
   }
 }
 
-void Thumbnail::Begin(platform::Machine& pc, const pi::WorkArea& wa) {
-  const PictureInfo info = ReadPictureInfo(pc, wa);
+void Thumbnail::Begin(const PictureInfo& info) {
   source_ = {info.width, info.height};
   size_ = ThumbnailSize(SquarePixelSize(info.width, info.height, info.facts.aspect_first, info.facts.aspect_second),
                         longest_);

@@ -5,18 +5,18 @@
 #include <vector>
 
 #include "pi2png/picture_info.h"
-#include "pi/row_sink.h"
+#include "pi2png/rows.h"
 
 namespace orv::pi2png {
 
 // The thumbnail's size for a picture of `square` size (square pixels).
 Size ThumbnailSize(Size square, int longest);
 
-class Thumbnail final : public pi::RowConsumer {
+class Thumbnail final : public RowConsumer {
  public:
   explicit Thumbnail(int longest) : longest_(longest) {}
 
-  void Begin(platform::Machine& pc, const pi::WorkArea& wa) override;
+  void Begin(const PictureInfo& info) override;
   void Row(const u8* colours) override;
   bool Failed() const override { return false; }
 

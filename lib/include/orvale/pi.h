@@ -36,6 +36,10 @@ extern "C" {
 /* The most that pi_decoder_new allocates, and the most a decode with a NULL decoder allocates. */
 #define PI_DECODER_MEMORY_BOUND (1024u * 1024u)
 
+/* The longest comment pi_encode writes: with a palette and a position record the header still
+   lies within the decoder's first read of the file, as every decoder of the format needs. */
+#define PI_MAX_COMMENT_SIZE 57432u
+
 /* The sizes a Pi picture can have. */
 #define PI_MIN_WIDTH 2u
 #define PI_MAX_WIDTH 1280u
@@ -47,7 +51,8 @@ typedef struct pi_decoder pi_decoder; /* reusable; one thread at a time */
 typedef struct {
   uint32_t width, height;
   int has_palette;          /* 0: the file has none and the default palette is used */
-  uint8_t palette[16][3];   /* the colours, 8 bits a component, in the file's order */
+  uint8_t palette[16][3];   /* the colours, 8 bits a component, in the file's order; a palette
+                               of 4-bit values (every low nibble 0) widened, 0xF0 to 0xFF */
   int has_position;         /* the position record */
   uint16_t x, y;
   uint8_t aspect[2];        /* the two aspect bytes as stored */
@@ -55,6 +60,9 @@ typedef struct {
                                data: valid only while that data is */
   size_t comment_size;
   uint32_t rows_complete;   /* rows decoded whole (== height unless truncated) */
+  uint8_t stored_palette[16][3]; /* the palette's bytes as the file stores them (a file without
+                                    one: the default palette's), before a 4-bit palette is
+                                    widened into `palette` */
 } pi_info;
 
 typedef enum {
