@@ -40,6 +40,8 @@ expected=(
 # its pkg-config file.
 library=$(basename "$(readlink -f "$build/lib/liborvale-pi.so")")
 expected+=(include/orvale/pi.h "lib/$library" lib/pkgconfig/orvale-pi.pc share/man/man3/orvale-pi.3)
+# The plug-ins for other programs, where their frameworks look, in a build that makes them.
+[ -f "$build/plugins/installed-files" ] && mapfile -t -O ${#expected[@]} expected <"$build/plugins/installed-files"
 # The window as a module of its own, in a build that makes one.
 [ -e "$build/lib/orvale/hosts/window.so" ] && expected+=(lib/orvale/hosts/window.so)
 actual=$(cd "$prefix" && find . -type f -printf '%P\n' | sort)
