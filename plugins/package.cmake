@@ -1,16 +1,19 @@
 # The plug-ins' Debian packages, one for each framework, made by the same CPack run as orvale's
 # (dist/package.cmake includes this file before it includes CPack). Each package holds its
 # plug-in's install component and a "-debian" component of its own documents; it depends on
-# liborvale-pi0 of the same version and on what dpkg-shlibdeps finds for the framework.
+# liborvale-pi0 of the same version and on what dpkg-shlibdeps finds for the framework. The
+# frameworks that choose a file's reader by its MIME type (gdk-pixbuf, and KDE's programs over
+# Qt) need image/x-pi in the MIME database, which the orvale package holds: their packages
+# depend on it too.
 # Every framework registers its plug-in by itself: Debian's gdk-pixbuf package has a trigger
 # on its loaders folder that rebuilds the loaders cache, and Qt and Imlib2 look into their
 # folders whenever a program starts.
 
 set(ORV_PLUGIN_PACKAGES)
 
-# orv_plugin_package(TARGET COMPONENT PACKAGE SECTION SYNOPSIS DESCRIPTION): a package when the
-# plug-in is built.
-macro(orv_plugin_package target component package section synopsis description)
+# orv_plugin_package(TARGET COMPONENT PACKAGE SECTION MIME SYNOPSIS DESCRIPTION): a package when
+# the plug-in is built; MIME says whether it needs orvale's MIME type.
+macro(orv_plugin_package target component package section mime synopsis description)
   if(TARGET ${target})
     # The documents Debian wants in every package, under the package's own name.
     set(doc_dir "${CMAKE_INSTALL_DATAROOTDIR}/doc/${package}")
@@ -28,7 +31,11 @@ macro(orv_plugin_package target component package section synopsis description)
     string(TOUPPER "${package}" group)
     set(CPACK_DEBIAN_${group}_PACKAGE_NAME ${package})
     set(CPACK_DEBIAN_${group}_PACKAGE_SECTION ${section})
-    set(CPACK_DEBIAN_${group}_PACKAGE_DEPENDS "liborvale-pi0 (= ${PROJECT_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE})")
+    set(same_version "(= ${PROJECT_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE})")
+    set(CPACK_DEBIAN_${group}_PACKAGE_DEPENDS "liborvale-pi0 ${same_version}")
+    if(${mime})
+      string(APPEND CPACK_DEBIAN_${group}_PACKAGE_DEPENDS ", orvale ${same_version}")
+    endif()
     set(CPACK_DEBIAN_${group}_DESCRIPTION "${synopsis}\n${description}")
     string(TOUPPER "${component}" key)
     set(CPACK_COMPONENT_${key}_GROUP ${package})
@@ -36,20 +43,20 @@ macro(orv_plugin_package target component package section synopsis description)
   endif()
 endmacro()
 
-orv_plugin_package(orv_pixbuf_loader pixbuf-loader orvale-pixbuf-loader graphics
+orv_plugin_package(orv_pixbuf_loader pixbuf-loader orvale-pixbuf-loader graphics ON
   "Pi picture loader for gdk-pixbuf"
   "A gdk-pixbuf loader for the 16-colour pictures of the Japanese Pi format,
 through the Orvale viewer's own decoder (liborvale-pi): Eye of GNOME,
 gThumb, Ristretto, Geeqie and every other program that opens pictures
 through gdk-pixbuf then shows Pi pictures at their own size, with their
 comment, and file managers show their dimensions.")
-orv_plugin_package(orv_qt_plugin qt5-imageformat orvale-qt5-imageformat libs
+orv_plugin_package(orv_qt_plugin qt5-imageformat orvale-qt5-imageformat libs ON
   "Pi picture plug-in for Qt 5's image formats"
   "A Qt 5 image-format plug-in for the 16-colour pictures of the Japanese Pi
 format, through the Orvale viewer's own decoder (liborvale-pi): Gwenview
 and every other Qt program read Pi pictures as indexed images with their
 comment, and write pictures of up to 16 colours as Pi files.")
-orv_plugin_package(orv_imlib2_loader imlib2-loader orvale-imlib2-loader graphics
+orv_plugin_package(orv_imlib2_loader imlib2-loader orvale-imlib2-loader graphics OFF
   "Pi picture loader for Imlib2"
   "An Imlib2 loader for the 16-colour pictures of the Japanese Pi format,
 through the Orvale viewer's own decoder (liborvale-pi): feh and every other

@@ -66,6 +66,12 @@ for package in "${plugin_packages[@]}"; do
   [ -f "$plugin_deb" ] || { fail "scripts/package.sh made no package $package"; continue; }
   dpkg-deb -f "$plugin_deb" Depends | grep -q "liborvale-pi0 (= $(dpkg-deb -f "$deb" Version))" ||
     fail "$package does not depend on liborvale-pi0 of its version"
+  # gdk-pixbuf and KDE choose a reader by the MIME type, which orvale's package holds.
+  case $package in
+    orvale-imlib2-loader) ;;
+    *) dpkg-deb -f "$plugin_deb" Depends | grep -q "orvale (= $(dpkg-deb -f "$deb" Version))" ||
+         fail "$package does not depend on orvale (its MIME type) of its version" ;;
+  esac
   plugin_debs+=("$plugin_deb")
 done
 install_debs=("$deb")
