@@ -50,12 +50,14 @@ through the Orvale viewer's own decoder (liborvale-pi): Eye of GNOME,
 gThumb, Ristretto, Geeqie and every other program that opens pictures
 through gdk-pixbuf then shows Pi pictures at their own size, with their
 comment, and file managers show their dimensions.")
-orv_plugin_package(orv_qt_plugin qt5-imageformat orvale-qt5-imageformat libs ON
-  "Pi picture plug-in for Qt 5's image formats"
-  "A Qt 5 image-format plug-in for the 16-colour pictures of the Japanese Pi
+foreach(major 5 6)
+  orv_plugin_package(orv_qt${major}_plugin qt${major}-imageformat orvale-qt${major}-imageformat libs ON
+    "Pi picture plug-in for Qt ${major}'s image formats"
+    "A Qt ${major} image-format plug-in for the 16-colour pictures of the Japanese Pi
 format, through the Orvale viewer's own decoder (liborvale-pi): Gwenview
 and every other Qt program read Pi pictures as indexed images with their
 comment, and write pictures of up to 16 colours as Pi files.")
+endforeach()
 orv_plugin_package(orv_imlib2_loader imlib2-loader orvale-imlib2-loader graphics OFF
   "Pi picture loader for Imlib2"
   "An Imlib2 loader for the 16-colour pictures of the Japanese Pi format,

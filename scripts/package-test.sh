@@ -25,7 +25,8 @@ as_root=()
 [ "$(id -u)" -eq 0 ] || as_root=(sudo)
 export DEBIAN_FRONTEND=noninteractive
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
-plugin_packages=(orvale-pixbuf-loader orvale-qt5-imageformat orvale-imlib2-loader)
+# Qt 6's plug-in comes from a build machine with Qt 6's development files.
+plugin_packages=(orvale-pixbuf-loader orvale-qt5-imageformat orvale-qt6-imageformat orvale-imlib2-loader)
 for package in orvale "${plugin_packages[@]}"; do
   if installed "$package"; then
     echo "package-test: $package is installed on this machine already; remove it first (apt-get remove $package)" >&2
@@ -63,7 +64,14 @@ library_deb=$(made liborvale-pi0)
 plugin_debs=()
 for package in "${plugin_packages[@]}"; do
   plugin_deb=$(made "$package")
-  [ -f "$plugin_deb" ] || { fail "scripts/package.sh made no package $package"; continue; }
+  if [ ! -f "$plugin_deb" ]; then
+    if [ "$package" = orvale-qt6-imageformat ]; then
+      echo "SKIP: no $package (a build without Qt 6's development files)"
+    else
+      fail "scripts/package.sh made no package $package"
+    fi
+    continue
+  fi
   dpkg-deb -f "$plugin_deb" Depends | grep -q "liborvale-pi0 (= $(dpkg-deb -f "$deb" Version))" ||
     fail "$package does not depend on liborvale-pi0 of its version"
   # gdk-pixbuf and KDE choose a reader by the MIME type, which orvale's package holds.
