@@ -10,6 +10,10 @@ packages=(cmake g++ make pkg-config libpng-dev libsdl2-dev libgtest-dev libgmock
 # The installed tree's and the Debian package's checks (tests/install, scripts/package*.sh).
 packages+=(mandoc man-db desktop-file-utils shared-mime-info libglib2.0-bin xdg-utils bubblewrap
            dpkg-dev file lintian)
+# The plug-ins for other programs and their tests through each framework (tests/plugins), and the
+# package test's look through Debian's Python bindings and feh.
+packages+=(libgdk-pixbuf-2.0-dev libgdk-pixbuf2.0-bin qtbase5-dev qt6-base-dev libimlib2-dev
+           python3-gi gir1.2-gdkpixbuf-2.0 python3-pyqt5 feh)
 for group in "$@"; do
   case "$group" in
     web) packages+=(emscripten node-acorn python3) ;;
