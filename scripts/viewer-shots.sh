@@ -23,7 +23,7 @@ for need in Xvfb xwd xwininfo dbus-run-session python3 pkg-config update-mime-da
   command -v "$need" >/dev/null || { echo "SKIP: $need is not installed (Debian: xvfb x11-apps x11-utils dbus pkg-config shared-mime-info)"; exit 0; }
 done
 pixbuf_loader=$build/plugins/gdk-pixbuf/libpixbufloader-pi.so
-qt_plugins=$build/plugins/qt/plugins
+qt_plugins=$build/plugins/qt/qt5/plugins
 imlib2_loader=$build/plugins/imlib2/loaders/pi.so
 for built in "$pixbuf_loader" "$qt_plugins/imageformats/libqpi.so" "$imlib2_loader"; do
   [ -f "$built" ] || { echo "viewer-shots: $built is not built (scripts/build.sh)" >&2; exit 1; }
