@@ -22,15 +22,8 @@ done
 [ -f /usr/share/thumbnailers/orvale.thumbnailer ] ||
   { echo "SKIP: the installed package has no thumbnailer (a build without pi2png's thumbnail mode)"; exit 0; }
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  local pid
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+. "$here/tests/support/background_work.sh"
+begin_background_work
 
 folder=$work/Pictures
 mkdir -p "$folder" "$work/home" "$work/runtime"

@@ -29,15 +29,8 @@ for built in "$pixbuf_loader" "$qt_plugins/imageformats/libqpi.so" "$imlib2_load
   [ -f "$built" ] || { echo "viewer-shots: $built is not built (scripts/build.sh)" >&2; exit 1; }
 done
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  local pid
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+. "$here/tests/support/background_work.sh"
+begin_background_work
 mkdir -p "$out" "$work/home" "$work/runtime" "$work/share/mime/packages" "$work/imlib2"
 chmod 700 "$work/runtime"
 

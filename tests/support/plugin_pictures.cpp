@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "pi_writer/pi_writer.h"
+#include "support/declared_only.h"
 #include "support/pgm.h"
 #include "support/png_chunks.h"
 #include "support/run_pi2png.h"
@@ -89,15 +90,7 @@ std::vector<DamagedFile> DamagedFiles() {
   const std::string header = tools::EncodePiHeader(picture);
   tools::PiPicture deep = Checkerboard();
   deep.planes = 8;
-  // The size alone: no palette, no pixel data.
-  const auto declared = [](int height) {
-    tools::PiPicture empty;
-    empty.width = PI_MAX_WIDTH;
-    empty.height = height;
-    std::string bytes = tools::EncodePiHeader(empty);
-    bytes.resize(kEmptyFileSize, '\0');
-    return bytes;
-  };
+  const auto declared = [](int height) { return DeclaredOnly(PI_MAX_WIDTH, height, kEmptyFileSize); };
   return {
       {.name = "CutInItsPalette", .bytes = header.substr(0, header.size() - 10), .status = PI_BAD_HEADER},
       {.name = "CutInItsComment", .bytes = header.substr(0, 4), .status = PI_BAD_HEADER},
