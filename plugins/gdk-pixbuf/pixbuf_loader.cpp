@@ -26,6 +26,7 @@ namespace {
 constexpr uint32_t kRowsPerUpdate = 16;
 constexpr int kRgb = 3;
 constexpr int kBitsPerSample = 8;
+constexpr size_t kSignatureBytes = 2;
 
 // The words are the library's; the code tells a viewer what kind of failure it is.
 GdkPixbufError ErrorCode(pi_status status) {
@@ -63,8 +64,8 @@ class PixbufLoad {
     data_.insert(data_.end(), bytes, bytes + size);
     if (sized_) return true;
     const pi_status status = pi_read_info(decoder_, data_.data(), data_.size(), &info_);
-    // The header is not whole yet.
-    if (status == PI_BAD_HEADER) return true;
+    // The header is not whole yet (two bytes tell a Pi file from another).
+    if (status == PI_BAD_HEADER || (status == PI_NOT_PI && data_.size() < kSignatureBytes)) return true;
     if (!Size(status, error)) return false;
     // A large picture gets its pixbuf once the file is known to hold some of it.
     return declined_ || orv::plugins::IsLarge(info_) || Prepare(error);
