@@ -5,6 +5,8 @@
 
 #include <orvale/pi.h>
 
+#include <stdlib.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -29,12 +31,30 @@ std::string ReadBytes(const std::string& path) {
   return bytes.str();
 }
 
-// The picture as a file for the viewer's load, which reads through the DOS file services.
-std::string AsFile(const std::string& name, const std::string& bytes) {
-  const std::string path = (std::filesystem::temp_directory_path() / ("orv-bench-library-" + name + ".pi")).string();
-  std::ofstream(path, std::ios::binary) << bytes;
-  return path;
-}
+// The pictures as files for the viewer's load, which reads through the DOS file services; they
+// go when the run ends.
+class Files {
+ public:
+  Files() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "orv-bench-library-XXXXXX").string();
+    if (mkdtemp(pattern.data())) folder_ = pattern;
+  }
+  ~Files() {
+    std::error_code ignored;
+    if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
+  }
+  Files(const Files&) = delete;
+  Files& operator=(const Files&) = delete;
+
+  std::string Put(const std::string& name, const std::string& bytes) const {
+    const std::string path = (std::filesystem::path(folder_) / (name + ".pi")).string();
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+
+ private:
+  std::string folder_;
+};
 
 void BM_LibraryDecode(benchmark::State& state, const std::string& bytes) {
   pi_decoder* decoder = pi_decoder_new();
@@ -91,7 +111,7 @@ std::string Tiny() {
   return tools::EncodePi(p);
 }
 
-void Register() {
+void Register(const Files& files) {
   const std::vector<std::pair<std::string, std::string>> pictures = {
       {"Dithered640x400", tools::EncodePi(bench::Dithered())},
       {"Flat640x400", tools::EncodePi(bench::Flat())},
@@ -100,7 +120,7 @@ void Register() {
   };
   for (const auto& [name, bytes] : pictures) {
     benchmark::RegisterBenchmark(("BM_LibraryDecode/" + name).c_str(), BM_LibraryDecode, bytes);
-    benchmark::RegisterBenchmark(("BM_ViewerLoad/" + name).c_str(), BM_ViewerLoad, AsFile(name, bytes));
+    benchmark::RegisterBenchmark(("BM_ViewerLoad/" + name).c_str(), BM_ViewerLoad, files.Put(name, bytes));
   }
   benchmark::RegisterBenchmark("BM_LibraryTinyWithoutDecoder", BM_LibraryTinyWithoutDecoder, Tiny());
   benchmark::RegisterBenchmark("BM_LibraryReadInfo/Dithered640x400", BM_LibraryReadInfo,
@@ -111,7 +131,8 @@ void Register() {
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  Register();
+  const Files files;
+  Register(files);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

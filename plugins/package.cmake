@@ -31,7 +31,9 @@ macro(orv_plugin_package target component package section mime synopsis descript
     string(TOUPPER "${package}" group)
     set(CPACK_DEBIAN_${group}_PACKAGE_NAME ${package})
     set(CPACK_DEBIAN_${group}_PACKAGE_SECTION ${section})
-    set(same_version "(= ${PROJECT_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE})")
+    # dpkg-shlibdeps finds liborvale-pi.so.0 in the build (dist/package.cmake), but its package
+    # only in the one being made, so the dependency is named here.
+    set(same_version "(= ${ORV_DEB_VERSION})")
     set(CPACK_DEBIAN_${group}_PACKAGE_DEPENDS "liborvale-pi0 ${same_version}")
     if(${mime})
       string(APPEND CPACK_DEBIAN_${group}_PACKAGE_DEPENDS ", orvale ${same_version}")
@@ -63,7 +65,3 @@ orv_plugin_package(orv_imlib2_loader imlib2-loader orvale-imlib2-loader graphics
   "An Imlib2 loader for the 16-colour pictures of the Japanese Pi format,
 through the Orvale viewer's own decoder (liborvale-pi): feh and every other
 program that opens pictures through Imlib2 then shows Pi pictures.")
-
-# dpkg-shlibdeps finds liborvale-pi.so.0 in the build; the dependency on its package is the
-# one written above.
-list(APPEND CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS "${PROJECT_BINARY_DIR}/lib")

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Debian packages, end to end, on this machine (CI runs it as root on a clean Debian machine,
-# after the test command): builds them (scripts/package.sh), checks them with lintian, installs
-# them with apt-get, checks every installed piece as a user and the desktop meet it, runs the
+# after the test command): builds them (scripts/package.sh: orvale, liborvale-pi0,
+# liborvale-pi-dev and the plug-ins' packages), checks each with lintian, installs them with
+# apt-get, checks every installed piece as a user, a programmer and the desktop meet it, runs the
 # thumbnailer in the sandbox that GNOME's file manager uses, opens a picture through each
 # plug-in as the frameworks' programs do, removes the packages again and checks that none of
 # their files is left.
@@ -9,12 +10,10 @@
 # What it changes while it runs: the package orvale is installed (with whatever packages
 # apt-get pulls in for it: normally none, since the build needs the same libraries), and dpkg's
 # triggers update the system's MIME database, the desktop entries' MIME cache, the hicolor icon
-# cache and man-db's index, and with the plug-ins (which need liborvale-pi0's package) gdk-pixbuf's
-# loaders cache. On every way out it purges our packages and the packages they pulled in, and
-# the triggers rebuild those caches without our entries; the test then checks that the MIME
-# type, the loaders cache's entry and the files are gone. Its own files live in a temporary
-# folder that is removed. It refuses to run when orvale or a plug-in is installed already, so as
-# not to take away a user's copy.
+# cache, man-db's index and gdk-pixbuf's loaders cache. On every way out it purges orvale and
+# the packages it pulled in, and the triggers rebuild those caches without our entries; the test
+# then checks that the MIME type, the loaders cache's entry and the files are gone. Its own files live in a temporary folder that is removed.
+# It refuses to run when one of them is installed already, so as not to take away a user's copy.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 here=$PWD
@@ -25,11 +24,12 @@ as_root=()
 [ "$(id -u)" -eq 0 ] || as_root=(sudo)
 export DEBIAN_FRONTEND=noninteractive
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
+names=(orvale liborvale-pi0 liborvale-pi-dev orvale-pixbuf-loader orvale-qt5-imageformat orvale-imlib2-loader)
 # Qt 6's plug-in comes from a build machine with Qt 6's development files.
-plugin_packages=(orvale-pixbuf-loader orvale-qt5-imageformat orvale-qt6-imageformat orvale-imlib2-loader)
-for package in orvale "${plugin_packages[@]}"; do
-  if installed "$package"; then
-    echo "package-test: $package is installed on this machine already; remove it first (apt-get remove $package)" >&2
+qt6_plugin=orvale-qt6-imageformat
+for name in "${names[@]}" "$qt6_plugin"; do
+  if installed "$name"; then
+    echo "package-test: $name is installed on this machine already; remove it first (apt-get remove $name)" >&2
     exit 1
   fi
 done
@@ -43,8 +43,8 @@ fail() {
 step() { echo "== $*"; }
 
 cleanup() {
-  if [ -f "$work/packages-before" ] && installed orvale; then
-    step "cleaning up: purging orvale and what it pulled in"
+  if [ -f "$work/packages-before" ] && { installed orvale || installed liborvale-pi0 || installed liborvale-pi-dev; }; then
+    step "cleaning up: purging the packages and what they pulled in"
     "${as_root[@]}" dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' | awk '$1 == "ii" { print $2 }' | sort >"$work/packages-now"
     mapfile -t added < <(comm -13 "$work/packages-before" "$work/packages-now")
     timeout 300 "${as_root[@]}" apt-get purge -y -qq "${added[@]}" >/dev/null || true
@@ -55,71 +55,68 @@ trap cleanup EXIT
 
 step "building the packages"
 mapfile -t debs < <(timeout 1200 scripts/package.sh | grep '\.deb$')
-printf '%s\n' "${debs[@]}"
 made() { printf '%s\n' "${debs[@]}" | grep "/$1_[^/]*\.deb\$" || true; }
-deb=$(made orvale)
-[ -f "$deb" ] || { echo "package-test: scripts/package.sh made no package" >&2; exit 1; }
-# The plug-ins are installed when the library's package is there for them to depend on.
-library_deb=$(made liborvale-pi0)
-plugin_debs=()
-for package in "${plugin_packages[@]}"; do
-  plugin_deb=$(made "$package")
-  if [ ! -f "$plugin_deb" ]; then
-    if [ "$package" = orvale-qt6-imageformat ]; then
-      echo "SKIP: no $package (a build without Qt 6's development files)"
-    else
-      fail "scripts/package.sh made no package $package"
-    fi
-    continue
-  fi
-  dpkg-deb -f "$plugin_deb" Depends | grep -q "liborvale-pi0 (= $(dpkg-deb -f "$deb" Version))" ||
-    fail "$package does not depend on liborvale-pi0 of its version"
-  # gdk-pixbuf and KDE choose a reader by the MIME type, which orvale's package holds.
-  case $package in
-    orvale-imlib2-loader) ;;
-    *) dpkg-deb -f "$plugin_deb" Depends | grep -q "orvale (= $(dpkg-deb -f "$deb" Version))" ||
-         fail "$package does not depend on orvale (its MIME type) of its version" ;;
-  esac
-  plugin_debs+=("$plugin_deb")
-done
-install_debs=("$deb")
-if [ -f "$library_deb" ]; then
-  install_debs+=("$library_deb" "${plugin_debs[@]}")
+lib_deb=$(made liborvale-pi0) dev_deb=$(made liborvale-pi-dev) deb=$(made orvale)
+[ -f "$lib_deb" ] && [ -f "$dev_deb" ] && [ -f "$deb" ] ||
+  { echo "package-test: scripts/package.sh did not make the library's and orvale's packages" >&2; exit 1; }
+if [ -f "$(made "$qt6_plugin")" ]; then
+  names+=("$qt6_plugin")
 else
-  echo "SKIP: no liborvale-pi0 package yet: the plug-ins' packages are checked by lintian but not installed"
+  echo "SKIP: no $qt6_plugin (a build without Qt 6's development files)"
 fi
+printf '%s\n' "${debs[@]}"
 version=$(dpkg-deb -f "$deb" Version)
 project_version=$(sed -n 's/^project(orvale VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 [ "${version%-*}" = "$project_version" ] || fail "the package's version $version is not the build's $project_version"
 [ "$(dpkg-parsechangelog -l dist/changelog -S Version)" = "$version" ] ||
   fail "dist/changelog's latest entry is not version $version"
-[ "$(basename "$deb")" = "orvale_${version}_amd64.deb" ] || fail "the package is named $(basename "$deb")"
+for name in "${names[@]}"; do
+  package=$(printf '%s\n' "${debs[@]}" | grep "/${name}_")
+  [ "$(basename "$package")" = "${name}_${version}_amd64.deb" ] || fail "the package of $name is named $(basename "$package")"
+  [ "$(dpkg-deb -f "$package" Version)" = "$version" ] || fail "$name's version is not $version"
+done
 dpkg-deb -f "$deb" Depends | grep -q 'libsdl2-2.0-0' || fail "the dependencies do not name SDL2's library"
+dpkg-deb -f "$deb" Depends | grep -qF "liborvale-pi0 (= $version)" || fail "orvale does not depend on liborvale-pi0 $version"
+dpkg-deb -f "$dev_deb" Depends | grep -qF "liborvale-pi0 (= $version)" || fail "liborvale-pi-dev does not depend on liborvale-pi0 $version"
+dpkg-deb -f "$lib_deb" Depends | grep -q 'libstdc++6' || fail "liborvale-pi0's dependencies do not name the C++ library"
+# The plug-ins: the library of their version, and orvale's MIME type for gdk-pixbuf and KDE,
+# which choose a reader by it.
+for name in "${names[@]:3}"; do
+  plugin_deb=$(made "$name")
+  dpkg-deb -f "$plugin_deb" Depends | grep -qF "liborvale-pi0 (= $version)" || fail "$name does not depend on liborvale-pi0 $version"
+  [ "$name" = orvale-imlib2-loader ] || dpkg-deb -f "$plugin_deb" Depends | grep -qF "orvale (= $version)" ||
+    fail "$name does not depend on orvale (its MIME type) $version"
+done
+# The library's control files: its symbols under ORVALE_PI_0, its shlibs, the ldconfig trigger
+# and no maintainer script.
+dpkg-deb --ctrl-tarfile "$lib_deb" | tar -t | sed 's|^\./||' | grep -v '^$' | sort >"$work/lib-control"
+[ "$(cat "$work/lib-control")" = "$(printf '%s\n' control md5sums shlibs symbols triggers)" ] ||
+  fail "liborvale-pi0's control files are: $(tr '\n' ' ' <"$work/lib-control")"
 
 step "lintian"
 # Errors and warnings fail the test; a tag that cannot be fixed is overridden, with the reason,
 # in dist/lintian-overrides, and lintian shows it as O:.
-for checked in "$deb" "${plugin_debs[@]}"; do
-  timeout 600 lintian --info --show-overrides "$checked" 2>&1 | grep -v -e '^N:' -e 'running with root privileges' || true
+for package in "${debs[@]}"; do
+  timeout 600 lintian --info --show-overrides "$package" 2>&1 | grep -v -e '^N:' -e 'running with root privileges' || true
   status=0
-  timeout 600 lintian --fail-on error,warning "$checked" >/dev/null 2>&1 || status=$?
-  [ $status -eq 0 ] || fail "lintian reports errors or warnings for $(basename "$checked") (status $status)"
+  timeout 600 lintian --fail-on error,warning "$package" >/dev/null 2>&1 || status=$?
+  [ $status -eq 0 ] || fail "lintian reports errors or warnings for $(basename "$package") (status $status)"
 done
 
 step "installing with apt-get"
 dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' | awk '$1 == "ii" { print $2 }' | sort >"$work/packages-before"
 pixbuf_cache=$(pkg-config --variable=gdk_pixbuf_cache_file gdk-pixbuf-2.0)
 cp "$pixbuf_cache" "$work/loaders-cache-before"
-cp "${install_debs[@]}" "$work/"
-install_paths=()
-for installing in "${install_debs[@]}"; do install_paths+=("$work/$(basename "$installing")"); done
-timeout 600 "${as_root[@]}" apt-get install -y -qq "${install_paths[@]}" >"$work/apt-install" 2>&1 ||
+cp "${debs[@]}" "$work/"
+installing=()
+for name in "${names[@]}"; do installing+=("$work/$(basename "$(made "$name")")"); done
+timeout 600 "${as_root[@]}" apt-get install -y -qq "${installing[@]}" >"$work/apt-install" 2>&1 ||
   { cat "$work/apt-install" >&2; exit 1; }
-installed orvale || { echo "package-test: orvale is not installed after apt-get" >&2; exit 1; }
-dpkg-deb --fsys-tarfile "$deb" | tar -t | sed 's|^\./|/|' | grep -v '/$' | sort >"$work/package-files"
-for installing in "${install_debs[@]:1}"; do
-  dpkg-deb --fsys-tarfile "$installing" | tar -t | sed 's|^\./|/|' | grep -v '/$'
-done | sort >"$work/other-package-files"
+for name in "${names[@]}"; do
+  installed "$name" || { echo "package-test: $name is not installed after apt-get" >&2; exit 1; }
+done
+for package in "${debs[@]}"; do dpkg-deb --fsys-tarfile "$package" | tar -t | sed 's|^\./|/|' | grep -v '/$'; done |
+  sort >"$work/package-files"
 
 step "checking what is installed"
 [ "$(command -v orv)" = /usr/bin/orv ] || fail "orv is not /usr/bin/orv but '$(command -v orv)'"
@@ -174,6 +171,32 @@ done
 grep -q '<svg ' /usr/share/icons/hicolor/scalable/apps/orvale.svg || fail "no scalable icon"
 if [ -f /usr/share/icons/hicolor/icon-theme.cache ]; then
   grep -qa orvale /usr/share/icons/hicolor/icon-theme.cache || fail "the hicolor icon cache does not hold orvale"
+fi
+
+step "the library as a programmer meets it"
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+library=/usr/lib/$multiarch/liborvale-pi.so.0
+[ -f "$library" ] || fail "no $library"
+ldconfig -p | grep -q "liborvale-pi.so.0 .*$library" || fail "ldconfig does not know $library"
+ldd /usr/bin/pi2png | grep -q "liborvale-pi.so.0 => $library" || fail "pi2png does not use $library"
+ldd /usr/bin/pi-write | grep -q "liborvale-pi.so.0 => $library" || fail "pi-write does not use $library"
+strays=$(nm -D --defined-only "$library" | awk '{print $3}' | grep -Ev '^(ORVALE_PI_0|pi_[a-z0-9_]+@@ORVALE_PI_0)$' || true)
+[ -z "$strays" ] || fail "the library exports more than pi_*@@ORVALE_PI_0: $strays"
+[ "$(pkg-config --modversion orvale-pi)" = "$project_version" ] || fail "pkg-config --modversion orvale-pi: '$(pkg-config --modversion orvale-pi 2>&1)'"
+[ "$(man -w 3 orvale-pi 2>/dev/null)" = /usr/share/man/man3/orvale-pi.3.gz ] || excluded /usr/share/man ||
+  fail "man -w 3 orvale-pi: '$(man -w 3 orvale-pi 2>&1)'"
+# The manual page's example, built as the page says and run on a third-party picture.
+zcat /usr/share/man/man3/orvale-pi.3.gz 2>/dev/null | sed -n '/^\.SH EXAMPLES/,/^\.SH SEE ALSO/p' |
+  awk '/^\.EX/ { n++; next } /^\.EE/ { if (n == 1) exit } n == 1' |
+  sed -e 's/\\e/\\/g' -e 's/\\-/-/g' -e 's/^\\&//' >"$work/pi2pgm.c"
+if excluded /usr/share/man; then
+  echo "SKIP: the manual page's example: this machine's dpkg leaves manual pages out"
+elif cc -std=c99 -Wall -Wextra -pedantic -Werror -o "$work/pi2pgm" "$work/pi2pgm.c" $(pkg-config --cflags --libs orvale-pi); then
+  fixture=tests/fixtures/third_party/storm_320x200_fs
+  "$work/pi2pgm" "$fixture.pi" "$work/storm.pgm" && cmp -s "$work/storm.pgm" "$fixture.pgm" ||
+    fail "the manual page's example did not write the fixture's PGM"
+else
+  fail "the manual page's example does not build against the installed library"
 fi
 
 step "the thumbnailer in GNOME's sandbox"
@@ -254,47 +277,39 @@ timeout 180 scripts/file-manager-shot.sh "${ORV_FILE_MANAGER_SHOT:-build/file-ma
   fail "scripts/file-manager-shot.sh failed"
 
 step "the plug-ins"
-if [ ${#install_debs[@]} -eq 1 ]; then
-  echo "SKIP: the plug-ins are not installed (no liborvale-pi0 package)"
-else
-  # Registered by gdk-pixbuf's own trigger: the cache lists the loader, and the query tool
-  # (not on the PATH in Debian) finds it.
-  grep -q '"image/x-pi"' "$pixbuf_cache" || fail "gdk-pixbuf's loaders cache $pixbuf_cache does not list image/x-pi"
-  query=$(pkg-config --variable=gdk_pixbuf_query_loaders gdk-pixbuf-2.0)
-  "$query" 2>/dev/null | grep -q 'libpixbufloader-pi\.so' || fail "$query does not find the Pi loader"
-  # Debian's gdk-pixbuf thumbnailer entry names its types itself: ours stays the one for Pi.
-  entries=$(grep -l 'MimeType=.*image/x-pi;' /usr/share/thumbnailers/*.thumbnailer | tr '\n' ' ')
-  [ "$entries" = "/usr/share/thumbnailers/orvale.thumbnailer " ] || fail "the thumbnailer entries for image/x-pi are: $entries"
-  # Through Debian's Python (a python3 earlier on the PATH may have neither binding).
-  opened=$(/usr/bin/python3 -c 'import sys, gi
+# Registered by gdk-pixbuf's own trigger: the cache lists the loader, and the query tool
+# (not on the PATH in Debian) finds it.
+grep -q '"image/x-pi"' "$pixbuf_cache" || fail "gdk-pixbuf's loaders cache $pixbuf_cache does not list image/x-pi"
+query=$(pkg-config --variable=gdk_pixbuf_query_loaders gdk-pixbuf-2.0)
+"$query" 2>/dev/null | grep -q 'libpixbufloader-pi\.so' || fail "$query does not find the Pi loader"
+# Debian's gdk-pixbuf thumbnailer entry names its types itself: ours stays the one for Pi.
+entries=$(grep -l 'MimeType=.*image/x-pi;' /usr/share/thumbnailers/*.thumbnailer | tr '\n' ' ')
+[ "$entries" = "/usr/share/thumbnailers/orvale.thumbnailer " ] || fail "the thumbnailer entries for image/x-pi are: $entries"
+# Through Debian's Python (a python3 earlier on the PATH may have neither binding).
+opened=$(/usr/bin/python3 -c 'import sys, gi
 gi.require_version("GdkPixbuf", "2.0")
 from gi.repository import GdkPixbuf
 p = GdkPixbuf.Pixbuf.new_from_file(sys.argv[1])
 print(p.get_width(), p.get_height(), p.get_has_alpha(), p.get_option("comment"))' samples/aisatsu.pi 2>&1) || true
-  [ "$opened" = "640 480 False ようこそ / Welcome to Orvale" ] || fail "gi opens aisatsu.pi as: $opened"
-  opened=$(/usr/bin/python3 -c 'import sys
+[ "$opened" = "640 480 False ようこそ / Welcome to Orvale" ] || fail "gi opens aisatsu.pi as: $opened"
+opened=$(/usr/bin/python3 -c 'import sys
 from PyQt5.QtCore import QCoreApplication
 from PyQt5.QtGui import QImage, QImageReader
 app = QCoreApplication([])
 image = QImageReader(sys.argv[1]).read()
 print(image.width(), image.height(), image.format() == QImage.Format_Indexed8, image.colorCount(), image.text("Comment"))' samples/aisatsu.pi 2>&1) || true
-  [ "$opened" = "640 480 True 16 ようこそ / Welcome to Orvale" ] || fail "PyQt5 opens aisatsu.pi as: $opened"
-  # feh lists a picture through Imlib2 without a display.
-  opened=$(feh --list samples/aisatsu.pi 2>&1 | awk 'NR == 2 { print $2, $3, $4 }') || true
-  [ "$opened" = "pi 640 480" ] || fail "feh --list shows aisatsu.pi as: $opened"
-fi
+[ "$opened" = "640 480 True 16 ようこそ / Welcome to Orvale" ] || fail "PyQt5 opens aisatsu.pi as: $opened"
+# feh lists a picture through Imlib2 without a display.
+opened=$(feh --list samples/aisatsu.pi 2>&1 | awk 'NR == 2 { print $2, $3, $4 }') || true
+[ "$opened" = "pi 640 480" ] || fail "feh --list shows aisatsu.pi as: $opened"
 
 step "removing the packages"
-remove=()
-for package in orvale liborvale-pi0 "${plugin_packages[@]}"; do
-  if installed "$package"; then remove+=("$package"); fi
-done
-timeout 300 "${as_root[@]}" apt-get remove -y -qq "${remove[@]}" >/dev/null
+timeout 300 "${as_root[@]}" apt-get remove -y -qq "${names[@]}" >/dev/null
 while read -r file; do
-  [ ! -e "$file" ] && [ ! -L "$file" ] || fail "$file is left after apt-get remove ${remove[*]}"
-done < <(cat "$work/package-files" "$work/other-package-files")
+  [ ! -e "$file" ] && [ ! -L "$file" ] || fail "$file is left after apt-get remove ${names[*]}"
+done <"$work/package-files"
+for name in "${names[@]}"; do [ ! -d "/usr/share/doc/$name" ] || fail "/usr/share/doc/$name is left"; done
 cmp -s "$pixbuf_cache" "$work/loaders-cache-before" || fail "gdk-pixbuf's loaders cache is not as it was before"
-[ ! -d /usr/share/doc/orvale ] || fail "/usr/share/doc/orvale is left"
 type=$(gio info -a standard::content-type "$work/files/x.pi" | sed -n 's/.*standard::content-type: //p')
 [ "$type" != image/x-pi ] || fail "the MIME type image/x-pi is still known after the removal"
 ! grep -q 'orvale\.desktop' /usr/share/applications/mimeinfo.cache || fail "the desktop's MIME cache still names orvale.desktop"
@@ -305,8 +320,10 @@ mapfile -t added < <(comm -13 "$work/packages-before" "$work/packages-now")
 # orvale has no configuration files, so the removal leaves dpkg nothing to purge of it.
 [ ${#added[@]} -eq 0 ] || timeout 300 "${as_root[@]}" apt-get purge -y -qq "${added[@]}" >/dev/null || cleanup_status=$?
 [ $cleanup_status -eq 0 ] || fail "apt-get purge: status $cleanup_status"
-left=$(dpkg-query -W -f='${Status}' orvale 2>/dev/null || true)
-case "$left" in "" | *not-installed) ;; *) fail "dpkg still has orvale: $left" ;; esac
+for name in "${names[@]}"; do
+  left=$(dpkg-query -W -f='${Status}' "$name" 2>/dev/null || true)
+  case "$left" in "" | *not-installed) ;; *) fail "dpkg still has $name: $left" ;; esac
+done
 
 [ $failures -eq 0 ] || { echo "package-test: $failures checks failed" >&2; exit 1; }
 echo "package-test: all checks passed"

@@ -20,6 +20,8 @@ pi_status WithDecoder(pi_decoder* decoder, F f) {
   } catch (const std::bad_alloc&) {
     return PI_NO_MEMORY;
   } catch (...) {
+    // No other failure is known to come out of a decode; one would still reach a C caller as a
+    // status, never as an exception through its frames.
     return PI_BAD_ARGUMENT;
   }
 }

@@ -12,7 +12,6 @@ namespace orv::lib {
 namespace {
 
 namespace layout = pi::layout;
-namespace param = pi::param;
 
 // One segment: InputEnd at 64 KB as in the viewer's default WorkArea, so that a header is
 // read from the same first fill, and no PlaneCopy, which only a screen needs.

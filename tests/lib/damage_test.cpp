@@ -181,6 +181,7 @@ TEST(Damage, BadArgumentsAreRefusedBeforeAnythingIsWritten) {
   pi_info info;
   std::vector<u8> pixels(64, 0xEE);
   EXPECT_EQ(pi_read_info(nullptr, nullptr, 10, &info), PI_BAD_ARGUMENT);
+  EXPECT_EQ(pi_read_info(nullptr, nullptr, 0, &info), PI_NOT_PI) << "no bytes at all are no Pi file";
   EXPECT_EQ(pi_read_info(nullptr, file.data(), file.size(), nullptr), PI_BAD_ARGUMENT);
   EXPECT_EQ(pi_decode(nullptr, file.data(), file.size(), &info, nullptr, 16), PI_BAD_ARGUMENT);
   EXPECT_EQ(pi_decode(nullptr, file.data(), file.size(), &info, pixels.data(), 15), PI_BAD_ARGUMENT);

@@ -19,12 +19,16 @@ fail() {
   failures=$((failures + 1))
 }
 
-for component in library development; do
+for component in library development manual; do
   cmake --install "$build" --prefix "$prefix" --component "$component" >/dev/null
 done
 export PKG_CONFIG_PATH=$(dirname "$(find "$prefix" -name orvale-pi.pc)")
 pkg-config --exists orvale-pi || { echo "FAIL: pkg-config does not find orvale-pi in $prefix" >&2; exit 1; }
 read -r -a flags <<<"$(pkg-config --cflags --libs orvale-pi)"
+# A sanitizer build's library needs its runtime first in a program: the programs built here get it.
+if ldd "$(find "$prefix" -name 'liborvale-pi.so.0' | head -n 1)" | grep -q libasan; then
+  flags+=(-fsanitize=address,undefined)
+fi
 libdir=$(pkg-config --variable=libdir orvale-pi)
 [ "$(realpath "$libdir")" = "$(realpath "$(dirname "$(find "$prefix" -name liborvale-pi.so)")")" ] ||
   fail "pkg-config's libdir $libdir is not where the library is"

@@ -15,7 +15,8 @@
  *
  * Threads: a pi_decoder is used by one thread at a time; different decoders share nothing.
  * Memory: the library allocates at most PI_DECODER_MEMORY_BOUND bytes for a decoder (whatever
- * size a header declares); the pixel buffer is the caller's.
+ * size a header declares); the pixel buffer is the caller's. pi_encode holds the picture and
+ * its file in memory while it runs.
  */
 #ifndef ORVALE_PI_H
 #define ORVALE_PI_H
