@@ -35,7 +35,10 @@ for sample in "$here"/samples/*.pi; do
 done
 cp "$here/samples/seigaiha.pi" "$folder/seigaiha-no-extension"
 good=$((good + 1))
-head -c 1500 "$here/samples/aurora.pi" >"$folder/damaged.pi"
+# Cut inside its header, so that no reader makes anything of it: with the gdk-pixbuf loader
+# installed, tumbler's own gdk-pixbuf thumbnailer (which it prefers to the thumbnailer entry)
+# makes the Pi thumbnails, and it shows what a file cut in its pixels still holds.
+head -c 40 "$here/samples/aurora.pi" >"$folder/damaged.pi"
 # Files of an archive, not ones being written: Thunar takes a file modified a moment ago for one
 # that may still change, and asks again.
 touch -d '2024-04-01 12:00' "$folder"/*
