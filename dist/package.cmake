@@ -1,10 +1,10 @@
 # The Debian packages, made by CPack's DEB generator (scripts/package.sh runs it): orvale, with
 # the "program" and "debian" install components (not "manual": the packages have their manual
-# pages compressed); liborvale-pi0, the shared library ("library", "library_debian"); and
+# pages compressed); liborvale-pi0, the shared library ("library", "library_debian");
 # liborvale-pi-dev, what a program is built against it with ("development",
-# "development_debian"); and one package for each plug-in, its install component alone
-# (dist/plugin_packages.cmake). Their dependencies are found by dpkg-shlibdeps, the library's own
-# besides, and their version is the project's.
+# "development_debian"); and a package for each plug-in (plugins/package.cmake). Their
+# dependencies are found by dpkg-shlibdeps, the library's own besides, and their version is the
+# project's.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME orvale)
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
@@ -83,7 +83,6 @@ makes the thumbnails that file managers show, pi-write, which writes Pi
 pictures from palette PNGs, the MIME type image/x-pi and a menu entry that
 opens Pi pictures from the desktop.")
 
-include("${CMAKE_CURRENT_LIST_DIR}/plugin_packages.cmake")
-list(APPEND CPACK_COMPONENTS_ALL ${ORV_PLUGIN_PACKAGES})
+include("${PROJECT_SOURCE_DIR}/plugins/package.cmake")
 
 include(CPack)

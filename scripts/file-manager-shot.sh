@@ -32,15 +32,8 @@ done
 [ -f /usr/share/thumbnailers/orvale.thumbnailer ] ||
   { echo "SKIP: the installed package has no thumbnailer (a build without pi2png's thumbnail mode)"; exit 0; }
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  local pid
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+. "$here/tests/support/background_work.sh"
+begin_background_work
 
 folder=$work/Pictures
 mkdir -p "$folder" "$work/home" "$work/runtime"
@@ -52,7 +45,10 @@ for sample in "$here"/samples/*.pi; do
 done
 cp "$here/samples/seigaiha.pi" "$folder/seigaiha-no-extension"
 good=$((good + 1))
-head -c 1500 "$here/samples/aurora.pi" >"$folder/damaged.pi"
+# Cut inside its header, so that no reader makes anything of it: with the gdk-pixbuf loader
+# installed, tumbler's own gdk-pixbuf thumbnailer (which it prefers to the thumbnailer entry)
+# makes the Pi thumbnails, and it shows what a file cut in its pixels still holds.
+head -c 40 "$here/samples/aurora.pi" >"$folder/damaged.pi"
 # Files of an archive, not ones being written: Thunar takes a file modified a moment ago for one
 # that may still change, and asks again.
 touch -d '2024-04-01 12:00' "$folder"/*

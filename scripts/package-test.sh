@@ -1,20 +1,21 @@
 #!/usr/bin/env bash
 # The Debian packages, end to end, on this machine (CI runs it as root on a clean Debian machine,
-# after the test command): builds them (scripts/package.sh: orvale, liborvale-pi0 and
-# liborvale-pi-dev), checks each with lintian, installs them with apt-get, checks every installed
-# piece as a user, a programmer and the desktop meet it, runs the thumbnailer in the sandbox that
-# GNOME's file manager uses, removes the packages again and checks that none of their files is
-# left.
+# after the test command): builds them (scripts/package.sh: orvale, liborvale-pi0,
+# liborvale-pi-dev and the plug-ins' packages), checks each with lintian, installs them with
+# apt-get, checks every installed piece as a user, a programmer and the desktop meet it, runs the
+# thumbnailer in the sandbox that GNOME's file manager uses, opens a picture through each
+# plug-in as the frameworks' programs do, removes the packages again and checks that none of
+# their files is left.
 #
 # What it changes while it runs: the package orvale is installed (with whatever packages
 # apt-get pulls in for it: normally none, since the build needs the same libraries), and dpkg's
 # triggers update the system's MIME database, the desktop entries' MIME cache, the hicolor icon
-# cache and man-db's index. On every way out it purges orvale and the packages it pulled in,
-# and the triggers rebuild those caches without our entries; the test then checks that the
-# MIME type and the files are gone. Its own files live in a temporary folder that is removed.
-# The plug-ins' packages are installed after them, checked once each from the installed files
-# (tests/support/plugin_packages.sh) and removed again. It refuses to run when one of the
-# packages is installed already, so as not to take away a user's copy.
+# cache, man-db's index and gdk-pixbuf's loaders cache. On every way out it purges orvale and
+# the packages it pulled in, and the triggers rebuild those caches without our entries; the test
+# then checks that the MIME type, the loaders cache's entry and the files are gone. Its own files live in a temporary folder that is removed.
+# It refuses to run when one of them is installed already, so as not to take away a user's copy.
+# The editors' plug-ins' packages are installed after them, checked once each from the installed
+# files (tests/support/plugin_packages.sh) and removed again.
 # Before it starts, what the build and the file manager's step need is installed from Debian when
 # missing (scripts/setup.sh package-test: Thunar and tumbler among them), and stays.
 set -euo pipefail
@@ -28,8 +29,10 @@ as_root=()
 [ "$(id -u)" -eq 0 ] || as_root=(sudo)
 export DEBIAN_FRONTEND=noninteractive
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
-names=(orvale liborvale-pi0 liborvale-pi-dev)
-for name in "${names[@]}" "${plugin_package_names[@]}"; do
+names=(orvale liborvale-pi0 liborvale-pi-dev orvale-pixbuf-loader orvale-qt5-imageformat orvale-imlib2-loader)
+# Qt 6's plug-in comes from a build machine with Qt 6's development files.
+qt6_plugin=orvale-qt6-imageformat
+for name in "${names[@]}" "$qt6_plugin" "${plugin_package_names[@]}"; do
   if installed "$name"; then
     echo "package-test: $name is installed on this machine already; remove it first (apt-get remove $name)" >&2
     exit 1
@@ -59,16 +62,20 @@ cleanup() {
 trap cleanup EXIT
 
 step "building the packages"
-mapfile -t built < <(timeout 1200 scripts/package.sh)
-printf '%s\n' "${built[@]}"
-built_package() { printf '%s\n' "${built[@]}" | grep "/$1_" || true; }
-lib_deb=$(built_package liborvale-pi0) dev_deb=$(built_package liborvale-pi-dev) deb=$(built_package orvale)
-debs=("$lib_deb" "$dev_deb" "$deb")
-[ -f "${debs[0]}" ] && [ -f "${debs[1]}" ] && [ -f "${debs[2]}" ] ||
-  { echo "package-test: scripts/package.sh did not make the three packages" >&2; exit 1; }
+mapfile -t debs < <(timeout 1200 scripts/package.sh | grep '\.deb$')
+made() { printf '%s\n' "${debs[@]}" | grep "/$1_[^/]*\.deb\$" || true; }
+lib_deb=$(made liborvale-pi0) dev_deb=$(made liborvale-pi-dev) deb=$(made orvale)
+[ -f "$lib_deb" ] && [ -f "$dev_deb" ] && [ -f "$deb" ] ||
+  { echo "package-test: scripts/package.sh did not make the library's and orvale's packages" >&2; exit 1; }
+if [ -f "$(made "$qt6_plugin")" ]; then
+  names+=("$qt6_plugin")
+else
+  echo "SKIP: no $qt6_plugin (a build without Qt 6's development files)"
+fi
+printf '%s\n' "${debs[@]}"
 plugin_debs=()
 for name in "${plugin_package_names[@]}"; do
-  package=$(built_package "$name")
+  package=$(made "$name")
   [ -f "$package" ] && plugin_debs+=("$package") || fail "scripts/package.sh made no package $name"
 done
 version=$(dpkg-deb -f "$deb" Version)
@@ -85,6 +92,14 @@ dpkg-deb -f "$deb" Depends | grep -q 'libsdl2-2.0-0' || fail "the dependencies d
 dpkg-deb -f "$deb" Depends | grep -qF "liborvale-pi0 (= $version)" || fail "orvale does not depend on liborvale-pi0 $version"
 dpkg-deb -f "$dev_deb" Depends | grep -qF "liborvale-pi0 (= $version)" || fail "liborvale-pi-dev does not depend on liborvale-pi0 $version"
 dpkg-deb -f "$lib_deb" Depends | grep -q 'libstdc++6' || fail "liborvale-pi0's dependencies do not name the C++ library"
+# The plug-ins: the library of their version, and orvale's MIME type for gdk-pixbuf and KDE,
+# which choose a reader by it.
+for name in "${names[@]:3}"; do
+  plugin_deb=$(made "$name")
+  dpkg-deb -f "$plugin_deb" Depends | grep -qF "liborvale-pi0 (= $version)" || fail "$name does not depend on liborvale-pi0 $version"
+  [ "$name" = orvale-imlib2-loader ] || dpkg-deb -f "$plugin_deb" Depends | grep -qF "orvale (= $version)" ||
+    fail "$name does not depend on orvale (its MIME type) $version"
+done
 for package in "${plugin_debs[@]}"; do
   [ "$(dpkg-deb -f "$package" Version)" = "$version" ] || fail "$(basename "$package")'s version is not $version"
   dpkg-deb -f "$package" Depends | grep -qF "liborvale-pi0 (= $version)" ||
@@ -99,7 +114,7 @@ dpkg-deb --ctrl-tarfile "$lib_deb" | tar -t | sed 's|^\./||' | grep -v '^$' | so
 step "lintian"
 # Errors and warnings fail the test; a tag that cannot be fixed is overridden, with the reason,
 # in dist/lintian-overrides, and lintian shows it as O:.
-for package in "${debs[@]}" "${plugin_debs[@]}"; do
+for package in "${debs[@]}"; do
   timeout 600 lintian --info --show-overrides "$package" 2>&1 | grep -v -e '^N:' -e 'running with root privileges' || true
   status=0
   timeout 600 lintian --fail-on error,warning "$package" >/dev/null 2>&1 || status=$?
@@ -108,9 +123,13 @@ done
 
 step "installing with apt-get"
 dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' | awk '$1 == "ii" { print $2 }' | sort >"$work/packages-before"
+pixbuf_cache=$(pkg-config --variable=gdk_pixbuf_cache_file gdk-pixbuf-2.0)
+cp "$pixbuf_cache" "$work/loaders-cache-before"
 cp "${debs[@]}" "$work/"
-timeout 600 "${as_root[@]}" apt-get install -y -qq "$work/$(basename "$lib_deb")" "$work/$(basename "$dev_deb")" \
-  "$work/$(basename "$deb")" >"$work/apt-install" 2>&1 || { cat "$work/apt-install" >&2; exit 1; }
+installing=()
+for name in "${names[@]}"; do installing+=("$work/$(basename "$(made "$name")")"); done
+timeout 600 "${as_root[@]}" apt-get install -y -qq "${installing[@]}" >"$work/apt-install" 2>&1 ||
+  { cat "$work/apt-install" >&2; exit 1; }
 for name in "${names[@]}"; do
   installed "$name" || { echo "package-test: $name is not installed after apt-get" >&2; exit 1; }
 done
@@ -313,7 +332,34 @@ step "the file manager"
 timeout 180 scripts/file-manager-shot.sh "${ORV_FILE_MANAGER_SHOT:-build/file-manager-shot.png}" ||
   fail "scripts/file-manager-shot.sh failed"
 
-step "the plug-ins' packages"
+step "the plug-ins"
+# Registered by gdk-pixbuf's own trigger: the cache lists the loader, and the query tool
+# (not on the PATH in Debian) finds it.
+grep -q '"image/x-pi"' "$pixbuf_cache" || fail "gdk-pixbuf's loaders cache $pixbuf_cache does not list image/x-pi"
+query=$(pkg-config --variable=gdk_pixbuf_query_loaders gdk-pixbuf-2.0)
+"$query" 2>/dev/null | grep -q 'libpixbufloader-pi\.so' || fail "$query does not find the Pi loader"
+# Debian's gdk-pixbuf thumbnailer entry names its types itself: ours stays the one for Pi.
+entries=$(grep -l 'MimeType=.*image/x-pi;' /usr/share/thumbnailers/*.thumbnailer | tr '\n' ' ')
+[ "$entries" = "/usr/share/thumbnailers/orvale.thumbnailer " ] || fail "the thumbnailer entries for image/x-pi are: $entries"
+# Through Debian's Python (a python3 earlier on the PATH may have neither binding).
+opened=$(/usr/bin/python3 -c 'import sys, gi
+gi.require_version("GdkPixbuf", "2.0")
+from gi.repository import GdkPixbuf
+p = GdkPixbuf.Pixbuf.new_from_file(sys.argv[1])
+print(p.get_width(), p.get_height(), p.get_has_alpha(), p.get_option("comment"))' samples/aisatsu.pi 2>&1) || true
+[ "$opened" = "640 480 False ようこそ / Welcome to Orvale" ] || fail "gi opens aisatsu.pi as: $opened"
+opened=$(/usr/bin/python3 -c 'import sys
+from PyQt5.QtCore import QCoreApplication
+from PyQt5.QtGui import QImage, QImageReader
+app = QCoreApplication([])
+image = QImageReader(sys.argv[1]).read()
+print(image.width(), image.height(), image.format() == QImage.Format_Indexed8, image.colorCount(), image.text("Comment"))' samples/aisatsu.pi 2>&1) || true
+[ "$opened" = "640 480 True 16 ようこそ / Welcome to Orvale" ] || fail "PyQt5 opens aisatsu.pi as: $opened"
+# feh lists a picture through Imlib2 without a display.
+opened=$(feh --list samples/aisatsu.pi 2>&1 | awk 'NR == 2 { print $2, $3, $4 }') || true
+[ "$opened" = "pi 640 480" ] || fail "feh --list shows aisatsu.pi as: $opened"
+
+step "the editors' plug-ins' packages"
 copies=()
 for package in "${plugin_debs[@]}"; do
   cp "$package" "$work/"
@@ -342,6 +388,7 @@ while read -r file; do
   [ ! -e "$file" ] && [ ! -L "$file" ] || fail "$file is left after apt-get remove ${names[*]}"
 done <"$work/package-files"
 for name in "${names[@]}"; do [ ! -d "/usr/share/doc/$name" ] || fail "/usr/share/doc/$name is left"; done
+cmp -s "$pixbuf_cache" "$work/loaders-cache-before" || fail "gdk-pixbuf's loaders cache is not as it was before"
 type=$(gio info -a standard::content-type "$work/files/x.pi" | sed -n 's/.*standard::content-type: //p')
 [ "$type" != image/x-pi ] || fail "the MIME type image/x-pi is still known after the removal"
 ! grep -q 'orvale\.desktop' /usr/share/applications/mimeinfo.cache || fail "the desktop's MIME cache still names orvale.desktop"

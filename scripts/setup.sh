@@ -14,6 +14,10 @@ packages+=(mandoc man-db desktop-file-utils shared-mime-info libglib2.0-bin xdg-
            dpkg-dev file lintian bash-completion)
 # The plug-ins, built against their programs and tested in them (plugins/, tests/plugins).
 packages+=(libgimp2.0-dev gimp libmagickcore-6.q16-dev imagemagick python3-pil)
+# The plug-ins for other programs and their tests through each framework (tests/plugins), and the
+# package test's look through Debian's Python bindings and feh.
+packages+=(libgdk-pixbuf-2.0-dev libgdk-pixbuf2.0-bin qtbase5-dev qt6-base-dev libimlib2-dev
+           python3-gi gir1.2-gdkpixbuf-2.0 python3-pyqt5 feh)
 for group in "$@"; do
   case "$group" in
     web) packages+=(emscripten node-acorn python3) ;;

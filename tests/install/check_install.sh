@@ -42,18 +42,10 @@ expected=(
 # its pkg-config file.
 library=$(basename "$(readlink -f "$build/lib/liborvale-pi.so")")
 expected+=(include/orvale/pi.h "lib/$library" lib/pkgconfig/orvale-pi.pc share/man/man3/orvale-pi.3)
+# The plug-ins for other programs, where their frameworks look, in a build that makes them.
+[ -f "$build/plugins/installed-files" ] && mapfile -t -O ${#expected[@]} expected <"$build/plugins/installed-files"
 # The window as a module of its own, in a build that makes one.
 [ -e "$build/lib/orvale/hosts/window.so" ] && expected+=(lib/orvale/hosts/window.so)
-# The plug-ins, in a build that makes them, each where its program looks (below the prefix as
-# below /usr).
-under_usr() { echo "${1#/usr/}"; }
-[ -e "$build/plugins/gimp/plug-ins/file-pi/file-pi" ] &&
-  expected+=("$(under_usr "$(pkg-config --variable=gimplibdir gimp-2.0)")/plug-ins/file-pi/file-pi")
-if [ -e "$build/plugins/imagemagick/coders/pi.so" ]; then
-  coders="$(under_usr "$(pkg-config --variable=libdir MagickCore-6.Q16)")/ImageMagick-$(pkg-config --modversion MagickCore-6.Q16)/modules-Q16/coders"
-  expected+=("$coders/pi.so" "$coders/pi.la")
-fi
-[ -e "$build/plugins/python/orvale_pi/__init__.py" ] && expected+=(lib/python3/dist-packages/orvale_pi/__init__.py)
 actual=$(cd "$prefix" && find . -type f -printf '%P\n' | sort)
 wanted=$(printf '%s\n' "${expected[@]}" | sort)
 [ "$actual" = "$wanted" ] || fail "installed files differ from the list:"$'\n'"$(diff <(echo "$wanted") <(echo "$actual"))"

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "pi_writer/pi_writer.h"
+#include "support/declared_only.h"
 #include "support/pi_library.h"
 #include "support/png_chunks.h"
 #include "support/run_pi2png.h"
@@ -24,16 +25,6 @@ tools::PiPicture Noise(int width, int height) {
     pixel = static_cast<u8>(seed >> 28);
   }
   return p;
-}
-
-// A header whose size says more than it holds: nothing is checked against the pixels.
-std::string DeclaredOnly(int width, int height, std::size_t file_size) {
-  tools::PiPicture p;
-  p.width = width;
-  p.height = height;
-  std::string file = tools::EncodePiHeader(p);
-  file.resize(file_size, '\0');
-  return file;
 }
 
 TEST(Damage, AFileCutInsideItsHeaderIsNotPiOrABadHeader) {
