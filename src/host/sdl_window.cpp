@@ -59,7 +59,7 @@ class SdlWindow final : public Display {
   void PresentIfDue(platform::Machine& pc) override;
   void Idle(platform::Machine& pc, std::chrono::nanoseconds timeout) override;
   void WaitForKey(platform::Machine& pc) override;
-  void ShowMessage(std::string_view text) override;
+  void ShowMessage(std::string_view title, std::string_view text) override;
 
  private:
   bool Fail(const char* what);
@@ -302,9 +302,9 @@ void SdlWindow::Close(platform::Machine& pc) {
   Closed(pc);
 }
 
-void SdlWindow::ShowMessage(std::string_view text) {
+void SdlWindow::ShowMessage(std::string_view title, std::string_view text) {
   // Needs no window of ours: the message box opens its own, also when ours could not open.
-  if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Orvale: nothing to show", std::string(text).c_str(), nullptr) != 0)
+  if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, std::string(title).c_str(), std::string(text).c_str(), nullptr) != 0)
     ReportProblem(std::string("no message window (") + SDL_GetError() + ")");
 }
 

@@ -63,8 +63,8 @@ class ModuleWindow final : public Display {
   void PresentIfDue(platform::Machine& pc) override { window_->PresentIfDue(pc); }
   void Idle(platform::Machine& pc, std::chrono::nanoseconds timeout) override { window_->Idle(pc, timeout); }
   void WaitForKey(platform::Machine& pc) override { window_->WaitForKey(pc); }
-  void ShowMessage(std::string_view text) override {
-    if (Loaded()) window_->ShowMessage(text);
+  void ShowMessage(std::string_view title, std::string_view text) override {
+    if (Loaded()) window_->ShowMessage(title, text);
   }
 
  private:

@@ -373,6 +373,26 @@ TEST_F(WindowHost, ADesktopRunThatShowsNothingSaysWhyInAMessageWindow) {
   }
 }
 
+// A copy into a folder that is not there ends the run; from the desktop the user is told why
+// where they look, and the run's status stays the program's.
+TEST_F(WindowHost, ADesktopRunEndedByTheCopySaysWhyInAMessageWindow) {
+  XClient client(x_.Name());
+  if (!client.CanType()) GTEST_SKIP() << "libXtst is not installed";
+  const fs::path picture = dir_ / (std::string(kPicture) + ".pi");
+  StartWindow({"--exact-names", "--scale=1", "--line-rate=0", "/k", picture.string()});
+  ASSERT_TRUE(Eventually([&] { return client.Find("Orvale - " + std::string(kPicture) + ".pi") != 0; }))
+      << ReadFile(dir_ / "window-output.txt");
+  for (const char* key : {"c", "n", "o", "Return"}) client.Type(key);
+  ASSERT_TRUE(Eventually([&] { return client.Find("Orvale: the run ended") != 0; }))
+      << ReadFile(dir_ / "window-output.txt");
+  EXPECT_FALSE(WaitFor(pid_, 0ms));
+  ASSERT_TRUE(client.Close("Orvale: the run ended"));
+  EXPECT_EQ(WaitFor(pid_, 10s), std::optional<int>(3));
+  EXPECT_NE(ReadFile(dir_ / "window-output.txt").find("orv: cannot copy into 'no': no such folder (DOS error 3); the run ended\n"),
+            std::string::npos)
+      << ReadFile(dir_ / "window-output.txt");
+}
+
 // A display that cannot be reached leaves the run headless, with a word on standard error.
 TEST(WindowFallback, WithoutAReachableDisplayTheRunIsHeadless) {
 #ifndef ORV_HAVE_WINDOW
