@@ -63,4 +63,8 @@ void ReportNoMatch(platform::Machine& pc, std::string_view pattern) {
   pc.report.Add("no picture matches '" + HostName(pc, pattern) + "'");
 }
 
+void ReportNoFolder(platform::Machine& pc, std::string_view folder) {
+  pc.report.Add("no such folder '" + HostName(pc, folder) + "'");
+}
+
 }  // namespace orv::front

@@ -18,5 +18,7 @@ void ReportLoadFailure(platform::Machine& pc, i16 code);
 // failed load of `path` ("pics/b.pi: not a Pi file"), and a pattern that found nothing.
 void ReportLoadFailureToHost(platform::Machine& pc, std::string_view path, i16 code);
 void ReportNoMatch(platform::Machine& pc, std::string_view pattern);
+// A pattern's folder (with its last separator) that does not exist.
+void ReportNoFolder(platform::Machine& pc, std::string_view folder);
 
 }  // namespace orv::front
