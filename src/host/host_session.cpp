@@ -28,6 +28,7 @@ void HostSession::Snapshot(const std::optional<std::string>& problem) {
 }
 
 void HostSession::Wait(platform::Machine& pc) {
+  waited_ = true;
   Check(pc);
   if (final_) final_->AtWait(pc);
   // A series going to an unwritable folder says so once, not at every wait.
@@ -63,6 +64,7 @@ void HostSession::Check(platform::Machine& pc) {
 
 void HostSession::EndRun(platform::Machine& pc, int signal_number) {
   ending_signal_ = signal_number;
+  ended_by_host_ = true;
   if (starting_mode_ && pc.vga.Mode() != *starting_mode_) pc.SetVideoMode(*starting_mode_);
   pc.EndProgram(0);
 }

@@ -18,6 +18,8 @@ namespace {
 constexpr std::size_t kMessageLines = 10;
 constexpr std::string_view kNothingShownTitle = "Orvale: nothing to show";
 constexpr std::string_view kRunEndedTitle = "Orvale: the run ended";
+// A hint, not a line of the report: the run did what it was asked to.
+constexpr std::string_view kNoWaitHint = "shown without waiting; /k waits for a key at each picture";
 
 // The terminal when asked for, or when there is no display but a terminal on both ends; else a
 // window when there is a display; else none (headless).
@@ -106,6 +108,8 @@ RunOutcome RunProgram(const CommandLine& line) {
   // user looks: nobody reads its standard error.
   if (options.exact_names && session.Window() && signal_number == 0 && code == 0 && !session.ShowedAnything())
     session.Window()->ShowMessage(kNothingShownTitle, MessageText(reported));
+  if (session.Window() && session.ShowedAnything() && session.NeverWaited() && code == 0 && signal_number == 0)
+    ReportProblem(kNoWaitHint);
   // The window closed with the program's run-time error: the reason is in the report.
   if (options.exact_names && session.Window() && signal_number == 0 && code != 0 && !reported.empty())
     session.Window()->ShowMessage(kRunEndedTitle, ReportText("The run ended:\n", reported));

@@ -393,6 +393,25 @@ TEST_F(WindowHost, ADesktopRunEndedByTheCopySaysWhyInAMessageWindow) {
       << ReadFile(dir_ / "window-output.txt");
 }
 
+// A picture shown without /k is gone before it is seen: the user is told how to keep it, and
+// the run still ends well.
+TEST_F(WindowHost, ARunThatNeverWaitedHintsAtK) {
+  constexpr std::string_view kHint = "orv: shown without waiting; /k waits for a key at each picture\n";
+  StartWindow({"--scale=1", "--line-rate=0", kPicture});
+  EXPECT_EQ(WaitFor(pid_, 30s), std::optional<int>(0));
+  EXPECT_TRUE(ReadFile(dir_ / "window-output.txt").ends_with("\xE7\x94\xBB\xE5\x83\x8F\n" + std::string(kHint)))
+      << ReadFile(dir_ / "window-output.txt");
+
+  XClient client(x_.Name());
+  if (!client.CanType()) GTEST_SKIP() << "libXtst is not installed";
+  StartWindow({"--scale=1", "--line-rate=0", "/k", kPicture});
+  ASSERT_TRUE(Eventually([&] { return client.Find("Orvale - " + std::string(kPicture) + ".pi") != 0; }));
+  client.Type("Return");
+  EXPECT_EQ(WaitFor(pid_, 30s), std::optional<int>(0));
+  EXPECT_EQ(ReadFile(dir_ / "window-output.txt").find("/k waits"), std::string::npos)
+      << ReadFile(dir_ / "window-output.txt");
+}
+
 // A display that cannot be reached leaves the run headless, with a word on standard error.
 TEST(WindowFallback, WithoutAReachableDisplayTheRunIsHeadless) {
 #ifndef ORV_HAVE_WINDOW
