@@ -50,6 +50,7 @@ constexpr std::string_view kHelp =
     "Quitting: q or Escape ends the run at a picture, a document page or a slideshow (but not\n"
     "while typing the copy destination); so do closing the window and Ctrl+C (status 130).\n"
     "In the terminal, Ctrl+\\ always ends the run, also with --dos-keys.\n"
+    "At the copy question, ~ at the start of the answer is your home folder (~/keep).\n"
     "A file whose name starts with '-' or '/' is given as ./-x.pi.\n"
     "\n"
     "SCRIPT: characters type themselves; <Name> types Up Down Left Right Enter Esc Tab Space\n"
@@ -59,7 +60,9 @@ constexpr std::string_view kHelp =
     "Exit status: 64 a bad host option; else the viewer's own error code (a run-time error);\n"
     "else 130, 143 or 129 when SIGINT (Ctrl+C), SIGTERM or SIGHUP ended the run; else 74 when\n"
     "a snapshot could not be written; else 1 when a line went to standard error (a name that\n"
-    "matched nothing, a picture that failed to load); else 0.\n";
+    "matched nothing, a picture that failed to load); else 0.\n"
+    "A run in a window or a terminal without /k that never waited for a key ends with a hint\n"
+    "on standard error; it changes no status.\n";
 
 constexpr std::string_view kValueOptions[] = {"keys",   "type-ahead", "snapshots", "snapshot",
                                               "memory", "console",    "scale",     "line-rate"};
