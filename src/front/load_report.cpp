@@ -67,4 +67,11 @@ void ReportNoFolder(platform::Machine& pc, std::string_view folder) {
   pc.report.Add("no such folder '" + HostName(pc, folder) + "'");
 }
 
+void ReportCutPicture(platform::Machine& pc, std::string_view path) {
+  const pi::ScreenLines& lines = pi::DecoderOf(pc).screen_lines;
+  if (!lines.Cut()) return;
+  pc.report.Add(HostName(pc, path) + ": " + lib::WordsOf(PI_TRUNCATED) + " (" + std::to_string(lines.whole) + " of " +
+                std::to_string(lines.height) + " lines whole)");
+}
+
 }  // namespace orv::front

@@ -136,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
                 .err = kNoMatch + "'none.pi'\n" + "orv: x.pi: not a Pi file\n", .status = 1},
         // An absolute path whose folder does not exist is a path, not options.
         RunCase{.name = "AbsolutePathWithoutItsFolder", .args = {"/nonexistent/dir/x.pi"}, .out = "",
-                .err = kNoMatch + "'/nonexistent/dir/x.pi'\n", .status = 1},
+                .err = "orv: no such folder '/nonexistent/dir/'\n", .status = 1},
         // "--" ends the host options; a name that starts with '-' is given as ./-x.pi.
         RunCase{.name = "DotSlashForADashName", .args = {"./-x.pi"}, .out = Title("-x.pi", "X")},
         RunCase{.name = "DashDashThenAName", .args = {"--", "./-x.pi", "a"}, .out = Title("-x.pi", "X") + Title("a.pi", "A")},
