@@ -17,6 +17,7 @@
 #include "host/terminal_input.h"
 #include "host/terminal_mode.h"
 #include "host/terminal_sink.h"
+#include "host/terminal_text.h"
 #include "platform/keyboard.h"
 
 namespace orv::host {
@@ -88,6 +89,8 @@ class TerminalHost final : public Display {
   TerminalSize size_;
   int cell_width_ = 0, cell_height_ = 0;  // from the terminal's answer, when its size has no pixels
   ScreenPicture picture_;
+  bool true_colour_ = false;
+  u8 shown_mode_ = 0;  // the video mode of the last frame
   std::string out_;
   std::size_t sent_ = 0;
   bool shown_once_ = false;
@@ -109,7 +112,8 @@ bool TerminalHost::Open() {
   MeasureSize();
   ChooseProtocol();
   const TerminalEnvironment environment = TerminalEnvironment::OfProcess();
-  encoder_ = MakeFrameEncoder({protocol_, TrueColour(environment)});
+  true_colour_ = TrueColour(environment);
+  encoder_ = MakeFrameEncoder({protocol_, true_colour_});
   mode_->SetFarewell(encoder_->Farewell());
   return true;
 }
@@ -202,10 +206,17 @@ void TerminalHost::SendFrameIfDue(platform::Machine& pc) {
   if (shown_once_ && now - last_frame_ < kFrameInterval) return;
   out_.erase(0, sent_);
   sent_ = 0;
+  // Text and pictures do not mix: what one mode drew goes before the other's first frame.
+  if (pc.vga.Mode() != shown_mode_) needs_clear_ = true;
+  shown_mode_ = pc.vga.Mode();
   if (needs_clear_) out_ += encoder_->Clear();
   needs_clear_ = false;
-  picture_.Capture(pc.vga);
-  encoder_->Encode(picture_, size_, out_);
+  if (pc.vga.Mode() == platform::mode::kText80x25) {
+    EncodeTextScreen(pc.vga, size_, true_colour_, out_);
+  } else {
+    picture_.Capture(pc.vga);
+    encoder_->Encode(picture_, size_, out_);
+  }
   shown_once_ = true;
   shown_generation_ = pc.vga.Generation();
   last_frame_ = now;

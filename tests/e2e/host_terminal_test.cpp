@@ -190,6 +190,8 @@ class TmuxPane {
 
   // With the colours, and with the spaces at the ends of rows, which show a colour too.
   std::string Capture() { return Tmux({"capture-pane", "-p", "-e", "-N"}).out; }
+  // The characters only, as a user selects and copies them.
+  std::string PlainCapture() { return Tmux({"capture-pane", "-p"}).out; }
   void SendKeys(const std::string& keys) { Tmux({"send-keys", keys}); }
   void Resize(int columns, int rows) { Tmux({"resize-window", "-x", std::to_string(columns), "-y", std::to_string(rows)}); }
   // The program in the pane: the pane's process or one below it whose name is orv; 0 while
@@ -398,6 +400,26 @@ TEST_F(TerminalInTmux, ARunTimeErrorIsShownOnceTheTerminalIsGivenBack) {
   const std::string shown = pane.Capture();
   EXPECT_NE(shown.find("Runtime error 003 at "), std::string::npos) << shown;
   EXPECT_EQ(ReadFile(dir_ / "after"), ReadFile(dir_ / "before"));
+}
+
+// A document page is text: the pane holds its lines as characters, whatever draws pictures.
+TEST_F(TerminalInTmux, ADocumentPageIsTerminalText) {
+  const std::vector<std::string> lines = {"The first line of the document", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE8\xA1\x8C and ASCII after it",
+                                          "ｶﾀｶﾅ half-width"};
+  // The same lines in Shift-JIS, as a document holds them.
+  WriteFile(dir_ / "p.doc", std::string("The first line of the document\r\n") + "\x93\xFA\x96\x7B\x8C\xEA\x82\xCC\x8D\x73 and ASCII after it\r\n" +
+                                "\xB6\xC0\xB6\xC5 half-width\r\n");
+  TmuxPane& pane = Start(Blocks(640, 480, 80, 96));
+  const std::string picture = pane.SettledCapture();
+  pane.SendKeys("D");
+  std::string text;
+  ASSERT_TRUE(Eventually([&] {
+    text = pane.PlainCapture();
+    return text.find(lines.back()) != std::string::npos;
+  })) << text;
+  for (const std::string& line : lines) EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+  pane.SendKeys("q");
+  EXPECT_TRUE(Eventually([&] { return ReadFile(dir_ / "status") == "0\n"; }));
 }
 
 TEST_F(TerminalInTmux, WithoutParametersTheUsageIsPrintedAsText) {

@@ -1,0 +1,76 @@
+#include "host/terminal_text.h"
+
+#include <algorithm>
+
+#include "platform/host_path.h"
+#include "platform/sjis.h"
+
+namespace orv::host {
+namespace {
+
+using platform::TextCell;
+
+constexpr int kColumns = platform::kTextColumns;
+constexpr int kRows = platform::kTextRows;
+constexpr u8 kForegroundMask = 0x0F;
+constexpr u8 kBackgroundShift = 4, kBackgroundMask = 0x07;  // bit 7 blinks
+
+// The 6 x 6 x 6 cube of the 256 colours, from 16: the values every terminal agrees on.
+constexpr int kCubeStart = 16;
+constexpr int kCubeLevels[6] = {0, 95, 135, 175, 215, 255};
+
+int NearestLevel(u8 value) {
+  int best = 0;
+  for (int i = 1; i < 6; ++i)
+    if (std::abs(kCubeLevels[i] - value) < std::abs(kCubeLevels[best] - value)) best = i;
+  return best;
+}
+
+std::string Colour(bool background, const Rgb& c, bool true_colour) {
+  const std::string lead = background ? "48" : "38";
+  if (true_colour)
+    return lead + ";2;" + std::to_string(c[0]) + ";" + std::to_string(c[1]) + ";" + std::to_string(c[2]);
+  const int index = kCubeStart + 36 * NearestLevel(c[0]) + 6 * NearestLevel(c[1]) + NearestLevel(c[2]);
+  return lead + ";5;" + std::to_string(index);
+}
+
+// A cell's character as UTF-8; one that would be a control of the terminal shows as a space.
+std::string CharacterOf(const TextCell& cell, const TextCell* trail) {
+  const char bytes[2] = {static_cast<char>(cell.character), static_cast<char>(trail ? trail->character : 0)};
+  const std::string utf8 = platform::sjis::ToUtf8(std::string_view(bytes, trail ? 2 : 1));
+  return utf8.empty() ? " " : platform::host_path::Printable(utf8, " ");
+}
+
+}  // namespace
+
+void EncodeTextScreen(const platform::Vga& vga, const TerminalSize& size, bool true_colour, std::string& out) {
+  const int shown_columns = std::min(kColumns, size.columns);
+  const int shown_rows = std::min(kRows, size.rows);
+  const int left = (size.columns - shown_columns) / 2;
+  const int top = (size.rows - shown_rows) / 2;
+  for (int row = 0; row < shown_rows; ++row) {
+    out += "\x1b[" + std::to_string(top + row + 1) + ";" + std::to_string(left + 1) + "H";
+    u8 attribute = 0;
+    bool coloured = false;
+    for (int column = 0; column < shown_columns; ++column) {
+      const TextCell& cell = vga.Cell(row, column);
+      const bool wide = cell.half == TextCell::Half::kLead && column + 1 < shown_columns && vga.IsRightHalf(row, column + 1);
+      if (!coloured || cell.attribute != attribute) {
+        attribute = cell.attribute;
+        coloured = true;
+        out += "\x1b[0;" + Colour(false, vga.Colour(attribute & kForegroundMask), true_colour) + ";" +
+               Colour(true, vga.Colour(static_cast<u8>(attribute >> kBackgroundShift & kBackgroundMask)), true_colour) + "m";
+      }
+      if (wide) {
+        out += CharacterOf(cell, &vga.Cell(row, column + 1));
+        ++column;
+      } else {
+        // A half of a wide character cut from its other half shows as a space.
+        out += cell.half == TextCell::Half::kSingle ? CharacterOf(cell, nullptr) : " ";
+      }
+    }
+    out += "\x1b[0m";
+  }
+}
+
+}  // namespace orv::host
