@@ -1,5 +1,8 @@
 #include "platform/console.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "platform/font.h"
 
 namespace orv::platform {
@@ -34,6 +37,7 @@ inline constexpr u8 kTextAttribute = 0x07;
 
 void Console::ModeChanged() {
   mode_ = vga_.Mode();
+  ClearWritten();
   row_ = column_ = 0;
   lead_ = -1;
   escape_ = Escape::kNone;
@@ -123,22 +127,18 @@ void Console::PutWide(u16 code) {
 }
 
 void Console::DrawCell(int row, int column, u8 code) {
-  if (TextMode()) {
-    SetTextCell(row, column, code, TextCell::Half::kSingle);
-  } else {
-    DrawGlyphRows(row, column, font::HalfWidth(code), 1);
-  }
+  SetTextCell(row, column, code, TextCell::Half::kSingle);
+  if (!TextMode()) DrawGlyphRows(row, column, font::HalfWidth(code), 1);
   vga_.Touch();
 }
 
 void Console::DrawWide(int row, int column, u16 code) {
-  if (TextMode()) {
-    // Both halves are freed first: undoing an old pair must not undo the new one.
-    SetTextCell(row, column, ascii::kSpace, TextCell::Half::kSingle);
-    SetTextCell(row, column + 1, ascii::kSpace, TextCell::Half::kSingle);
-    vga_.Cell(row, column) = TextCell{static_cast<u8>(code >> 8), kTextAttribute, TextCell::Half::kLead};
-    vga_.Cell(row, column + 1) = TextCell{static_cast<u8>(code), kTextAttribute, TextCell::Half::kTrail};
-  } else {
+  // Both halves are freed first: undoing an old pair must not undo the new one.
+  SetTextCell(row, column, ascii::kSpace, TextCell::Half::kSingle);
+  SetTextCell(row, column + 1, ascii::kSpace, TextCell::Half::kSingle);
+  CellAt(row, column) = TextCell{static_cast<u8>(code >> 8), kTextAttribute, TextCell::Half::kLead};
+  CellAt(row, column + 1) = TextCell{static_cast<u8>(code), kTextAttribute, TextCell::Half::kTrail};
+  if (!TextMode()) {
     const u8* glyph = font::FullWidth(code);
     DrawGlyphRows(row, column, glyph, 2);
     DrawGlyphRows(row, column + 1, glyph + 1, 2);
@@ -158,13 +158,19 @@ void Console::DrawGlyphRows(int row, int column, const u8* glyph, int stride) {
 
 // Overwriting one half of a double-byte character leaves the other half as a blank.
 void Console::SetTextCell(int row, int column, u8 character, TextCell::Half half) {
-  TextCell& cell = vga_.Cell(row, column);
+  TextCell& cell = CellAt(row, column);
   if (cell.half == TextCell::Half::kLead && column + 1 < kTextColumns)
-    vga_.Cell(row, column + 1) = TextCell{};
+    CellAt(row, column + 1) = TextCell{};
   if (cell.half == TextCell::Half::kTrail && column > 0)
-    vga_.Cell(row, column - 1) = TextCell{};
+    CellAt(row, column - 1) = TextCell{};
   cell = TextCell{character, kTextAttribute, half};
 }
+
+TextCell& Console::CellAt(int row, int column) {
+  return TextMode() ? vga_.Cell(row, column) : written_[row * kTextColumns + column];
+}
+
+void Console::ClearWritten() { written_.fill(TextCell{}); }
 
 void Console::Tab() {
   do {
@@ -214,6 +220,8 @@ void Console::ScrollUp() {
       std::memmove(plane, plane + kRowBytes, kScreenBytes - kRowBytes);
       std::memset(plane + kScreenBytes - kRowBytes, 0, kRowBytes);
     }
+    std::copy(written_.begin() + kTextColumns, written_.end(), written_.begin());
+    std::fill(written_.end() - kTextColumns, written_.end(), TextCell{});
   }
   vga_.Touch();
 }
@@ -224,6 +232,7 @@ void Console::ClearScreen() {
       for (int column = 0; column < kTextColumns; ++column) vga_.Cell(row, column) = TextCell{};
   } else {
     for (int p = 0; p < kPlanes; ++p) std::memset(vga_.MutablePlane(p), 0, kScreenBytes);
+    ClearWritten();
   }
   row_ = column_ = 0;
   heading_.Clear();
