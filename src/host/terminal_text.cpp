@@ -1,6 +1,7 @@
 #include "host/terminal_text.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/host_path.h"
 #include "platform/sjis.h"
@@ -41,7 +42,47 @@ std::string CharacterOf(const TextCell& cell, const TextCell* trail) {
   return utf8.empty() ? " " : platform::host_path::Printable(utf8, " ");
 }
 
+// One row of cells as text: each its character, a wide one once; how many cells each took.
+struct RowPiece {
+  std::string utf8;
+  int cells;
+};
+
+template <class CellOf>
+std::vector<RowPiece> RowPieces(CellOf cell_of, int columns) {
+  std::vector<RowPiece> pieces;
+  for (int column = 0; column < columns; ++column) {
+    const TextCell& cell = cell_of(column);
+    const bool wide = cell.half == TextCell::Half::kLead && column + 1 < columns && cell_of(column + 1).half == TextCell::Half::kTrail;
+    if (wide) {
+      pieces.push_back({CharacterOf(cell, &cell_of(column + 1)), 2});
+      ++column;
+    } else {
+      pieces.push_back({cell.half == TextCell::Half::kSingle ? CharacterOf(cell, nullptr) : " ", 1});
+    }
+  }
+  while (!pieces.empty() && pieces.back().utf8 == " ") pieces.pop_back();
+  return pieces;
+}
+
+constexpr std::string_view kStatusStyle = "\x1b[0;7m";  // reverse video: apart from the picture
+
 }  // namespace
+
+void EncodeStatusLine(const platform::Console& console, const TerminalSize& size, std::string& out) {
+  // After a line end the cursor stands at the start of an empty row: the text is above it.
+  const int row = console.Column() == 0 && console.Row() > 0 ? console.Row() - 1 : console.Row();
+  std::vector<RowPiece> pieces = RowPieces([&](int column) -> const TextCell& { return console.WrittenCell(row, column); }, kColumns);
+  int cells = 0;
+  for (const RowPiece& p : pieces) cells += p.cells;
+  std::size_t first = 0;
+  while (cells > size.columns && first < pieces.size()) cells -= pieces[first++].cells;
+  out += "\x1b[" + std::to_string(size.rows) + ";1H";
+  out += kStatusStyle;
+  for (std::size_t i = first; i < pieces.size(); ++i) out += pieces[i].utf8;
+  out += std::string(static_cast<std::size_t>(std::max(0, size.columns - cells)), ' ');
+  out += "\x1b[0m";
+}
 
 void EncodeTextScreen(const platform::Vga& vga, const TerminalSize& size, bool true_colour, std::string& out) {
   const int shown_columns = std::min(kColumns, size.columns);

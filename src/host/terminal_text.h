@@ -5,6 +5,7 @@
 #include <string>
 
 #include "host/terminal_picture.h"
+#include "platform/console.h"
 
 namespace orv::host {
 
@@ -12,5 +13,10 @@ namespace orv::host {
 // (the columns and rows beyond it cut off), colours in 24-bit when `true_colour`, else the
 // nearest of the 256.
 void EncodeTextScreen(const platform::Vga& vga, const TerminalSize& size, bool true_colour, std::string& out);
+
+// The console's latest row of text on the graphics screen (the title line with the name and
+// comment; the copy question and the answer as it is typed) as a status line in the terminal's
+// last row, under the picture: its end, where the typing is, when the row is too long.
+void EncodeStatusLine(const platform::Console& console, const TerminalSize& size, std::string& out);
 
 }  // namespace orv::host

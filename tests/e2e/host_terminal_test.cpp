@@ -314,7 +314,7 @@ int ExpectCellsShowTheScreen(const std::string& capture, const Image& screen, in
       }
   const int width = right - left + 1, height = bottom - top + 1;
   EXPECT_GT(width, columns / 2);
-  EXPECT_EQ(height, rows) << "the picture's height fills the pane";
+  EXPECT_EQ(height, rows - 1) << "the picture's height fills the pane above its status line";
   const std::vector<Rgb> palette = Colours(screen);
   int checked = 0;
   for (int r = top; r <= bottom; r += 3) {
@@ -420,6 +420,28 @@ TEST_F(TerminalInTmux, ADocumentPageIsTerminalText) {
   for (const std::string& line : lines) EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
   pane.SendKeys("q");
   EXPECT_TRUE(Eventually([&] { return ReadFile(dir_ / "status") == "0\n"; }));
+}
+
+// Under the block characters the console's text is a status line of real text: the title, then
+// the copy question with the answer as it is typed; the copy that cannot be made says why.
+TEST_F(TerminalInTmux, TheStatusLineShowsTheTitleAndTheCopyQuestion) {
+  TmuxPane& pane = Start(Blocks(1280, 480, 32, 120));
+  const auto last_row = [&] {
+    std::string text = pane.PlainCapture();
+    while (text.ends_with('\n')) text.pop_back();
+    return text.substr(text.rfind('\n') + 1);
+  };
+  std::string row;
+  EXPECT_TRUE(Eventually([&] { return (row = last_row()).starts_with("p.pi"); })) << row;
+  pane.SendKeys("C");
+  pane.SendKeys("no/such");
+  const std::string question = "\xE3\x82\xB3\xE3\x83\x94\xE3\x83\xBC\xE5\x85\x88 : no/such";
+  EXPECT_TRUE(Eventually([&] { return (row = last_row()).find(question) != std::string::npos; })) << row;
+  EXPECT_TRUE(row.starts_with("p.pi")) << row;
+  pane.SendKeys("Enter");
+  ASSERT_TRUE(Eventually([&] { return ReadFile(dir_ / "status") == "3\n"; }));
+  const std::string shown = pane.PlainCapture();
+  EXPECT_NE(shown.find("orv: cannot copy into 'no/such': no such folder (DOS error 3); the run ended"), std::string::npos) << shown;
 }
 
 TEST_F(TerminalInTmux, WithoutParametersTheUsageIsPrintedAsText) {
