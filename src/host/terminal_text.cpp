@@ -42,6 +42,13 @@ std::string CharacterOf(const TextCell& cell, const TextCell* trail) {
   return utf8.empty() ? " " : platform::host_path::Printable(utf8, " ");
 }
 
+std::string ColumnAt(int column) { return "\x1b[" + std::to_string(column + 1) + "G"; }
+
+// A full-width character at a 0-based terminal column: both its cells painted first, and the
+// cursor put after them, so that a terminal that draws it one cell wide (the East Asian
+// ambiguous ones: ■, ×, ○ ...) keeps every later cell in its place.
+std::string WideAt(const std::string& utf8, int column) { return "  " + ColumnAt(column) + utf8 + ColumnAt(column + 2); }
+
 // One row of cells as text: each its character, a wide one once; how many cells each took.
 struct RowPiece {
   std::string utf8;
@@ -79,7 +86,11 @@ void EncodeStatusLine(const platform::Console& console, const TerminalSize& size
   while (cells > size.columns && first < pieces.size()) cells -= pieces[first++].cells;
   out += "\x1b[" + std::to_string(size.rows) + ";1H";
   out += kStatusStyle;
-  for (std::size_t i = first; i < pieces.size(); ++i) out += pieces[i].utf8;
+  int column = 0;
+  for (std::size_t i = first; i < pieces.size(); ++i) {
+    out += pieces[i].cells == 2 ? WideAt(pieces[i].utf8, column) : pieces[i].utf8;
+    column += pieces[i].cells;
+  }
   out += std::string(static_cast<std::size_t>(std::max(0, size.columns - cells)), ' ');
   out += "\x1b[0m";
 }
@@ -103,7 +114,7 @@ void EncodeTextScreen(const platform::Vga& vga, const TerminalSize& size, bool t
                Colour(true, vga.Colour(static_cast<u8>(attribute >> kBackgroundShift & kBackgroundMask)), true_colour) + "m";
       }
       if (wide) {
-        out += CharacterOf(cell, &vga.Cell(row, column + 1));
+        out += WideAt(CharacterOf(cell, &vga.Cell(row, column + 1)), left + column);
         ++column;
       } else {
         // A half of a wide character cut from its other half shows as a space.
