@@ -25,7 +25,7 @@ constexpr std::string_view kHelp =
     "Host options:\n"
     "  --headless             no window; the default when no display is available\n"
     "  --keys=SCRIPT          keys typed one at each wait for a key\n"
-    "  --type-ahead=SCRIPT    keys already in the keyboard buffer at the start (at most 15)\n"
+    "  --type-ahead=SCRIPT    keys typed ahead at the start (any number, in order)\n"
     "  --snapshots=DIR        a PNG of the screen at every wait: DIR/0001.png, 0002.png, ...\n"
     "  --snapshot=FILE        a PNG of the last screen shown, written when the run ends\n"
     "  --memory=N             work area in 16-byte paragraphs (507 to 65535, 0x hex allowed);\n"
@@ -206,13 +206,8 @@ class Parser {
     into = std::move(parsed.script);
   }
 
-  void TypeAhead(std::string_view value) {
-    KeyScript& h = result_.line.options.type_ahead;
-    Script(value, h);
-    if (result_.ok() && h.Codes().size() > static_cast<std::size_t>(platform::Keyboard::kCapacity))
-      Fail("--type-ahead: more than " + std::to_string(platform::Keyboard::kCapacity) +
-           " keys do not fit the keyboard buffer");
-  }
+  // Any number of keys: those beyond the keyboard buffer's wait behind it, in order.
+  void TypeAhead(std::string_view value) { Script(value, result_.line.options.type_ahead); }
 
   void Path(std::string_view value, std::string& into) {
     if (value.empty()) return Fail("the option " + std::string(argument_) + " needs a path");

@@ -53,7 +53,7 @@ void ConnectReport(platform::Machine& pc, std::vector<std::string>& kept) {
 }
 
 void TypeAhead(platform::Machine& pc, const KeyScript& script) {
-  for (u16 code : script.Codes()) pc.keyboard.Push(code);
+  for (u16 code : script.Codes()) pc.keyboard.Hold(code);
 }
 
 // The exit code of the DOS program.

@@ -72,14 +72,32 @@ std::vector<RowPiece> RowPieces(CellOf cell_of, int columns) {
   return pieces;
 }
 
+// How many pieces a row has up to its last cell, blanks included.
+int PiecesInFullRow(const platform::Console& console, int row) {
+  int pieces = 0;
+  for (int column = 0; column < kColumns; ++column, ++pieces)
+    if (console.WrittenCell(row, column).half == TextCell::Half::kLead) ++column;
+  return pieces;
+}
+
 constexpr std::string_view kStatusStyle = "\x1b[0;7m";  // reverse video: apart from the picture
 
 }  // namespace
 
 void EncodeStatusLine(const platform::Console& console, const TerminalSize& size, std::string& out) {
   // After a line end the cursor stands at the start of an empty row: the text is above it.
-  const int row = console.Column() == 0 && console.Row() > 0 ? console.Row() - 1 : console.Row();
-  std::vector<RowPiece> pieces = RowPieces([&](int column) -> const TextCell& { return console.WrittenCell(row, column); }, kColumns);
+  int last = console.Row();
+  if (console.Column() == 0 && last > 0 && !console.Continues(last)) --last;
+  // The line is its rows from the one it started on: a long answer wraps at column 80.
+  int first_row = last;
+  while (first_row > 0 && console.Continues(first_row)) --first_row;
+  std::vector<RowPiece> pieces;
+  for (int row = first_row; row <= last; ++row) {
+    std::vector<RowPiece> part = RowPieces([&](int column) -> const TextCell& { return console.WrittenCell(row, column); }, kColumns);
+    // A row that wrapped was full to its end: its blanks there are text too.
+    if (row < last) part.resize(static_cast<std::size_t>(std::max<int>(static_cast<int>(part.size()), PiecesInFullRow(console, row))), {" ", 1});
+    pieces.insert(pieces.end(), part.begin(), part.end());
+  }
   int cells = 0;
   for (const RowPiece& p : pieces) cells += p.cells;
   std::size_t first = 0;

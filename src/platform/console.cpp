@@ -121,7 +121,7 @@ void Console::PutSingle(u8 code) {
 }
 
 void Console::PutWide(u16 code) {
-  if (column_ + 2 > kTextColumns) NewLine();  // a character never straddles the right edge
+  if (column_ + 2 > kTextColumns) Wrap();  // a character never straddles the right edge
   DrawWide(row_, column_, code);
   Advance(2);
 }
@@ -170,7 +170,10 @@ TextCell& Console::CellAt(int row, int column) {
   return TextMode() ? vga_.Cell(row, column) : written_[row * kTextColumns + column];
 }
 
-void Console::ClearWritten() { written_.fill(TextCell{}); }
+void Console::ClearWritten() {
+  written_.fill(TextCell{});
+  continues_.fill(false);
+}
 
 void Console::Tab() {
   do {
@@ -198,14 +201,20 @@ void Console::LineFeed() {
     ScrollUp();
     row_ = Rows() - 1;
   }
+  continues_[static_cast<std::size_t>(row_)] = false;
   UpdateCursor();
+}
+
+void Console::Wrap() {
+  NewLine();
+  continues_[static_cast<std::size_t>(row_)] = true;
 }
 
 // The cursor moves on at once, as the BIOS teletype output does: the 80th character of a row
 // takes the cursor to the start of the next one.
 void Console::Advance(int cells) {
   column_ += cells;
-  if (column_ >= kTextColumns) NewLine();
+  if (column_ >= kTextColumns) Wrap();
   UpdateCursor();
 }
 
@@ -222,6 +231,8 @@ void Console::ScrollUp() {
     }
     std::copy(written_.begin() + kTextColumns, written_.end(), written_.begin());
     std::fill(written_.end() - kTextColumns, written_.end(), TextCell{});
+    std::copy(continues_.begin() + 1, continues_.end(), continues_.begin());
+    continues_.back() = false;
   }
   vga_.Touch();
 }

@@ -31,6 +31,9 @@ class Console {
   // screen: the characters and their attribute, kept apart from the pixels (which a picture
   // draws over), so that a host can show the text as text.
   const TextCell& WrittenCell(int row, int column) const { return written_[row * kTextColumns + column]; }
+  // Whether the row goes on from the one above it (the text wrapped at column 80) rather than
+  // starting after a line end.
+  bool Continues(int row) const { return continues_[static_cast<std::size_t>(row)]; }
 
  private:
   enum class Escape : u8 { kNone, kStarted, kParameters };
@@ -52,6 +55,7 @@ class Console {
   void Backspace();
   void CarriageReturn();
   void NewLine();
+  void Wrap();  // to the next row, which goes on from this one
   void LineFeed();
   void ScrollUp();
   void ClearScreen();
@@ -69,6 +73,7 @@ class Console {
   bool escape_plain_ = true;     // one number and nothing else, as in ESC "[2J"
   bool escape_has_digit_ = false;
   std::array<TextCell, kGraphicsTextRows * kTextColumns> written_{};
+  std::array<bool, kGraphicsTextRows> continues_{};
   PathString heading_;
   bool heading_open_ = false;  // from a clear until the first control byte
 };

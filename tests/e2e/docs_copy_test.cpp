@@ -86,6 +86,17 @@ TEST_F(CopyRunTest, CopiesWithTheKeysTypedAhead) {
   ExpectSameFile(dir_ / "keep/A.DOC", dir_ / "pics/A.DOC");  // named as the file it copies
 }
 
+// A long answer typed ahead, far beyond the keyboard buffer's 15 keys, arrives whole.
+TEST_F(CopyRunTest, ALongAnswerTypedAheadArrivesWhole) {
+  const std::string folder = "keep/" + std::string(74, 'f');  // 79 characters
+  fs::create_directories(dir_ / folder);
+  const RunResult run = RunOrv({"--headless", "--type-ahead=xC" + folder + "<Enter>", "pics/A"}, dir_.path());
+
+  ASSERT_EQ(run.status, 0) << run.err;
+  ExpectSameFile(dir_ / folder / "A.PI", dir_ / "pics/A.PI");
+  ExpectSameFile(dir_ / folder / "A.DOC", dir_ / "pics/A.DOC");
+}
+
 TEST_F(CopyRunTest, CopyIntoTheImagesOwnFolderLeavesItAlone) {
   const std::string before_image = ReadFile(dir_ / "pics/A.PI");
   const RunResult run = RunOrv({"--headless", "--keys=Cpics<Enter>", "/k", "pics/A"}, dir_.path());

@@ -193,6 +193,8 @@ class TmuxPane {
   // The characters only, as a user selects and copies them.
   std::string PlainCapture() { return Tmux({"capture-pane", "-p"}).out; }
   void SendKeys(const std::string& keys) { Tmux({"send-keys", keys}); }
+  // Text as a paste gives it: every character at once.
+  void SendText(const std::string& text) { Tmux({"send-keys", "-l", text}); }
   void Resize(int columns, int rows) { Tmux({"resize-window", "-x", std::to_string(columns), "-y", std::to_string(rows)}); }
   // The program in the pane: the pane's process or one below it whose name is orv; 0 while
   // there is none.
@@ -442,6 +444,24 @@ TEST_F(TerminalInTmux, TheStatusLineShowsTheTitleAndTheCopyQuestion) {
   ASSERT_TRUE(Eventually([&] { return ReadFile(dir_ / "status") == "3\n"; }));
   const std::string shown = pane.PlainCapture();
   EXPECT_NE(shown.find("orv: cannot copy into 'no/such': no such folder (DOS error 3); the run ended"), std::string::npos) << shown;
+}
+
+// A path pasted at the copy question arrives whole, however far beyond the keyboard buffer's
+// 15 keys; the copies are found in that folder.
+TEST_F(TerminalInTmux, APathPastedAtTheCopyQuestionArrivesWhole) {
+  const std::string folder = "keep/" + std::string(74, 'p');  // 79 characters
+  fs::create_directories(dir_ / folder);
+  TmuxPane& pane = Start(Blocks(640, 480, 80, 96));
+  pane.SettledCapture();
+  pane.SendKeys("C");
+  pane.SendText(folder);
+  std::string row;
+  ASSERT_TRUE(Eventually([&] { return (row = pane.PlainCapture()).find(std::string(60, 'p')) != std::string::npos; })) << row;
+  pane.SendKeys("Enter");
+  EXPECT_TRUE(Eventually([&] { return fs::exists(dir_ / folder / "p.pi"); }));
+  pane.SendKeys("q");
+  EXPECT_TRUE(Eventually([&] { return ReadFile(dir_ / "status") == "0\n"; }));
+  EXPECT_EQ(ReadFile(dir_ / folder / "p.pi"), ReadFile(dir_ / "p.pi"));
 }
 
 TEST_F(TerminalInTmux, WithoutParametersTheUsageIsPrintedAsText) {

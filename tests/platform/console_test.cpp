@@ -159,6 +159,15 @@ TEST_F(ConsoleTest, TheGraphicsScreensKeptRowsScrollAndClearWithIt) {
   EXPECT_EQ(console.WrittenCell(0, 0).half, TextCell::Half::kSingle);
 }
 
+TEST_F(ConsoleTest, ARowThatWrappedGoesOnFromTheOneAbove) {
+  Graphics();
+  Write(std::string(79, 'a') + kKanji + "b\r\nc" + std::string(80, 'd'));
+  EXPECT_FALSE(console.Continues(0));
+  EXPECT_TRUE(console.Continues(1));   // the kanji did not fit at column 79
+  EXPECT_FALSE(console.Continues(2));  // after a line end
+  EXPECT_TRUE(console.Continues(3));   // the 80th d took the cursor on
+}
+
 TEST_F(ConsoleTest, TheEightiethCharacterOfTheLastRowScrolls) {
   Graphics();
   for (int i = 0; i < 29; ++i) Write("\n");
