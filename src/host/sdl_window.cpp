@@ -67,6 +67,7 @@ class SdlWindow final : public Display {
   int Scale() const;
   void Draw();
   void Show(platform::Machine& pc);
+  void ShowCopyQuestion(const platform::Machine& pc);
   int MillisecondsToWait(const platform::Machine& pc) const;
   void Blink(platform::Machine& pc);
   void TakeEvents(platform::Machine& pc, int wait_milliseconds);
@@ -87,6 +88,7 @@ class SdlWindow final : public Display {
   bool needs_draw_ = false;
   u32 shown_generation_ = 0;
   std::string titled_picture_;  // the DOS path of the picture that the title bar names
+  bool asking_ = false;         // the title shows the copy question
   bool cursor_on_ = true;
   bool closed_ = false;  // by the user: the process ends without tearing the window down
   Clock::time_point next_blink_{};
@@ -147,6 +149,7 @@ int SdlWindow::Scale() const {
 
 void SdlWindow::Present(platform::Machine& pc) {
   if (!renderer_) return;
+  ShowCopyQuestion(pc);
   if (shown_once_ && pc.vga.Generation() == shown_generation_) {
     if (needs_draw_) Draw();
     return;
@@ -175,7 +178,16 @@ void SdlWindow::Show(platform::Machine& pc) {
     titled_picture_ = std::string(pc.ShownPicture());
     SDL_SetWindowTitle(window_, WindowTitle(PictureTitle(titled_picture_)).c_str());
   }
+  ShowCopyQuestion(pc);
   Draw();
+}
+
+// The copy question in the title while it is open, the picture's name again once it is answered.
+void SdlWindow::ShowCopyQuestion(const platform::Machine& pc) {
+  if (!pc.AtLineInput() && !asking_) return;
+  asking_ = pc.AtLineInput();
+  const std::string title = asking_ ? CopyQuestionTitle(pc.LineTyped()) : WindowTitle(PictureTitle(titled_picture_));
+  SDL_SetWindowTitle(window_, title.c_str());
 }
 
 // Until the next event, or the cursor's next blink on the text screen.

@@ -12,6 +12,10 @@ std::string WindowTitle(std::string_view sjis_heading) {
   return std::string(kProgram) + " - " + Printable(platform::sjis::ToUtf8(sjis_heading));
 }
 
+std::string CopyQuestionTitle(std::string_view sjis_typed) {
+  return "Copy to: " + Printable(platform::sjis::ToUtf8(sjis_typed)) + " - Enter ends the answer - Orvale";
+}
+
 std::string PictureTitle(std::string_view dos_path) {
   return std::string(dos_path.substr(platform::SplitPath(dos_path).dir.size()));
 }

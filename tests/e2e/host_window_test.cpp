@@ -412,6 +412,31 @@ TEST_F(WindowHost, ARunThatNeverWaitedHintsAtK) {
       << ReadFile(dir_ / "window-output.txt");
 }
 
+// The copy question is in the title while it is open, with what has been typed: beside a wide
+// picture the screen shows it where it cannot be seen.
+TEST_F(WindowHost, TheTitleShowsTheCopyQuestionWhileItIsOpen) {
+  XClient client(x_.Name());
+  if (!client.CanType()) GTEST_SKIP() << "libXtst is not installed";
+  fs::create_directory(dir_ / "ok");
+  StartWindow({"--scale=1", "--line-rate=0", "/k", kPicture, "aqua_333x217_fs"});
+  const std::string picture_title = "Orvale - " + std::string(kPicture) + ".pi";
+  ASSERT_TRUE(Eventually([&] { return client.Find(picture_title) != 0; })) << ReadFile(dir_ / "window-output.txt");
+  client.Type("c");
+  EXPECT_TRUE(Eventually([&] { return client.Find("Copy to:  - Enter ends the answer - Orvale") != 0; }));
+  client.Type("o");
+  client.Type("k");
+  EXPECT_TRUE(Eventually([&] { return client.Find("Copy to: ok - Enter ends the answer - Orvale") != 0; }));
+  client.Type("q");  // part of the answer, not the end of the run
+  EXPECT_TRUE(Eventually([&] { return client.Find("Copy to: okq - Enter ends the answer - Orvale") != 0; }));
+  client.Type("BackSpace");
+  client.Type("Return");  // the copy is made, and the next picture shown
+  EXPECT_TRUE(Eventually([&] { return client.Find("Orvale - aqua_333x217_fs.pi") != 0; }))
+      << ReadFile(dir_ / "window-output.txt");
+  EXPECT_TRUE(Eventually([&] { return fs::exists(dir_ / "ok" / (std::string(kPicture) + ".pi")); }));
+  client.Type("q");
+  EXPECT_EQ(WaitFor(pid_, 10s), std::optional<int>(0)) << ReadFile(dir_ / "window-output.txt");
+}
+
 // A display that cannot be reached leaves the run headless, with a word on standard error.
 TEST(WindowFallback, WithoutAReachableDisplayTheRunIsHeadless) {
 #ifndef ORV_HAVE_WINDOW
