@@ -1,6 +1,6 @@
 // The words for every status: what orv, pi2png, the page and the plug-ins say about a picture,
 // each with its own context in front (the file's name) or behind (how many lines were whole:
-// "truncated: 198 of 200 lines were whole").
+// "the file ends before the picture does (198 of 200 lines whole)").
 #include "load_status.h"
 
 namespace orv::lib {
@@ -13,7 +13,7 @@ struct StatusWords {
 
 constexpr StatusWords kWords[] = {
     {PI_OK, "decoded whole"},
-    {PI_TRUNCATED, "truncated"},
+    {PI_TRUNCATED, "the file ends before the picture does"},
     {PI_NOT_PI, "not a Pi file"},
     {PI_NOT_16_COLOURS, "not a 16-colour Pi picture"},
     {PI_BAD_HEADER, "damaged or incomplete header"},

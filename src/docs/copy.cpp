@@ -1,5 +1,7 @@
 #include "docs/copy.h"
 
+#include <string>
+
 #include "docs/code_addresses.h"
 #include "platform/file_layer.h"
 
@@ -14,6 +16,7 @@ namespace dos_error = platform::dos_error;
 constexpr std::string_view kDestinationQuestion = "\x83\x52\x83\x73\x81\x5B\x90\xE6 : ";
 constexpr std::string_view kDocumentExtension = ".doc";
 constexpr char kDirectorySeparator = '\\';
+constexpr char kHomeFolder = '~';
 
 // The answer leaves room in CopyDestination for the separator that may be appended to it.
 using Answer = BoundedString<kPathMax - 1>;
@@ -30,12 +33,29 @@ bool EndsInSeparator(const PathString& answer) {
   return c == '\\' || c == '/' || c == ':';
 }
 
+// "~" alone or before a separator, at the start of the answer only, is the home folder, as a
+// shell reads it; the user of a Linux machine types it without thinking.
+bool StartsAtHome(std::string_view answer) {
+  return answer.starts_with(kHomeFolder) &&
+         (answer.size() == 1 || answer[1] == '/' || answer[1] == '\\');
+}
+
+void AssignAnswer(Machine& pc, PathString& CopyDestination, std::string_view answer) {
+  const std::optional<std::string> home = StartsAtHome(answer) ? pc.dos.HomeFolder() : std::nullopt;
+  if (!home || home->size() + answer.size() - 1 > kPathMax - 1) {
+    CopyDestination.Assign(answer);
+    return;
+  }
+  CopyDestination.Assign(*home);
+  CopyDestination.Append(answer.substr(1));
+}
+
 // False when the user gave no destination: then nothing is copied and the question comes again.
 bool AskDestination(Machine& pc, PathString& CopyDestination) {
   platform::WriteString(pc, kDestinationQuestion);
   Answer answer;
   platform::ReadLine(pc, answer);
-  CopyDestination.Assign(answer);
+  AssignAnswer(pc, CopyDestination, answer);
   if (CopyDestination.empty()) return false;
   if (!EndsInSeparator(CopyDestination)) CopyDestination.Append(kDirectorySeparator);
   return true;
@@ -49,33 +69,76 @@ std::optional<PathString> Joined(std::string_view dir, std::string_view name, st
   return joined;
 }
 
-void EndOnError(Machine& pc, u16 error, platform::CodeAddress where) {
-  if (error != dos_error::kNone) platform::RuntimeError(pc, error, where);
+struct ErrorWords {
+  u16 code;
+  std::string_view words;
+};
+
+// What a copy meets, as the user of the host says it.
+constexpr ErrorWords kCopyErrors[] = {
+    {dos_error::kFileNotFound, "no such file"},
+    {dos_error::kPathNotFound, "no such folder"},
+    {dos_error::kTooManyOpenFiles, "too many open files"},
+    {dos_error::kAccessDenied, "access denied"},
+    {dos_error::kWriteProtected, "the disk is write-protected"},
+    {dos_error::kWriteFault, "write fault"},
+    {dos_error::kReadFault, "read fault"},
+    {dos_error::kSharingViolation, "the file is in use"},
+    {platform::kDiskWriteError, "the disk is full"},
+};
+
+std::string_view WordsFor(u16 error) {
+  for (const ErrorWords& e : kCopyErrors)
+    if (e.code == error) return e.words;
+  return "failed";
+}
+
+// The destination as the user gave it: without the separator the question put after it.
+std::string ShownDestination(const Machine& pc, std::string_view destination) {
+  PathString folder(destination);
+  if (destination.size() > 1 && destination.back() == kDirectorySeparator && EndsInSeparator(folder))
+    destination.remove_suffix(1);
+  return pc.dos.ShownPath(destination);
+}
+
+// The run-time error ends the program as it always has; the host's user is told in words why,
+// since the screen is gone with it.
+[[noreturn]] void EndCopy(Machine& pc, std::string_view destination, u16 error, platform::CodeAddress where) {
+  pc.report.Add("cannot copy into '" + ShownDestination(pc, destination) + "': " + std::string(WordsFor(error)) +
+                " (DOS error " + std::to_string(error) + "); the run ended");
+  platform::RuntimeError(pc, error, where);
+}
+
+void EndOnError(Machine& pc, std::string_view destination, u16 error, platform::CodeAddress where) {
+  if (error != dos_error::kNone) EndCopy(pc, destination, error, where);
 }
 
 // A copy that could not be finished must not pass for the file it copies: closed before it is
 // put in place, it is gone, and what the destination held stays.
-[[noreturn]] void AbandonCopy(Machine& pc, UntypedFile& source, UntypedFile& destination, u16 error,
-                              platform::CodeAddress where) {
-  destination.Close();
-  source.Close();
-  platform::RuntimeError(pc, error, where);
+struct CopyFiles {
+  UntypedFile& source;
+  UntypedFile& destination;
+  std::string_view into;  // the folder, for the host's line
+};
+
+[[noreturn]] void AbandonCopy(Machine& pc, const CopyFiles& files, u16 error, platform::CodeAddress where) {
+  files.destination.Close();
+  files.source.Close();
+  EndCopy(pc, files.into, error, where);
 }
 
-void CopyBlocks(Machine& pc, CopyBuffer buffer, UntypedFile& source, UntypedFile& destination) {
+void CopyBlocks(Machine& pc, CopyBuffer buffer, const CopyFiles& files) {
   u8* block = pc.memory.At(buffer.work_area, 0);
   for (;;) {
     u16 read = 0;
     u16 written = 0;
-    const u16 read_error = source.BlockRead(block, buffer.work_paragraphs, read);
-    if (read_error != dos_error::kNone) AbandonCopy(pc, source, destination, read_error, code_address::kCopyRead);
+    const u16 read_error = files.source.BlockRead(block, buffer.work_paragraphs, read);
+    if (read_error != dos_error::kNone) AbandonCopy(pc, files, read_error, code_address::kCopyRead);
     if (read == 0) return;
-    const u16 write_error = destination.BlockWrite(block, read, written);
-    if (write_error != dos_error::kNone) AbandonCopy(pc, source, destination, write_error, code_address::kCopyWrite);
+    const u16 write_error = files.destination.BlockWrite(block, read, written);
+    if (write_error != dos_error::kNone) AbandonCopy(pc, files, write_error, code_address::kCopyWrite);
     // A full disk: the copy would be cut short without a word.
-    if (written != read) {
-      AbandonCopy(pc, source, destination, platform::kDiskWriteError, code_address::kCopyShortWrite);
-    }
+    if (written != read) AbandonCopy(pc, files, platform::kDiskWriteError, code_address::kCopyShortWrite);
   }
 }
 
@@ -106,7 +169,7 @@ void CopyFile(Machine& pc, CopyBuffer buffer, std::string_view from, std::string
   const std::optional<PathString> to = Joined(destination, pc.dos.NameOf(source.Handle()), {});
   if (!to) {
     source.Close();
-    platform::RuntimeError(pc, dos_error::kPathNotFound, code_address::kCopyCreate);
+    EndCopy(pc, destination, dos_error::kPathNotFound, code_address::kCopyCreate);
   }
   // Creating the destination would cut its own source to nothing.
   if (pc.dos.NamesOpenFile(source.Handle(), *to)) {
@@ -116,15 +179,15 @@ void CopyFile(Machine& pc, CopyBuffer buffer, std::string_view from, std::string
   UntypedFile copy(pc);
   if (const u16 created = copy.RewriteReplacing(*to, source); created != dos_error::kNone) {
     source.Close();
-    platform::RuntimeError(pc, created, code_address::kCopyCreate);
+    EndCopy(pc, destination, created, code_address::kCopyCreate);
   }
-  CopyBlocks(pc, buffer, source, copy);
+  CopyBlocks(pc, buffer, {.source = source, .destination = copy, .into = destination});
   CopyFileTime(pc, source, copy);
   // The copy is whole whatever the close of its source says: it is put in place first.
   const u16 source_closed = source.Close();
   const u16 committed = copy.Commit();
-  EndOnError(pc, source_closed, code_address::kCopyCloseSource);
-  EndOnError(pc, committed, code_address::kCopyCloseDestination);
+  EndOnError(pc, destination, source_closed, code_address::kCopyCloseSource);
+  EndOnError(pc, destination, committed, code_address::kCopyCloseDestination);
 }
 
 }  // namespace orv::docs

@@ -27,7 +27,9 @@ void ViewMatches(Program& program, std::string_view pattern) {
   platform::SearchRecord record;
   pc.dos.SetTransferRecord(&record);
   u16 error = pc.dos.FindFirst(search_name, kSearchAttributes);
-  if (error != platform::dos_error::kNone) ReportNoMatch(pc, search_name);
+  // A folder that is not there is what the user must hear of, not the pattern made of it.
+  if (error == platform::dos_error::kPathNotFound && !dir.empty()) ReportNoFolder(pc, dir);
+  else if (error != platform::dos_error::kNone) ReportNoMatch(pc, search_name);
   while (error == platform::dos_error::kNone) {
     WriteTitleLine(pc, record.name);
     PathString path = dir;

@@ -54,6 +54,7 @@ class ImageView {
       ReportLoadFailureToHost(pc_, path_, code);
       return false;
     }
+    ReportCutPicture(pc_, path_);
     const u8 key = pc_.DirectConsoleInput();
     look_back_ = false;
     if (!WaitAndAct(key)) return false;

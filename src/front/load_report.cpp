@@ -63,4 +63,15 @@ void ReportNoMatch(platform::Machine& pc, std::string_view pattern) {
   pc.report.Add("no picture matches '" + HostName(pc, pattern) + "'");
 }
 
+void ReportNoFolder(platform::Machine& pc, std::string_view folder) {
+  pc.report.Add("no such folder '" + HostName(pc, folder) + "'");
+}
+
+void ReportCutPicture(platform::Machine& pc, std::string_view path) {
+  const pi::ScreenLines& lines = pi::DecoderOf(pc).screen_lines;
+  if (!lines.Cut()) return;
+  pc.report.Add(HostName(pc, path) + ": " + lib::WordsOf(PI_TRUNCATED) + " (" + std::to_string(lines.whole) + " of " +
+                std::to_string(lines.height) + " lines whole)");
+}
+
 }  // namespace orv::front

@@ -18,5 +18,10 @@ void ReportLoadFailure(platform::Machine& pc, i16 code);
 // failed load of `path` ("pics/b.pi: not a Pi file"), and a pattern that found nothing.
 void ReportLoadFailureToHost(platform::Machine& pc, std::string_view path, i16 code);
 void ReportNoMatch(platform::Machine& pc, std::string_view pattern);
+// A picture shown whose file ended before it did: the screen shows what there was, as on DOS;
+// the host's line says how many lines were whole.
+void ReportCutPicture(platform::Machine& pc, std::string_view path);
+// A pattern's folder (with its last separator) that does not exist.
+void ReportNoFolder(platform::Machine& pc, std::string_view folder);
 
 }  // namespace orv::front

@@ -44,9 +44,9 @@ class Display {
   // The display draws in the terminal the program runs in: the console text must not reach it
   // as text meanwhile.
   virtual bool OwnsTerminal() const { return false; }
-  // A small window with this text and an OK button, which the user must see (a run started
-  // from the desktop, whose standard error nobody reads); returns when it is dismissed.
-  virtual void ShowMessage(std::string_view) {}
+  // A small window with this title and text and an OK button, which the user must see (a run
+  // started from the desktop, whose standard error nobody reads); returns when it is dismissed.
+  virtual void ShowMessage(std::string_view /*title*/, std::string_view /*text*/) {}
 
  protected:
   void Typed(platform::Machine& pc, u16 code) {

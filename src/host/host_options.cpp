@@ -25,7 +25,7 @@ constexpr std::string_view kHelp =
     "Host options:\n"
     "  --headless             no window; the default when no display is available\n"
     "  --keys=SCRIPT          keys typed one at each wait for a key\n"
-    "  --type-ahead=SCRIPT    keys already in the keyboard buffer at the start (at most 15)\n"
+    "  --type-ahead=SCRIPT    keys typed ahead at the start (any number, in order)\n"
     "  --snapshots=DIR        a PNG of the screen at every wait: DIR/0001.png, 0002.png, ...\n"
     "  --snapshot=FILE        a PNG of the last screen shown, written when the run ends\n"
     "  --memory=N             work area in 16-byte paragraphs (507 to 65535, 0x hex allowed);\n"
@@ -58,6 +58,9 @@ constexpr std::string_view kHelp =
     "In the terminal, Ctrl+\\ always ends the run, also with --dos-keys.\n"
     "In the window, the mouse wheel scrolls as Up and Down (with Shift, Left and Right);\n"
     "a window given another size shows the screen at the largest 4:3 that fits.\n"
+    "At the copy question, ~ at the start of the answer is your home folder (~/keep); the\n"
+    "window's title and, with block characters, the terminal's last row show the question.\n"
+    "In a terminal, document pages are drawn as text.\n"
     "A file whose name starts with '-' or '/' is given as ./-x.pi.\n"
     "\n"
     "SCRIPT: characters type themselves; <Name> types Up Down Left Right Enter Esc Tab Space\n"
@@ -67,7 +70,9 @@ constexpr std::string_view kHelp =
     "Exit status: 64 a bad host option; else the viewer's own error code (a run-time error);\n"
     "else 130, 143 or 129 when SIGINT (Ctrl+C), SIGTERM or SIGHUP ended the run; else 74 when\n"
     "a snapshot could not be written; else 1 when a line went to standard error (a name that\n"
-    "matched nothing, a picture that failed to load); else 0.\n";
+    "matched nothing, a picture that failed to load); else 0.\n"
+    "A run in a window or a terminal without /k that never waited for a key ends with a hint\n"
+    "on standard error; it changes no status.\n";
 
 constexpr std::string_view kValueOptions[] = {"keys",    "type-ahead", "snapshots", "snapshot", "memory",
                                               "console", "scale",      "line-rate", "delay"};
@@ -230,13 +235,8 @@ class Parser {
     into = std::move(parsed.script);
   }
 
-  void TypeAhead(std::string_view value) {
-    KeyScript& h = result_.line.options.type_ahead;
-    Script(value, h);
-    if (result_.ok() && h.Codes().size() > static_cast<std::size_t>(platform::Keyboard::kCapacity))
-      Fail("--type-ahead: more than " + std::to_string(platform::Keyboard::kCapacity) +
-           " keys do not fit the keyboard buffer");
-  }
+  // Any number of keys: those beyond the keyboard buffer's wait behind it, in order.
+  void TypeAhead(std::string_view value) { Script(value, result_.line.options.type_ahead); }
 
   void Path(std::string_view value, std::string& into) {
     if (value.empty()) return Fail("the option " + std::string(argument_) + " needs a path");

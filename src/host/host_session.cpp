@@ -36,6 +36,7 @@ void HostSession::Snapshot(const std::optional<std::string>& problem) {
 }
 
 void HostSession::Wait(platform::Machine& pc) {
+  waited_ = true;
   Check(pc);
   if (final_) final_->AtWait(pc);
   // A series going to an unwritable folder says so once, not at every wait.
@@ -95,6 +96,7 @@ void HostSession::Check(platform::Machine& pc) {
 
 void HostSession::EndRun(platform::Machine& pc, int signal_number) {
   ending_signal_ = signal_number;
+  ended_by_host_ = true;
   if (starting_mode_ && pc.vga.Mode() != *starting_mode_) pc.SetVideoMode(*starting_mode_);
   pc.EndProgram(0);
 }
@@ -123,10 +125,18 @@ void HostSession::OpenWindow(platform::Machine& pc) {
 }
 
 void HostSession::Retitle(const platform::Machine& pc) {
+  if (!window_) return;
   const u32 generation = pc.ShownPictureFacts().generation;
-  if (!window_ || titled_generation_ == generation) return;
-  titled_generation_ = generation;
-  window_->SetTitle(PictureWindowTitle(ShownPictureTitle(pc, picture_count_)));
+  if (titled_generation_ != generation) {
+    titled_generation_ = generation;
+    picture_title_ = PictureWindowTitle(ShownPictureTitle(pc, picture_count_));
+  }
+  // While the copy question is open the title shows it with the answer as typed: on a wide
+  // picture the screen has it off to the side, where it cannot be seen.
+  std::string title = pc.AtLineInput() ? CopyQuestionTitle(pc.LineTyped()) : picture_title_;
+  if (title == title_) return;
+  title_ = std::move(title);
+  window_->SetTitle(title_);
 }
 
 void HostSession::KeepLastLine(std::string_view text) {

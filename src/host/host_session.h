@@ -49,6 +49,9 @@ class HostSession : public platform::HostPort, public Display::Events {
   bool SnapshotNotWritten() const { return snapshot_not_written_; }
   // Whether any image line reached the screen: a run that showed nothing has none.
   bool ShowedAnything() const { return lines_drawn_; }
+  // Whether the program ended by itself without ever waiting for a key: what it showed was gone
+  // at once.
+  bool NeverWaited() const { return !waited_ && !ended_by_host_; }
 
  private:
   bool TypeNextScriptedKey(platform::Machine& pc);
@@ -74,10 +77,14 @@ class HostSession : public platform::HostPort, public Display::Events {
   bool snapshot_not_written_ = false;
   bool series_reported_ = false;
   bool lines_drawn_ = false;
+  bool waited_ = false;
+  bool ended_by_host_ = false;  // a quit key, a signal, a closed window
   std::string last_line_;  // of the console text, while the terminal shows the screen
   bool line_ended_ = false;
   std::size_t picture_count_ = 0;
   std::optional<u32> titled_generation_;  // of the picture the title names
+  std::string picture_title_;             // that picture's title
+  std::string title_;                     // the title the display shows
 };
 
 }  // namespace orv::host

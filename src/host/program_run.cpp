@@ -18,6 +18,10 @@ namespace {
 
 // A message window has room for this many lines of the report; the rest are counted.
 constexpr std::size_t kMessageLines = 10;
+constexpr std::string_view kNothingShownTitle = "Orvale: nothing to show";
+constexpr std::string_view kRunEndedTitle = "Orvale: the run ended";
+// A hint, not a line of the report: the run did what it was asked to.
+constexpr std::string_view kNoWaitHint = "shown without waiting; /k waits for a key at each picture";
 
 // The terminal when asked for, or when there is no display but a terminal on both ends; else a
 // window when there is a display; else none (headless).
@@ -51,12 +55,18 @@ void ConnectReport(platform::Machine& pc, std::vector<std::string>& kept) {
 }
 
 void TypeAhead(platform::Machine& pc, const KeyScript& script) {
-  for (u16 code : script.Codes()) pc.keyboard.Push(code);
+  for (u16 code : script.Codes()) pc.keyboard.Hold(code);
 }
 
 // The exit code of the DOS program.
 u8 Run(platform::Machine& pc) {
   return platform::RunUntilEnd([&pc] { front::ProgramEntry(pc); }).value_or(0);
+}
+
+std::string ReportText(std::string text, const std::vector<std::string>& lines) {
+  for (std::size_t i = 0; i < lines.size() && i < kMessageLines; ++i) text += "\n" + lines[i];
+  if (lines.size() > kMessageLines) text += "\n... and " + std::to_string(lines.size() - kMessageLines) + " more";
+  return text;
 }
 
 // What a desktop run that showed nothing says: the report's lines, or, when it was given no
@@ -66,10 +76,7 @@ std::string MessageText(const std::vector<std::string>& lines) {
     return "Orvale was given no picture to show.\n\n"
            "Open Pi pictures with Orvale from the file manager, or run it from a terminal:\n"
            "orv /k PICTURES (q or Escape ends the run; man orv tells more).";
-  std::string text = "Orvale could not show what it was given:\n";
-  for (std::size_t i = 0; i < lines.size() && i < kMessageLines; ++i) text += "\n" + lines[i];
-  if (lines.size() > kMessageLines) text += "\n... and " + std::to_string(lines.size() - kMessageLines) + " more";
-  return text;
+  return ReportText("Orvale could not show what it was given:\n", lines);
 }
 
 }  // namespace
@@ -88,7 +95,7 @@ RunOutcome RunProgram(const CommandLine& line) {
   ConnectReport(pc, reported);
   const std::optional<std::vector<std::string>> parameters = DosParameters(line, pc);
   if (!parameters) {
-    if (options.exact_names && session.Window()) session.Window()->ShowMessage(MessageText(reported));
+    if (options.exact_names && session.Window()) session.Window()->ShowMessage(kNothingShownTitle, MessageText(reported));
     return {.reported = true};
   }
   pc.SetParameters(options.browse ? BrowseFolder(pc, *parameters) : *parameters);
@@ -103,7 +110,12 @@ RunOutcome RunProgram(const CommandLine& line) {
   // A run from the desktop (exact names, in a window) that showed nothing says why where the
   // user looks: nobody reads its standard error.
   if (options.exact_names && session.Window() && signal_number == 0 && code == 0 && !session.ShowedAnything())
-    session.Window()->ShowMessage(MessageText(reported));
+    session.Window()->ShowMessage(kNothingShownTitle, MessageText(reported));
+  if (session.Window() && session.ShowedAnything() && session.NeverWaited() && code == 0 && signal_number == 0)
+    ReportProblem(kNoWaitHint);
+  // The window closed with the program's run-time error: the reason is in the report.
+  if (options.exact_names && session.Window() && signal_number == 0 && code != 0 && !reported.empty())
+    session.Window()->ShowMessage(kRunEndedTitle, ReportText("The run ended:\n", reported));
   return {.program_exit_code = code,
           .ending_signal = signal_number,
           .snapshot_not_written = session.SnapshotNotWritten(),

@@ -25,7 +25,7 @@ template <class EndRun>
 void TypeKey(platform::Machine& pc, u16 bios_code, bool dos_keys, EndRun&& end_run) {
   switch (ActionForTypedKey(bios_code, pc.AtLineInput(), dos_keys)) {
     case TypedKeyAction::kDeliver:
-      pc.keyboard.Push(bios_code);
+      pc.keyboard.Hold(bios_code);
       return;
     case TypedKeyAction::kQuit:
       end_run(0);

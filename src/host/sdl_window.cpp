@@ -74,7 +74,7 @@ class SdlWindow final : public Display {
   void WaitForKey(platform::Machine& pc) override;
   void WaitForKeyUntil(platform::Machine& pc, Clock::time_point deadline) override;
   void SetTitle(std::string_view title) override;
-  void ShowMessage(std::string_view text) override;
+  void ShowMessage(std::string_view title, std::string_view text) override;
 
  private:
   bool Fail(const char* what);
@@ -198,6 +198,8 @@ void SdlWindow::Show(platform::Machine& pc) {
   shown_generation_ = pc.vga.Generation();
   Draw();
 }
+
+// The copy question in the title while it is open, the picture's name again once it is answered.
 
 // Until the next event, or the cursor's next blink on the text screen.
 int SdlWindow::MillisecondsToWait(const platform::Machine& pc) const {
@@ -372,9 +374,9 @@ void SdlWindow::SetTitle(std::string_view title) {
   if (window_) SDL_SetWindowTitle(window_, std::string(title).c_str());
 }
 
-void SdlWindow::ShowMessage(std::string_view text) {
+void SdlWindow::ShowMessage(std::string_view title, std::string_view text) {
   // Needs no window of ours: the message box opens its own, also when ours could not open.
-  if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Orvale: nothing to show", std::string(text).c_str(), nullptr) != 0)
+  if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, std::string(title).c_str(), std::string(text).c_str(), nullptr) != 0)
     ReportProblem(std::string("no message window (") + SDL_GetError() + ")");
 }
 

@@ -17,6 +17,7 @@
 #include "host/terminal_input.h"
 #include "host/terminal_mode.h"
 #include "host/terminal_sink.h"
+#include "host/terminal_text.h"
 #include "platform/keyboard.h"
 
 namespace orv::host {
@@ -40,6 +41,13 @@ constexpr int kUntoldSixelLimit = 1000;
 constexpr int kSmallestCellSide = 1, kLargestCellSide = 512;
 // Ctrl+Z as the terminal sends it with its usual settings off.
 constexpr u8 kCtrlZ = 0x1A;
+
+// The terminal less its last row, which the status line takes.
+TerminalSize AbovePictureStatus(TerminalSize size) {
+  if (size.height > 0) size.height = size.height * (size.rows - 1) / size.rows;
+  --size.rows;
+  return size;
+}
 
 bool PlausibleCell(int width, int height) {
   return width >= kSmallestCellSide && width <= kLargestCellSide && height >= kSmallestCellSide && height <= kLargestCellSide;
@@ -88,6 +96,8 @@ class TerminalHost final : public Display {
   TerminalSize size_;
   int cell_width_ = 0, cell_height_ = 0;  // from the terminal's answer, when its size has no pixels
   ScreenPicture picture_;
+  bool true_colour_ = false;
+  u8 shown_mode_ = 0;  // the video mode of the last frame
   std::string out_;
   std::size_t sent_ = 0;
   bool shown_once_ = false;
@@ -109,7 +119,8 @@ bool TerminalHost::Open() {
   MeasureSize();
   ChooseProtocol();
   const TerminalEnvironment environment = TerminalEnvironment::OfProcess();
-  encoder_ = MakeFrameEncoder({protocol_, TrueColour(environment)});
+  true_colour_ = TrueColour(environment);
+  encoder_ = MakeFrameEncoder({protocol_, true_colour_});
   mode_->SetFarewell(encoder_->Farewell());
   return true;
 }
@@ -202,10 +213,22 @@ void TerminalHost::SendFrameIfDue(platform::Machine& pc) {
   if (shown_once_ && now - last_frame_ < kFrameInterval) return;
   out_.erase(0, sent_);
   sent_ = 0;
+  // Text and pictures do not mix: what one mode drew goes before the other's first frame.
+  if (pc.vga.Mode() != shown_mode_) needs_clear_ = true;
+  shown_mode_ = pc.vga.Mode();
   if (needs_clear_) out_ += encoder_->Clear();
   needs_clear_ = false;
-  picture_.Capture(pc.vga);
-  encoder_->Encode(picture_, size_, out_);
+  if (pc.vga.Mode() == platform::mode::kText80x25) {
+    EncodeTextScreen(pc.vga, size_, true_colour_, out_);
+  } else if (protocol_ == TerminalProtocol::kSymbols && size_.rows >= 2) {
+    // The console's text is unreadable as blocks: it goes under the picture as text.
+    picture_.Capture(pc.vga);
+    encoder_->Encode(picture_, AbovePictureStatus(size_), out_);
+    EncodeStatusLine(pc.console, size_, out_);
+  } else {
+    picture_.Capture(pc.vga);
+    encoder_->Encode(picture_, size_, out_);
+  }
   shown_once_ = true;
   shown_generation_ = pc.vga.Generation();
   last_frame_ = now;

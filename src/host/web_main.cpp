@@ -67,7 +67,7 @@ int WebHost::Run(const std::vector<std::string_view>& arguments) {
   const std::optional<std::vector<std::string>> parameters = DosParameters(parsed.line, pc);
   if (!parameters) return ExitStatus({.reported = true});
   pc.SetParameters(*parameters);
-  for (u16 code : options.type_ahead.Codes()) pc.keyboard.Push(code);
+  for (u16 code : options.type_ahead.Codes()) pc.keyboard.Hold(code);
   pc.SetHost(&session);
   session_ = &session;
   const u8 code = platform::RunUntilEnd([&pc] { front::ProgramEntry(pc); }).value_or(0);

@@ -67,8 +67,8 @@ class ModuleWindow final : public Display {
     window_->WaitForKeyUntil(pc, deadline);
   }
   void SetTitle(std::string_view title) override { window_->SetTitle(title); }
-  void ShowMessage(std::string_view text) override {
-    if (Loaded()) window_->ShowMessage(text);
+  void ShowMessage(std::string_view title, std::string_view text) override {
+    if (Loaded()) window_->ShowMessage(title, text);
   }
 
  private:

@@ -37,6 +37,10 @@ PictureTitleFacts ShownPictureTitle(const platform::Machine& pc, std::size_t cou
   return facts;
 }
 
+std::string CopyQuestionTitle(std::string_view sjis_typed) {
+  return "Copy to: " + Printable(platform::sjis::ToUtf8(sjis_typed)) + " \u2014 Enter ends the answer \u2014 Orvale";
+}
+
 std::string PictureTitle(std::string_view dos_path) {
   return std::string(dos_path.substr(platform::SplitPath(dos_path).dir.size()));
 }

@@ -21,6 +21,8 @@ void Remember(Machine& pc, u16 work_area, u16 work_paragraphs, LineSink* sink, c
   state.sink = sink;
   state.screen = screen;
   state.header = {};
+  state.input = nullptr;
+  state.screen_lines = {};
 }
 
 bool TooSmall(u16 work_paragraphs) { return u32{work_paragraphs} * 16 <= layout::kInputBuffer; }

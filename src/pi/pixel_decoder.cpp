@@ -410,6 +410,9 @@ template <bool kWide>
 
 void DecodePixels(Machine& pc, const WorkArea& wa, InputBuffer& in) {
   const int width = wa.Word(param::kImageWidth);
+  DecoderState& state = DecoderOf(pc);
+  state.input = &in;
+  if (!state.sink) state.screen_lines = {.height = wa.Word(param::kImageHeight)};
   Ring ring{pc, wa, LineOutputOf(pc), wa.At(wa.Word(param::kRingRestart)), wa.At(wa.Word(param::kRingEnd)), wa.Word(param::kRingStep),
             {kPositionZeroKey, -width, -2 * width, -width + 1, -width - 1},
             {-2 * width, -width, -2 * width, -width + 1, -width - 1}};

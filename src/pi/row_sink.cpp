@@ -18,12 +18,6 @@ constexpr int kUnit = 2;
 // in all (a few tens of milliseconds), odd widths get it.
 constexpr std::uint64_t kUnitFlushBudget = std::uint64_t{1} << 27;
 
-// Bytes taken past the file's end so far. The file has ended when a fill came up short; a
-// refill of nothing (a file that ends where a fill does) starts the count at the buffer's start.
-u32 PastEnd(const InputBuffer& in) {
-  if (in.data_end >= in.end || in.pos <= in.data_end) return 0;
-  return in.pos - in.data_end;
-}
 
 // Colour numbers from the ring's bytes, which hold them in their high nibble: 16 at a time,
 // since every pixel of the picture passes here (the compiler leaves the plain loop a byte at a
@@ -42,6 +36,11 @@ void TakeColours(u8* __restrict to, const u8* __restrict from, int n) {
 }
 
 }  // namespace
+
+u32 BytesPastEnd(const InputBuffer& in) {
+  if (in.data_end >= in.end || in.pos <= in.data_end) return 0;
+  return in.pos - in.data_end;
+}
 
 int FlushSpan(int width, int height) {
   if (width == 2) return layout::kLinesPerFlush * width;
@@ -83,7 +82,7 @@ bool RowSink::NearTheEnd() const {
 
 void RowSink::Flush(platform::Machine& pc, const WorkArea& wa) {
   const bool was_beyond = beyond_;
-  beyond_ = beyond_ || PastEnd(*in_) > kAllowedZeroBytes;
+  beyond_ = beyond_ || BytesPastEnd(*in_) > kAllowedZeroBytes;
   const u8* pixels = wa.At(wa.Word(param::kRingRestart));
   for (int i = 0; i < span_;) {
     const int take = std::min(span_ - i, width_ - filled_);

@@ -28,6 +28,10 @@ class RowConsumer {
 // zero bits.
 inline constexpr u32 kAllowedZeroBytes = 4;
 
+// Bytes taken past the file's end so far. The file has ended when a fill came up short; a
+// refill of nothing (a file that ends where a fill does) starts the count at the buffer's start.
+u32 BytesPastEnd(const InputBuffer& in);
+
 // The pixels a flush takes, for a picture of this size. A ring of one line (even widths), or of
 // one unit (odd widths, up to a budget of work), ends every row at a flush, where the read
 // position is known; at width 2 a copy takes the byte that it overwrites, four lines back in

@@ -112,6 +112,7 @@ class LineSink;
 struct LoadStart;
 struct ScreenOutput;
 struct MemoryInput;
+struct InputBuffer;
 
 // What the header step read besides the ParamBlock, for a caller that takes the picture
 // somewhere other than the screen. Offsets are from the WorkArea's start, into the first fill.
@@ -135,6 +136,18 @@ struct HeaderFacts {
 // The decoder's module state on one machine: the WorkArea of the most recent LoadImage and the
 // paragraph address of its PlaneCopy, set at the start of every load (unset before the first),
 // and where the lines of the load in progress go.
+// How much of a picture shown on the screen the file held: the lines decoded before the read
+// position went more than the allowed zero bytes past the file's end. The screen takes four
+// lines at a flush, so of a flush in which the file ran out only its last line can be told
+// whole; the count is of the lines known to be whole.
+struct ScreenLines {
+  int height = 0;
+  int done = 0;
+  int whole = 0;
+  bool beyond = false;
+  bool Cut() const { return whole < height; }
+};
+
 struct DecoderState final : platform::ModuleState {
   bool set = false;
   u16 LoadedWorkArea = 0;        // paragraph address
@@ -144,6 +157,8 @@ struct DecoderState final : platform::ModuleState {
   const ScreenOutput* screen = nullptr;  // the screen's, for a load that shows the picture
   LoadStart* running = nullptr;  // the load in progress, where AbandonLoad goes back to
   HeaderFacts header;
+  const InputBuffer* input = nullptr;  // of the load in progress, while its pixels are decoded
+  ScreenLines screen_lines;            // of the last load that showed its picture
 };
 
 // The machine's decoder state, made at the first call.

@@ -1,5 +1,8 @@
 #include "platform/console.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "platform/font.h"
 
 namespace orv::platform {
@@ -39,6 +42,7 @@ inline constexpr u8 kTextAttribute = 0x07;
 void Console::ModeChanged() {
   mode_ = vga_.Mode();
   blank_known_ = false;
+  ClearWritten();
   row_ = column_ = 0;
   lead_ = -1;
   escape_ = Escape::kNone;
@@ -122,14 +126,14 @@ void Console::PutSingle(u8 code) {
 }
 
 void Console::PutWide(u16 code) {
-  if (column_ + 2 > kTextColumns) NewLine();  // a character never straddles the right edge
+  if (column_ + 2 > kTextColumns) Wrap();  // a character never straddles the right edge
   DrawWide(row_, column_, code);
   Advance(2);
 }
 
 void Console::DrawCell(int row, int column, u8 code) {
+  SetTextCell(row, column, code, TextCell::Half::kSingle);
   if (TextMode()) {
-    SetTextCell(row, column, code, TextCell::Half::kSingle);
     vga_.Touch();
     return;
   }
@@ -153,13 +157,12 @@ void Console::Drew(int row, int column, int cells, bool was_known) {
 }
 
 void Console::DrawWide(int row, int column, u16 code) {
-  if (TextMode()) {
-    // Both halves are freed first: undoing an old pair must not undo the new one.
-    SetTextCell(row, column, ascii::kSpace, TextCell::Half::kSingle);
-    SetTextCell(row, column + 1, ascii::kSpace, TextCell::Half::kSingle);
-    vga_.Cell(row, column) = TextCell{static_cast<u8>(code >> 8), kTextAttribute, TextCell::Half::kLead};
-    vga_.Cell(row, column + 1) = TextCell{static_cast<u8>(code), kTextAttribute, TextCell::Half::kTrail};
-  } else {
+  // Both halves are freed first: undoing an old pair must not undo the new one.
+  SetTextCell(row, column, ascii::kSpace, TextCell::Half::kSingle);
+  SetTextCell(row, column + 1, ascii::kSpace, TextCell::Half::kSingle);
+  CellAt(row, column) = TextCell{static_cast<u8>(code >> 8), kTextAttribute, TextCell::Half::kLead};
+  CellAt(row, column + 1) = TextCell{static_cast<u8>(code), kTextAttribute, TextCell::Half::kTrail};
+  if (!TextMode()) {
     const u8* glyph = font::FullWidth(code);
     const bool known = KnownBlank(row, column);
     DrawGlyphRows(row, column, glyph, 2);
@@ -185,12 +188,21 @@ void Console::DrawGlyphRows(int row, int column, const u8* glyph, int stride) {
 
 // Overwriting one half of a double-byte character leaves the other half as a blank.
 void Console::SetTextCell(int row, int column, u8 character, TextCell::Half half) {
-  TextCell& cell = vga_.Cell(row, column);
+  TextCell& cell = CellAt(row, column);
   if (cell.half == TextCell::Half::kLead && column + 1 < kTextColumns)
-    vga_.Cell(row, column + 1) = TextCell{};
+    CellAt(row, column + 1) = TextCell{};
   if (cell.half == TextCell::Half::kTrail && column > 0)
-    vga_.Cell(row, column - 1) = TextCell{};
+    CellAt(row, column - 1) = TextCell{};
   cell = TextCell{character, kTextAttribute, half};
+}
+
+TextCell& Console::CellAt(int row, int column) {
+  return TextMode() ? vga_.Cell(row, column) : written_[row * kTextColumns + column];
+}
+
+void Console::ClearWritten() {
+  written_.fill(TextCell{});
+  continues_.fill(false);
 }
 
 void Console::Tab() {
@@ -219,14 +231,20 @@ void Console::LineFeed() {
     ScrollUp();
     row_ = Rows() - 1;
   }
+  continues_[static_cast<std::size_t>(row_)] = false;
   UpdateCursor();
+}
+
+void Console::Wrap() {
+  NewLine();
+  continues_[static_cast<std::size_t>(row_)] = true;
 }
 
 // The cursor moves on at once, as the BIOS teletype output does: the 80th character of a row
 // takes the cursor to the start of the next one.
 void Console::Advance(int cells) {
   column_ += cells;
-  if (column_ >= kTextColumns) NewLine();
+  if (column_ >= kTextColumns) Wrap();
   UpdateCursor();
 }
 
@@ -241,6 +259,10 @@ void Console::ScrollUp() {
       std::memmove(plane, plane + kRowBytes, kScreenBytes - kRowBytes);
       std::memset(plane + kScreenBytes - kRowBytes, 0, kRowBytes);
     }
+    std::copy(written_.begin() + kTextColumns, written_.end(), written_.begin());
+    std::fill(written_.end() - kTextColumns, written_.end(), TextCell{});
+    std::copy(continues_.begin() + 1, continues_.end(), continues_.begin());
+    continues_.back() = false;
   }
   vga_.Touch();
   blank_known_ = false;
@@ -252,6 +274,7 @@ void Console::ClearScreen() {
       for (int column = 0; column < kTextColumns; ++column) vga_.Cell(row, column) = TextCell{};
   } else {
     vga_.ClearPlanes(0, kScreenBytes);
+    ClearWritten();
   }
   row_ = column_ = 0;
   heading_.Clear();

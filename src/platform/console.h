@@ -1,6 +1,8 @@
 #pragma once
 // The DOS/V console: what the program writes to the standard output appears on the emulated
 // screen, in mode 12h drawn into video memory as 8x16 cells, in mode 03h in the text buffer.
+#include <array>
+
 #include "platform/types.h"
 #include "platform/vga.h"
 
@@ -25,6 +27,14 @@ class Console {
   // that the file loop puts there names the file being shown. Shift-JIS, at most 255 bytes.
   std::string_view Heading() const { return heading_.View(); }
 
+  // What the console wrote on the graphics screen (mode 12h), cell by cell as on the text
+  // screen: the characters and their attribute, kept apart from the pixels (which a picture
+  // draws over), so that a host can show the text as text.
+  const TextCell& WrittenCell(int row, int column) const { return written_[row * kTextColumns + column]; }
+  // Whether the row goes on from the one above it (the text wrapped at column 80) rather than
+  // starting after a line end.
+  bool Continues(int row) const { return continues_[static_cast<std::size_t>(row)]; }
+
  private:
   enum class Escape : u8 { kNone, kStarted, kParameters };
 
@@ -38,10 +48,14 @@ class Console {
   void DrawWide(int row, int column, u16 code);
   void DrawGlyphRows(int row, int column, const u8* glyph, int stride);
   void SetTextCell(int row, int column, u8 character, TextCell::Half half);
+  // The cell the text goes to: the text screen's, or the one kept for the graphics screen.
+  TextCell& CellAt(int row, int column);
+  void ClearWritten();
   void Tab();
   void Backspace();
   void CarriageReturn();
   void NewLine();
+  void Wrap();  // to the next row, which goes on from this one
   void LineFeed();
   void ScrollUp();
   void ClearScreen();
@@ -60,6 +74,8 @@ class Console {
   int escape_number_ = 0;        // the parameter read so far
   bool escape_plain_ = true;     // one number and nothing else, as in ESC "[2J"
   bool escape_has_digit_ = false;
+  std::array<TextCell, kGraphicsTextRows * kTextColumns> written_{};
+  std::array<bool, kGraphicsTextRows> continues_{};
   PathString heading_;
   bool heading_open_ = false;  // from a clear until the first control byte
   // In mode 12h, from an erase on: the cells from blank_from_ on (row x 80 + column) are blank,

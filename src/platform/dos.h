@@ -105,6 +105,9 @@ class Dos {
   // program never takes it for an option. Nothing when the last part has no DOS form (a pattern
   // with a character that Shift-JIS lacks, a missing file without one).
   std::optional<std::string> DosPath(std::string_view host_path);
+  // The DOS form of the user's home folder ($HOME, else the account's), for the "~" a user
+  // types as a shell would read it; nothing when there is none.
+  std::optional<std::string> HomeFolder();
   // The host folder a drive letter stands for; empty when the letter is not mapped.
   const std::string& SubstitutedFolder(char drive) const;
   // A DOS path as the user would write it on the host, for lines on standard error: a mapped

@@ -1,7 +1,11 @@
 #include "platform/dos.h"
 // The DOS paths of host paths and the way back: drive letters of their own, exact names, and
 // the parts looked up by their DOS names (aliases, other cases).
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include "platform/host_path.h"
 #include "platform/sjis.h"
@@ -139,6 +143,16 @@ std::optional<std::string> Dos::DosPath(std::string_view host_path) {
   if (dos.starts_with('-')) dos.insert(0, kCurrentFolderPrefix);
   if (dos.size() > kPathMax) return std::nullopt;
   return dos;
+}
+
+std::optional<std::string> Dos::HomeFolder() {
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || *home == '\0') {
+    const passwd* account = getpwuid(getuid());
+    home = account != nullptr ? account->pw_dir : nullptr;
+  }
+  if (home == nullptr || *home == '\0') return std::nullopt;
+  return DosPath(home);
 }
 
 std::string Dos::ShownPath(std::string_view dos_path) const {

@@ -33,6 +33,7 @@ void RubOutLastCharacter(Machine& pc, const char* line, std::size_t& length) {
   const std::size_t cells = LastCharacterLength(line, length);
   length -= cells;
   for (std::size_t i = 0; i < cells; ++i) pc.WriteStandardOutput(kRubOut);
+  pc.NoteLineTyped(std::string_view(line, length));
 }
 
 }  // namespace
@@ -129,6 +130,7 @@ void ReadConsoleLine(Machine& pc, char* into, std::size_t max, std::size_t& leng
     }
     into[length++] = static_cast<char>(c);
     pc.WriteStandardOutput(std::string_view(reinterpret_cast<const char*>(&c), 1));
+    pc.NoteLineTyped(std::string_view(into, length));
   }
   pc.WriteStandardOutput(kLineEnd);
 }

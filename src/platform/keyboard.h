@@ -1,6 +1,7 @@
 #pragma once
 // The BIOS keyboard buffer: 16-bit key codes, scan code in the high byte, character in the low.
 #include <array>
+#include <deque>
 
 #include "platform/types.h"
 
@@ -30,17 +31,31 @@ class Keyboard {
     ++count_;
     return true;
   }
+  // A key the host's user typed: into the buffer, or, when it is full, held in order behind it
+  // and put in as the program takes keys. A paste or a burst of typing loses nothing (the BIOS
+  // would beep and drop it; the user of a terminal or a window expects every key typed).
+  void Hold(u16 code) {
+    if (!held_.empty() || !Push(code)) held_.push_back(code);
+  }
   bool Empty() const { return count_ == 0; }
   int Count() const { return count_; }
   u16 Pop() {
     const u16 code = keys_[head_];
     head_ = (head_ + 1) % kCapacity;
     --count_;
+    if (!held_.empty()) {
+      Push(held_.front());
+      held_.pop_front();
+    }
     return code;
   }
-  void Clear() { count_ = 0; }
+  void Clear() {
+    count_ = 0;
+    held_.clear();
+  }
 
  private:
+  std::deque<u16> held_;  // behind a full buffer
   std::array<u16, kCapacity> keys_{};
   int head_ = 0;
   int count_ = 0;

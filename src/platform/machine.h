@@ -100,11 +100,18 @@ class Machine {
 
   // True while the program reads a console line: the keys typed then are the line's, every one.
   bool AtLineInput() const { return line_input_; }
+  // What has been typed of the console line being read (Shift-JIS), for a host to show where
+  // the user looks; empty when none is read.
+  std::string_view LineTyped() const { return line_typed_; }
+  void NoteLineTyped(std::string_view typed) { line_typed_.assign(typed); }
   // Marks a console line being read, for as long as it lives.
   class LineInput {
    public:
     explicit LineInput(Machine& pc) : pc_(pc) { pc_.line_input_ = true; }
-    ~LineInput() { pc_.line_input_ = false; }
+    ~LineInput() {
+      pc_.line_input_ = false;
+      pc_.line_typed_.clear();
+    }
     LineInput(const LineInput&) = delete;
     LineInput& operator=(const LineInput&) = delete;
 
@@ -153,6 +160,7 @@ class Machine {
   bool exact_names_ = false;
   PictureOnScreen shown_;
   bool line_input_ = false;
+  std::string line_typed_;
   bool interrupts_ = true;
   int empty_polls_ = 0;
   int pending_scan_code_ = -1;

@@ -175,6 +175,8 @@ class Vga {
 
   TextCell& Cell(int row, int column) { return text_[row * kTextColumns + column]; }
   const TextCell& Cell(int row, int column) const { return text_[row * kTextColumns + column]; }
+  // A trail cell that follows its lead cell: the two show one full-width character.
+  bool IsRightHalf(int row, int column) const;
   void SetTextCursor(int row, int column) { cursor_row_ = row; cursor_column_ = column; }
   int TextCursorRow() const { return cursor_row_; }
   int TextCursorColumn() const { return cursor_column_; }
@@ -198,7 +200,6 @@ class Vga {
   void Out16Slow(u16 port, u16 value);
   void RenderGraphics(u8* rgb) const;
   void RenderText(u8* rgb) const;
-  bool IsRightHalf(int row, int column) const;
   void MarkDrawn(u32 from, u32 to) {
     drawn_from_ = std::min(drawn_from_, from);
     drawn_to_ = std::max(drawn_to_, to);

@@ -12,6 +12,7 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <regex>
 #include <sstream>
 
 #include "pi_writer/pi_writer.h"
@@ -114,8 +115,11 @@ class Batch {
     const RunResult r = RunOrv(args, dir.path(), kRunSeconds);
     ExpectSafe(r.out, console == "utf8");
     const std::string report = ExpectEveryFileShown(r.out, check_shown, console == "sjis");
-    ExpectReport(r.err, report);
-    EXPECT_EQ(r.status, report.empty() ? 0 : 1) << "stderr: " << r.err;
+    // A picture shown from a cut file has a line of its own (its count is checked elsewhere).
+    static const std::regex kCutLine("orv: f[0-9]+\\.pi: the file ends before the picture does \\([0-9]+ of [0-9]+ lines whole\\)\n");
+    const std::string err = std::regex_replace(r.err, kCutLine, "");
+    ExpectReport(err, report);
+    EXPECT_EQ(r.status, report.empty() && err == r.err ? 0 : 1) << "stderr: " << r.err;
     for (const Damaged& f : files_) EXPECT_EQ(ReadFile(dir / f.name), f.bytes) << f.name << " changed";
     for (const auto& [name, bytes] : docs_)
       if (bytes) {
@@ -254,6 +258,34 @@ TEST(DamagedFiles, CutInThePixelData) {
                 s.name + " with " + std::to_string(kept) + " bytes of pixel data");
   }
   batch.RunAndCheck();
+}
+
+// A picture cut in its pixel data is shown, and standard error says how much of it the file
+// held, in the library's words; its count of whole lines is pi2png's, or as close as the
+// screen's four lines a flush let it be told.
+TEST(DamagedFiles, ACutPictureSaysHowManyLinesWereWhole) {
+  TempDir dir;
+  const std::regex line("orv: cut\\.pi: the file ends before the picture does \\(([0-9]+) of ([0-9]+) lines whole\\)\n");
+  for (const Source& s : Sources()) {
+    const std::size_t data = s.bytes.size() - s.layout.pixels;
+    for (const std::size_t kept : {data / 9, data / 2}) {
+      WriteFile(dir / "cut.pi", s.bytes.substr(0, s.layout.pixels + kept));
+      const RunResult orv = RunOrv({"--headless", "--keys=", "cut"}, dir.path());
+      const RunResult pi2png = RunProgram(ORV_PI2PNG, {"-f", "cut.pi"}, {.cwd = dir.path()});
+      std::smatch said, library;
+      ASSERT_TRUE(std::regex_match(orv.err, said, line)) << s.name << " " << kept << ": " << orv.err;
+      ASSERT_TRUE(std::regex_search(pi2png.err, library, std::regex("\\(([0-9]+) of ([0-9]+) lines whole\\)"))) << pi2png.err;
+      EXPECT_EQ(orv.status, 1);
+      EXPECT_EQ(said[2].str(), library[2].str()) << s.name;
+      const int whole = std::stoi(said[1].str()), library_whole = std::stoi(library[1].str());
+      EXPECT_LE(whole, library_whole) << s.name << " " << kept;
+      EXPECT_GE(whole, library_whole - 3) << s.name << " " << kept;
+    }
+    WriteFile(dir / "whole.pi", s.bytes);
+    const RunResult whole = RunOrv({"--headless", "--keys=", "whole"}, dir.path());
+    EXPECT_EQ(whole.err, "") << s.name;
+    EXPECT_EQ(whole.status, 0) << s.name;
+  }
 }
 
 // One bit flipped, each file at another place. In the pixel data a flip gives other pixels,

@@ -3,6 +3,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
+#include <optional>
+
 #include <gtest/gtest.h>
 
 #include "pi_writer/pi_writer.h"
@@ -83,6 +86,17 @@ TEST_F(CopyRunTest, CopiesWithTheKeysTypedAhead) {
   ExpectSameFile(dir_ / "keep/A.DOC", dir_ / "pics/A.DOC");  // named as the file it copies
 }
 
+// A long answer typed ahead, far beyond the keyboard buffer's 15 keys, arrives whole.
+TEST_F(CopyRunTest, ALongAnswerTypedAheadArrivesWhole) {
+  const std::string folder = "keep/" + std::string(74, 'f');  // 79 characters
+  fs::create_directories(dir_ / folder);
+  const RunResult run = RunOrv({"--headless", "--type-ahead=xC" + folder + "<Enter>", "pics/A"}, dir_.path());
+
+  ASSERT_EQ(run.status, 0) << run.err;
+  ExpectSameFile(dir_ / folder / "A.PI", dir_ / "pics/A.PI");
+  ExpectSameFile(dir_ / folder / "A.DOC", dir_ / "pics/A.DOC");
+}
+
 TEST_F(CopyRunTest, CopyIntoTheImagesOwnFolderLeavesItAlone) {
   const std::string before_image = ReadFile(dir_ / "pics/A.PI");
   const RunResult run = RunOrv({"--headless", "--keys=Cpics<Enter>", "/k", "pics/A"}, dir_.path());
@@ -100,6 +114,65 @@ TEST_F(CopyRunTest, MissingDestinationEndsWithTheRuntimeError) {
   EXPECT_EQ(run.status, 3);
   EXPECT_NE(run.out.find("Runtime error 003 at 0004:0107.\r\n"), std::string::npos) << run.out;
   EXPECT_FALSE(fs::exists(dir_ / "nowhere"));
+}
+
+TEST_F(CopyRunTest, AFailedCopySaysWhyTheRunEnded) {
+  struct Case {
+    std::string answer;
+    std::string line;
+  };
+  const Case cases[] = {
+      {.answer = "nowhere\\deeper", .line = "orv: cannot copy into 'nowhere\\deeper': no such folder (DOS error 3); the run ended\n"},
+      {.answer = "keep/no/", .line = "orv: cannot copy into 'keep/no/': no such folder (DOS error 3); the run ended\n"},
+  };
+  for (const Case& c : cases) {
+    const RunResult run = RunOrv({"--headless", "--keys=C" + c.answer + "<Enter>", "/k", "pics/A"}, dir_.path());
+
+    EXPECT_EQ(run.status, 3) << c.answer;
+    EXPECT_EQ(run.err, c.line) << c.answer;
+  }
+}
+
+// A child's environment for the length of a test.
+class HomeFolder {
+ public:
+  explicit HomeFolder(const fs::path& home) {
+    if (const char* old = std::getenv("HOME")) old_ = old;
+    setenv("HOME", home.c_str(), 1);
+  }
+  ~HomeFolder() {
+    if (old_) setenv("HOME", old_->c_str(), 1); else unsetenv("HOME");
+  }
+  HomeFolder(const HomeFolder&) = delete;
+  HomeFolder& operator=(const HomeFolder&) = delete;
+
+ private:
+  std::optional<std::string> old_;
+};
+
+TEST_F(CopyRunTest, ATildeAtTheStartOfTheAnswerIsTheHomeFolder) {
+  fs::create_directories(dir_ / "home/keep");
+  fs::create_directories(dir_ / "~x");
+  const HomeFolder home(dir_ / "home");
+  struct Case {
+    std::string answer;
+    fs::path copy;
+  };
+  const Case cases[] = {
+      {.answer = "~", .copy = dir_ / "home/A.PI"},
+      {.answer = "~/keep", .copy = dir_ / "home/keep/A.PI"},
+      {.answer = "~\\keep\\", .copy = dir_ / "home/keep/A.PI"},
+      {.answer = "~x", .copy = dir_ / "~x/A.PI"},           // a name that starts with '~' stays one
+      {.answer = "keep/~", .copy = dir_ / "keep/~/A.PI"},  // only at the start
+  };
+  fs::create_directories(dir_ / "keep/~");
+  for (const Case& c : cases) {
+    fs::remove(c.copy);
+    const RunResult run = RunOrv({"--headless", "--keys=C" + c.answer + "<Enter>", "/k", "pics/A"}, dir_.path());
+
+    EXPECT_EQ(run.status, 0) << c.answer << run.err;
+    ExpectSameFile(c.copy, dir_ / "pics/A.PI");
+  }
 }
 
 }  // namespace

@@ -108,7 +108,10 @@ INSTANTIATE_TEST_SUITE_P(
                     PatternCase{"UpAndDown", {"..\\sub\\b"}, "my.dir", Title("b.pi", "B")},
                     PatternCase{"NothingMatched", {"none"}, "", "", "orv: no picture matches 'none.pi'\n"},
                     PatternCase{"NothingMatchedWithK", {"/k", "none"}, "", "", "orv: no picture matches 'none.pi'\n"},
-                    PatternCase{"NoSuchDirectory", {"missing\\*"}, "", "", "orv: no picture matches 'missing\\*.pi'\n"}),
+                    PatternCase{"NoSuchDirectory", {"missing\\*"}, "", "", "orv: no such folder 'missing\\'\n"},
+                    PatternCase{"NoSuchFolderNamed", {"missing/"}, "", "", "orv: no such folder 'missing/'\n"},
+                    PatternCase{"NoSuchFolderAbove", {"missing/deeper/a"}, "", "", "orv: no such folder 'missing/deeper/'\n"},
+                    PatternCase{"AFileIsNoFolder", {"a.pi/b"}, "", "", "orv: no such folder 'a.pi/'\n"}),
     [](const testing::TestParamInfo<PatternCase>& i) { return i.param.name; });
 
 }  // namespace

@@ -48,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(Options, BadHostOption,
                                            std::vector<std::string>{"--keys=<Nope>", "a"},
                                            std::vector<std::string>{"--memory=100", "a"},
                                            std::vector<std::string>{"--console=ascii"},
-                                           std::vector<std::string>{"--type-ahead=0123456789abcdefg"},
+                                           std::vector<std::string>{"--type-ahead=<Nope>"},
                                            std::vector<std::string>{"--headless", "/v한"}));
 
 class ControlBytesInAnArgument : public ::testing::TestWithParam<std::string> {};

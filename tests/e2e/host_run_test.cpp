@@ -161,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
                 .err = kNoMatch + "'none.pi'\n" + "orv: x.pi: not a Pi file\n", .status = 1},
         // An absolute path whose folder does not exist is a path, not options.
         RunCase{.name = "AbsolutePathWithoutItsFolder", .args = {"/nonexistent/dir/x.pi"}, .out = "",
-                .err = kNoMatch + "'/nonexistent/dir/x.pi'\n", .status = 1},
+                .err = "orv: no such folder '/nonexistent/dir/'\n", .status = 1},
         // "--" ends the host options; a name that starts with '-' is given as ./-x.pi.
         RunCase{.name = "DotSlashForADashName", .args = {"./-x.pi"}, .out = Title("-x.pi", "X")},
         RunCase{.name = "DashDashThenAName", .args = {"--", "./-x.pi", "a"}, .out = Title("-x.pi", "X") + Title("a.pi", "A")},
@@ -178,7 +178,8 @@ INSTANTIATE_TEST_SUITE_P(
                 .status = 74},
         RunCase{.name = "ProgramErrorBeforeAll", .args = {"--snapshot=/dev/full", "--keys=Cnowhere<Enter>", "/k", "none", "a"},
                 .out = Title("a.pi", "A") + "\x83\x52\x83\x73\x81\x5B\x90\xE6 : nowhere\r\nRuntime error 003 at 0004:0107.\r\n",
-                .err = kNoMatch + "'none.pi'\n" + "orv: cannot write the snapshot '/dev/full': it is not a regular file\n",
+                .err = kNoMatch + "'none.pi'\n" + "orv: cannot copy into 'nowhere': no such folder (DOS error 3); the run ended\n" +
+                       "orv: cannot write the snapshot '/dev/full': it is not a regular file\n",
                 .status = 3}),
     [](const testing::TestParamInfo<RunCase>& i) { return i.param.name; });
 

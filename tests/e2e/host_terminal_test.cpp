@@ -190,7 +190,11 @@ class TmuxPane {
 
   // With the colours, and with the spaces at the ends of rows, which show a colour too.
   std::string Capture() { return Tmux({"capture-pane", "-p", "-e", "-N"}).out; }
+  // The characters only, as a user selects and copies them.
+  std::string PlainCapture() { return Tmux({"capture-pane", "-p"}).out; }
   void SendKeys(const std::string& keys) { Tmux({"send-keys", keys}); }
+  // Text as a paste gives it: every character at once.
+  void SendText(const std::string& text) { Tmux({"send-keys", "-l", text}); }
   void Resize(int columns, int rows) { Tmux({"resize-window", "-x", std::to_string(columns), "-y", std::to_string(rows)}); }
   // The program in the pane: the pane's process or one below it whose name is orv; 0 while
   // there is none.
@@ -312,7 +316,7 @@ int ExpectCellsShowTheScreen(const std::string& capture, const Image& screen, in
       }
   const int width = right - left + 1, height = bottom - top + 1;
   EXPECT_GT(width, columns / 2);
-  EXPECT_EQ(height, rows) << "the picture's height fills the pane";
+  EXPECT_EQ(height, rows - 1) << "the picture's height fills the pane above its status line";
   const std::vector<Rgb> palette = Colours(screen);
   int checked = 0;
   for (int r = top; r <= bottom; r += 3) {
@@ -398,6 +402,66 @@ TEST_F(TerminalInTmux, ARunTimeErrorIsShownOnceTheTerminalIsGivenBack) {
   const std::string shown = pane.Capture();
   EXPECT_NE(shown.find("Runtime error 003 at "), std::string::npos) << shown;
   EXPECT_EQ(ReadFile(dir_ / "after"), ReadFile(dir_ / "before"));
+}
+
+// A document page is text: the pane holds its lines as characters, whatever draws pictures.
+TEST_F(TerminalInTmux, ADocumentPageIsTerminalText) {
+  const std::vector<std::string> lines = {"The first line of the document", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE8\xA1\x8C and ASCII after it",
+                                          "ｶﾀｶﾅ half-width"};
+  // The same lines in Shift-JIS, as a document holds them.
+  WriteFile(dir_ / "p.doc", std::string("The first line of the document\r\n") + "\x93\xFA\x96\x7B\x8C\xEA\x82\xCC\x8D\x73 and ASCII after it\r\n" +
+                                "\xB6\xC0\xB6\xC5 half-width\r\n");
+  TmuxPane& pane = Start(Blocks(640, 480, 80, 96));
+  const std::string picture = pane.SettledCapture();
+  pane.SendKeys("D");
+  std::string text;
+  ASSERT_TRUE(Eventually([&] {
+    text = pane.PlainCapture();
+    return text.find(lines.back()) != std::string::npos;
+  })) << text;
+  for (const std::string& line : lines) EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+  pane.SendKeys("q");
+  EXPECT_TRUE(Eventually([&] { return ReadFile(dir_ / "status") == "0\n"; }));
+}
+
+// Under the block characters the console's text is a status line of real text: the title, then
+// the copy question with the answer as it is typed; the copy that cannot be made says why.
+TEST_F(TerminalInTmux, TheStatusLineShowsTheTitleAndTheCopyQuestion) {
+  TmuxPane& pane = Start(Blocks(1280, 480, 32, 120));
+  const auto last_row = [&] {
+    std::string text = pane.PlainCapture();
+    while (text.ends_with('\n')) text.pop_back();
+    return text.substr(text.rfind('\n') + 1);
+  };
+  std::string row;
+  EXPECT_TRUE(Eventually([&] { return (row = last_row()).starts_with("p.pi"); })) << row;
+  pane.SendKeys("C");
+  pane.SendKeys("no/such");
+  const std::string question = "\xE3\x82\xB3\xE3\x83\x94\xE3\x83\xBC\xE5\x85\x88 : no/such";
+  EXPECT_TRUE(Eventually([&] { return (row = last_row()).find(question) != std::string::npos; })) << row;
+  EXPECT_TRUE(row.starts_with("p.pi")) << row;
+  pane.SendKeys("Enter");
+  ASSERT_TRUE(Eventually([&] { return ReadFile(dir_ / "status") == "3\n"; }));
+  const std::string shown = pane.PlainCapture();
+  EXPECT_NE(shown.find("orv: cannot copy into 'no/such': no such folder (DOS error 3); the run ended"), std::string::npos) << shown;
+}
+
+// A path pasted at the copy question arrives whole, however far beyond the keyboard buffer's
+// 15 keys; the copies are found in that folder.
+TEST_F(TerminalInTmux, APathPastedAtTheCopyQuestionArrivesWhole) {
+  const std::string folder = "keep/" + std::string(74, 'p');  // 79 characters
+  fs::create_directories(dir_ / folder);
+  TmuxPane& pane = Start(Blocks(640, 480, 80, 96));
+  pane.SettledCapture();
+  pane.SendKeys("C");
+  pane.SendText(folder);
+  std::string row;
+  ASSERT_TRUE(Eventually([&] { return (row = pane.PlainCapture()).find(std::string(60, 'p')) != std::string::npos; })) << row;
+  pane.SendKeys("Enter");
+  EXPECT_TRUE(Eventually([&] { return fs::exists(dir_ / folder / "p.pi"); }));
+  pane.SendKeys("q");
+  EXPECT_TRUE(Eventually([&] { return ReadFile(dir_ / "status") == "0\n"; }));
+  EXPECT_EQ(ReadFile(dir_ / folder / "p.pi"), ReadFile(dir_ / "p.pi"));
 }
 
 TEST_F(TerminalInTmux, WithoutParametersTheUsageIsPrintedAsText) {

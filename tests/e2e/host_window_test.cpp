@@ -516,6 +516,70 @@ TEST_F(WindowHost, ADesktopRunThatShowsNothingSaysWhyInAMessageWindow) {
   }
 }
 
+// A copy into a folder that is not there ends the run; from the desktop the user is told why
+// where they look, and the run's status stays the program's.
+TEST_F(WindowHost, ADesktopRunEndedByTheCopySaysWhyInAMessageWindow) {
+  XClient client(x_.Name());
+  if (!client.CanType()) GTEST_SKIP() << "libXtst is not installed";
+  const fs::path picture = dir_ / (std::string(kPicture) + ".pi");
+  StartWindow({"--exact-names", "--scale=1", "--line-rate=0", "/k", picture.string()});
+  ASSERT_TRUE(Eventually([&] { return client.Find(std::string(kPicture) + ".pi \u2014 1/1 \u2014 320\u00D7200 \u2014 Orvale") != 0; }))
+      << ReadFile(dir_ / "window-output.txt");
+  for (const char* key : {"c", "n", "o", "Return"}) client.Type(key);
+  ASSERT_TRUE(Eventually([&] { return client.Find("Orvale: the run ended") != 0; }))
+      << ReadFile(dir_ / "window-output.txt");
+  EXPECT_FALSE(WaitFor(pid_, 0ms));
+  ASSERT_TRUE(client.Close("Orvale: the run ended"));
+  EXPECT_EQ(WaitFor(pid_, 10s), std::optional<int>(3));
+  EXPECT_NE(ReadFile(dir_ / "window-output.txt").find("orv: cannot copy into 'no': no such folder (DOS error 3); the run ended\n"),
+            std::string::npos)
+      << ReadFile(dir_ / "window-output.txt");
+}
+
+// A picture shown without /k is gone before it is seen: the user is told how to keep it, and
+// the run still ends well.
+TEST_F(WindowHost, ARunThatNeverWaitedHintsAtK) {
+  constexpr std::string_view kHint = "orv: shown without waiting; /k waits for a key at each picture\n";
+  StartWindow({"--scale=1", "--line-rate=0", kPicture});
+  EXPECT_EQ(WaitFor(pid_, 30s), std::optional<int>(0));
+  EXPECT_TRUE(ReadFile(dir_ / "window-output.txt").ends_with("\xE7\x94\xBB\xE5\x83\x8F\n" + std::string(kHint)))
+      << ReadFile(dir_ / "window-output.txt");
+
+  XClient client(x_.Name());
+  if (!client.CanType()) GTEST_SKIP() << "libXtst is not installed";
+  StartWindow({"--scale=1", "--line-rate=0", "/k", kPicture});
+  ASSERT_TRUE(Eventually([&] { return client.Find(std::string(kPicture) + ".pi \u2014 1/1 \u2014 320\u00D7200 \u2014 Orvale") != 0; }));
+  client.Type("Return");
+  EXPECT_EQ(WaitFor(pid_, 30s), std::optional<int>(0));
+  EXPECT_EQ(ReadFile(dir_ / "window-output.txt").find("/k waits"), std::string::npos)
+      << ReadFile(dir_ / "window-output.txt");
+}
+
+// The copy question is in the title while it is open, with what has been typed: beside a wide
+// picture the screen shows it where it cannot be seen.
+TEST_F(WindowHost, TheTitleShowsTheCopyQuestionWhileItIsOpen) {
+  XClient client(x_.Name());
+  if (!client.CanType()) GTEST_SKIP() << "libXtst is not installed";
+  fs::create_directory(dir_ / "ok");
+  StartWindow({"--scale=1", "--line-rate=0", "/k", kPicture, "aqua_333x217_fs"});
+  const std::string picture_title = std::string(kPicture) + ".pi \u2014 1/2 \u2014 320\u00D7200 \u2014 Orvale";
+  ASSERT_TRUE(Eventually([&] { return client.Find(picture_title) != 0; })) << ReadFile(dir_ / "window-output.txt");
+  client.Type("c");
+  EXPECT_TRUE(Eventually([&] { return client.Find("Copy to:  \u2014 Enter ends the answer \u2014 Orvale") != 0; }));
+  client.Type("o");
+  client.Type("k");
+  EXPECT_TRUE(Eventually([&] { return client.Find("Copy to: ok \u2014 Enter ends the answer \u2014 Orvale") != 0; }));
+  client.Type("q");  // part of the answer, not the end of the run
+  EXPECT_TRUE(Eventually([&] { return client.Find("Copy to: okq \u2014 Enter ends the answer \u2014 Orvale") != 0; }));
+  client.Type("BackSpace");
+  client.Type("Return");  // the copy is made, and the next picture shown
+  EXPECT_TRUE(Eventually([&] { return client.Find("aqua_333x217_fs.pi \u2014 2/2 \u2014 333\u00D7217 \u2014 Orvale") != 0; }))
+      << ReadFile(dir_ / "window-output.txt");
+  EXPECT_TRUE(Eventually([&] { return fs::exists(dir_ / "ok" / (std::string(kPicture) + ".pi")); }));
+  client.Type("q");
+  EXPECT_EQ(WaitFor(pid_, 10s), std::optional<int>(0)) << ReadFile(dir_ / "window-output.txt");
+}
+
 // A display that cannot be reached leaves the run headless, with a word on standard error.
 TEST(WindowFallback, WithoutAReachableDisplayTheRunIsHeadless) {
 #ifndef ORV_HAVE_WINDOW

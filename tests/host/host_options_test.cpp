@@ -153,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(std::vector<std::string_view>{"--bogus"}, std::vector<std::string_view>{"---"},
                       std::vector<std::string_view>{"--headless=yes"}, std::vector<std::string_view>{"--keys"},
                       std::vector<std::string_view>{"--keys=<Nope>"}, std::vector<std::string_view>{"--keys=<Up"},
-                      std::vector<std::string_view>{"--type-ahead=0123456789abcdef"},
+                      std::vector<std::string_view>{"--type-ahead=<Nope>"},
                       std::vector<std::string_view>{"--snapshots="}, std::vector<std::string_view>{"--snapshot"},
                       std::vector<std::string_view>{"--memory=506"}, std::vector<std::string_view>{"--memory=65536"},
                       std::vector<std::string_view>{"--memory=12k"}, std::vector<std::string_view>{"--memory="},
@@ -162,8 +162,12 @@ INSTANTIATE_TEST_SUITE_P(
                       std::vector<std::string_view>{"a", "--version=2"},
                       std::vector<std::string_view>{"/k한"}, std::vector<std::string_view>{"-\xFF"}));
 
-TEST(HostOptions, FifteenKeysOfTypeAheadFit) {
-  EXPECT_TRUE(Parse({"--type-ahead=0123456789abcde"}).ok());
+// Keys beyond the keyboard buffer's 15 wait behind it: a type-ahead takes any number.
+TEST(HostOptions, AnyNumberOfKeysOfTypeAheadFit) {
+  const std::string option = "--type-ahead=" + std::string(100, 'k');
+  const CommandLineResult r = Parse({option});
+  ASSERT_TRUE(r.ok()) << r.error;
+  EXPECT_EQ(r.line.options.type_ahead.Codes().size(), 100u);
 }
 
 }  // namespace

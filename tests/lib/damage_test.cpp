@@ -98,7 +98,7 @@ TEST(Damage, AFileCutInItsPixelsGivesTheWholeHeightAsPi2pngDoes) {
     WriteFile(dir / "cut.pi", cut_file);
     const RunResult run = RunPi2png({"-f", (dir / "cut.pi").string()});
     std::smatch lines;
-    ASSERT_TRUE(std::regex_search(run.err, lines, std::regex("([0-9]+) of 48 lines were whole"))) << run.err;
+    ASSERT_TRUE(std::regex_search(run.err, lines, std::regex("([0-9]+) of 48 lines whole"))) << run.err;
     const auto png = ReadPngChunks(dir / "cut.png");
     ASSERT_TRUE(png);
 

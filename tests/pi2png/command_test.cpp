@@ -265,7 +265,7 @@ TEST_F(Pi2png, ATruncatedFileIsWrittenAtFullHeightAndCountsAsFailed) {
   Write("t.pi", whole.substr(0, whole.size() - 120));
   const RunResult run = Run({"t.pi"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "pi2png: t.pi: truncated: 198 of 200 lines were whole\n");
+  EXPECT_EQ(run.err, "pi2png: t.pi: the file ends before the picture does (198 of 200 lines whole)\n");
   const auto png = ReadPngChunks(dir_ / "t.png");
   ASSERT_TRUE(png);
   EXPECT_EQ(png->height, 200);

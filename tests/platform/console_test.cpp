@@ -259,6 +259,34 @@ TEST_F(ConsoleTest, GraphicsScrollMovesEveryPlaneUpOneRowAndClearsTheLast) {
   EXPECT_EQ(console.Row(), 29);
 }
 
+TEST_F(ConsoleTest, TheGraphicsScreensKeptRowsScrollAndClearWithIt) {
+  Graphics();
+  Write("top" + kKanji);
+  for (int row = 1; row < kGraphicsTextRows; ++row) Write("\r\n");
+  Write("last");
+  EXPECT_EQ(console.WrittenCell(0, 0).character, 't');  // not scrolled yet
+  Write("\r\n");
+  EXPECT_EQ(console.WrittenCell(0, 0).character, ' ');
+  EXPECT_EQ(console.WrittenCell(kGraphicsTextRows - 2, 0).character, 'l');
+  EXPECT_EQ(console.WrittenCell(kGraphicsTextRows - 1, 0).character, ' ');
+  Write("\x1B[2J");
+  EXPECT_EQ(console.WrittenCell(kGraphicsTextRows - 2, 0).character, ' ');
+  Write(kKanji);
+  EXPECT_EQ(console.WrittenCell(0, 0).half, TextCell::Half::kLead);
+  EXPECT_EQ(console.WrittenCell(0, 1).half, TextCell::Half::kTrail);
+  Graphics();
+  EXPECT_EQ(console.WrittenCell(0, 0).half, TextCell::Half::kSingle);
+}
+
+TEST_F(ConsoleTest, ARowThatWrappedGoesOnFromTheOneAbove) {
+  Graphics();
+  Write(std::string(79, 'a') + kKanji + "b\r\nc" + std::string(80, 'd'));
+  EXPECT_FALSE(console.Continues(0));
+  EXPECT_TRUE(console.Continues(1));   // the kanji did not fit at column 79
+  EXPECT_FALSE(console.Continues(2));  // after a line end
+  EXPECT_TRUE(console.Continues(3));   // the 80th d took the cursor on
+}
+
 TEST_F(ConsoleTest, TheEightiethCharacterOfTheLastRowScrolls) {
   Graphics();
   for (int i = 0; i < 29; ++i) Write("\n");
@@ -291,6 +319,19 @@ TEST_P(ConsoleText, LeavesTheRowsAndTheCursor) {
   EXPECT_EQ(console.Column(), GetParam().column);
   EXPECT_EQ(vga.TextCursorRow(), GetParam().row);
   EXPECT_EQ(vga.TextCursorColumn(), GetParam().column);
+}
+
+// The graphics screen keeps the same rows of text beside its pixels, for hosts that show text.
+TEST_P(ConsoleText, TheGraphicsScreenKeepsTheSameRows) {
+  Graphics();
+  Write(GetParam().bytes);
+  const auto row_text = [&](int row) {
+    std::string text;
+    for (int column = 0; column < kTextColumns; ++column) text.push_back(static_cast<char>(console.WrittenCell(row, column).character));
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+  };
+  EXPECT_EQ(row_text(0), GetParam().row0);
+  EXPECT_EQ(row_text(1), GetParam().row1);
 }
 
 INSTANTIATE_TEST_SUITE_P(

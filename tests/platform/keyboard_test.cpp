@@ -45,5 +45,20 @@ TEST(Keyboard, StandardScanCodes) {
   EXPECT_EQ(key::FunctionKey(12), 0x8600);
 }
 
+// Keys the user types beyond the buffer's 15 wait behind it and come in order; the program sees
+// a buffer of 15 as ever.
+TEST(KeyboardHold, KeepsEveryKeyInOrderBehindTheFullBuffer) {
+  Keyboard keyboard;
+  for (u16 code = 1; code <= 40; ++code) keyboard.Hold(code);
+  EXPECT_EQ(keyboard.Count(), Keyboard::kCapacity);
+  EXPECT_FALSE(keyboard.Push(99)) << "the buffer stays full while keys are held";
+  keyboard.Hold(41);
+  for (u16 code = 1; code <= 41; ++code) {
+    ASSERT_FALSE(keyboard.Empty()) << code;
+    EXPECT_EQ(keyboard.Pop(), code);
+  }
+  EXPECT_TRUE(keyboard.Empty());
+}
+
 }  // namespace
 }  // namespace orv::platform

@@ -25,7 +25,7 @@ pi_status DecodeInto(pi_decoder* decoder, const u8* bytes, std::size_t size, pi_
 std::string DecodeMessage(pi_status status, const pi_info& info) {
   std::string message = pi_status_text(status);
   if (status == PI_TRUNCATED)
-    message += ": " + std::to_string(info.rows_complete) + " of " + std::to_string(info.height) + " lines were whole";
+    message += " (" + std::to_string(info.rows_complete) + " of " + std::to_string(info.height) + " lines whole)";
   return message;
 }
 

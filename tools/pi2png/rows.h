@@ -23,7 +23,7 @@ class RowConsumer {
 pi_status DecodeInto(pi_decoder* decoder, const u8* bytes, std::size_t size, pi_info& info, RowConsumer& consumer);
 
 // What a decode that is not PI_OK says: the library's words, and for a truncated picture how
-// many of its lines were whole ("truncated: 198 of 200 lines were whole").
+// many of its lines were whole ("the file ends before the picture does (198 of 200 lines whole)").
 std::string DecodeMessage(pi_status status, const pi_info& info);
 
 }  // namespace orv::pi2png
