@@ -47,6 +47,10 @@ cat >"$work/header.c" <<'PROGRAM'
 int main(void) {
   pi_info info;
   pi_status status = pi_read_info(NULL, "Pi", 2, &info);
+  char comment[8];
+  size_t length = 0, at = 0;
+  if (pi_comment_from_utf8("\xE6\xA1\x9C\n", 4, comment, sizeof comment, &length, &at) != PI_OK || length != 4)
+    return 1;
   return status == PI_BAD_HEADER && pi_status_text(status)[0] != '\0' ? 0 : 1;
 }
 PROGRAM
