@@ -15,8 +15,8 @@ namespace orv::lib {
 std::size_t CommentUtf8(const std::uint8_t* sjis, std::size_t sjis_size, char* buffer, std::size_t size);
 
 // The other way, for what CommentUtf8 gives: LF, CR and CR LF as CR LF, every other character
-// as the one Shift-JIS form that reads back as itself. Either the whole comment's length, with
-// as much of it written as fits beside a NUL, or why not and where in `utf8` that begins.
+// as CP932 writes it. Either the whole comment's length, with as much of it written as fits
+// beside a NUL, or why not and where in `utf8` that begins.
 struct CommentRefusal {
   pi_status status;
   std::size_t at;

@@ -104,15 +104,7 @@ std::optional<u32> NextCodePoint(std::string_view& in) {
   return c;
 }
 
-std::optional<u16> EncodeCharacter(u32 code_point) {
-  const std::optional<u16> bytes = Encode(code_point);
-  if (!bytes) return std::nullopt;
-  char stored[2] = {static_cast<char>(*bytes >> 8), static_cast<char>(*bytes & 0xFF)};
-  std::string_view back = *bytes > 0xFF ? std::string_view(stored, 2) : std::string_view(stored + 1, 1);
-  const std::optional<Decoded> d = DecodeOne(back);
-  if (!d || d->length != back.size() || d->code_point != code_point) return std::nullopt;
-  return bytes;
-}
+std::optional<u16> EncodeCharacter(u32 code_point) { return Encode(code_point); }
 
 std::string ToUtf8(std::string_view sjis) {
   if (IsAscii(sjis)) return std::string(sjis);

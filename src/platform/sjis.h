@@ -22,8 +22,9 @@ std::optional<std::string> FromUtf8(std::string_view utf8);
 // sequence starts there. `utf8` is not empty.
 std::optional<u32> NextCodePoint(std::string_view& utf8);
 
-// A character's Shift-JIS bytes (one, or a lead byte above its trail byte), when it has a form
-// that reads back as the same character.
+// A character's Shift-JIS bytes (one, or a lead byte above its trail byte) as CP932 writes it,
+// the forms that read back as another character included (U+00A5 YEN SIGN as 5Ch, U+301C WAVE
+// DASH as 8160h, which reads as U+FF5E); nothing when it has none.
 std::optional<u16> EncodeCharacter(u32 code_point);
 
 // The length of the UTF-8 sequence that starts with this byte, 0 when no sequence starts so.

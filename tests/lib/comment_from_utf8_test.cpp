@@ -52,8 +52,9 @@ const FromUtf8Case kCases[] = {
     {.name = "NecAndIbmCharacters", .text = "\u2460\u7e8a\u2170", .sjis = "\x87\x40\xfa\x5c\xfa\x40"},
     {.name = "LineEnds", .text = "a\nb\rc\r\nd\r\r\ne\n\r", .sjis = "a\r\nb\r\nc\r\nd\r\n\r\ne\r\n\r\n"},
     {.name = "NoShiftJisForm", .text = "caf\u00e9 \u2603", .status = PI_NO_SHIFT_JIS, .sjis = "caf", .at = 3},
-    {.name = "OneWayForms", .text = "\u685c\u00a5", .status = PI_NO_SHIFT_JIS, .sjis = "\x8d\xf7", .at = 3},
-    {.name = "Overline", .text = "\u203e", .status = PI_NO_SHIFT_JIS, .at = 0},
+    // CP932's forms for characters it reads back as others: yen and overline of JIS-Roman,
+    // the wave dash, the double vertical line and the minus sign as their full-width forms.
+    {.name = "OneWayForms", .text = "\u00a5\u203e\u301c\u2016\u2212", .sjis = "\x5c\x7e\x81\x60\x81\x61\x81\x7c"},
     {.name = "ReplacementCharacter", .text = "a\ufffd", .status = PI_NO_SHIFT_JIS, .sjis = "a", .at = 1},
     {.name = "Emoji", .text = "ab\U0001F338", .status = PI_NO_SHIFT_JIS, .sjis = "ab", .at = 2},
     {.name = "CommentEnd", .text = "a\r\n\x1a" "b", .status = PI_COMMENT_END, .sjis = "a\r\n", .at = 3},
