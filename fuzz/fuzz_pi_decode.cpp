@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fuzz_support.h"
@@ -49,6 +50,20 @@ void CheckComment(const pi_info& info) {
   char cut[7];
   ORV_FUZZ_CHECK(pi_comment_utf8(&info, cut, sizeof cut) == length);
   ORV_FUZZ_CHECK(std::memcmp(cut, text.data(), std::min<size_t>(length, sizeof cut - 1)) == 0);
+  // The text goes back into Shift-JIS that reads as the same text, unless the reader had bytes
+  // without a character to replace.
+  const std::string_view whole(text.data(), length);
+  if (whole.find("\uFFFD") != std::string_view::npos) return;
+  size_t sjis_length = 0;
+  ORV_FUZZ_CHECK(pi_comment_from_utf8(whole.data(), whole.size(), nullptr, 0, &sjis_length, nullptr) == PI_OK);
+  std::string sjis(sjis_length + 1, '\xFF');
+  ORV_FUZZ_CHECK(pi_comment_from_utf8(whole.data(), whole.size(), sjis.data(), sjis.size(), nullptr, nullptr) == PI_OK);
+  pi_info again{};
+  again.comment = reinterpret_cast<const uint8_t*>(sjis.data());
+  again.comment_size = sjis_length;
+  std::string back(pi_comment_utf8(&again, nullptr, 0) + 1, '\0');
+  pi_comment_utf8(&again, back.data(), back.size());
+  ORV_FUZZ_CHECK(std::string_view(back.data(), back.size() - 1) == whole);
 }
 
 int Append(void* user, const void* bytes, size_t n) {

@@ -71,6 +71,17 @@ size_t pi_comment_utf8(const pi_info* info, char* buffer, size_t size) {
   return orv::lib::CommentUtf8(info->comment, info->comment_size, buffer, size);
 }
 
+pi_status pi_comment_from_utf8(const char* text, size_t text_size, char* buffer, size_t size, size_t* length,
+                               size_t* at) {
+  if ((!text && text_size != 0) || (!buffer && size != 0)) return PI_BAD_ARGUMENT;
+  const orv::lib::CommentShiftJisResult result =
+      orv::lib::CommentShiftJis(std::string_view(text ? text : "", text_size), buffer, size);
+  if (length) *length = result.length;
+  if (!result.refusal) return PI_OK;
+  if (at) *at = result.refusal->at;
+  return result.refusal->status;
+}
+
 pi_status pi_encode(const uint8_t* pixels, size_t stride, const pi_info* info, pi_write_function write,
                     void* user) {
   if (!info || !write) return PI_BAD_ARGUMENT;

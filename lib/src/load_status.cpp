@@ -21,6 +21,9 @@ constexpr StatusWords kWords[] = {
     {PI_NO_MEMORY, "out of memory"},
     {PI_BAD_ARGUMENT, "invalid argument"},
     {PI_STOPPED, "stopped by the caller"},
+    {PI_NOT_UTF8, "not UTF-8 text"},
+    {PI_NO_SHIFT_JIS, "a character that Shift-JIS cannot hold"},
+    {PI_COMMENT_END, "the byte 1Ah or 00h, which a Pi header cannot hold in its comment"},
 };
 
 }  // namespace

@@ -1,83 +1,31 @@
 #include "common/shift_jis_comment.h"
 
-#include <iconv.h>
 #include <orvale/pi.h>
 
 #include <cstdint>
 #include <cstdio>
-#include <optional>
 #include <set>
 #include <vector>
 
 namespace orv::plugins {
 namespace {
 
-// The byte that ends a Pi comment, and the one that ends the header's filler: neither can stand
-// inside the comment.
-constexpr char32_t kCommentEnd = 0x1A;
-constexpr char32_t kFillerEnd = 0x00;
-constexpr char32_t kLineFeed = 0x0A;
-constexpr char32_t kCarriageReturn = 0x0D;
 // The most characters one message names; the rest are counted.
 constexpr std::size_t kNamedAtMost = 8;
-
-// glibc's CP932 is the table the viewer's own Shift-JIS conversion is made from.
-class Utf8ToCp932 {
- public:
-  Utf8ToCp932() : cd_(iconv_open("CP932", "UTF-8")) {}
-  ~Utf8ToCp932() {
-    if (Usable()) iconv_close(cd_);
-  }
-  Utf8ToCp932(const Utf8ToCp932&) = delete;
-  Utf8ToCp932& operator=(const Utf8ToCp932&) = delete;
-  bool Usable() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
-
-  // One character's UTF-8 bytes: its Shift-JIS bytes, or nothing when it has no such form.
-  std::optional<std::string> Convert(std::string_view character) {
-    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-    char buffer[8];
-    char* in = const_cast<char*>(character.data());
-    std::size_t in_left = character.size();
-    char* out = buffer;
-    std::size_t out_left = sizeof buffer;
-    if (iconv(cd_, &in, &in_left, &out, &out_left) == static_cast<std::size_t>(-1) || in_left != 0) return std::nullopt;
-    return std::string(buffer, static_cast<std::size_t>(out - buffer));
-  }
-
- private:
-  iconv_t cd_;
-};
 
 struct Character {
   char32_t code;
   std::string_view bytes;
 };
 
-// The UTF-8 sequence at `at`, or nothing when it is not one (a stray, short or overlong
-// sequence, a surrogate, beyond U+10FFFF).
-std::optional<Character> NextCharacter(std::string_view text, std::size_t at) {
+// The character at `at`, which the library has read as UTF-8 already.
+Character CharacterAt(std::string_view text, std::size_t at) {
   const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
   const std::uint8_t lead = byte(at);
-  if (lead < 0x80) return Character{lead, text.substr(at, 1)};
-  int length = 0;
-  char32_t code = 0;
-  char32_t least = 0;
-  if ((lead & 0xE0) == 0xC0) {
-    length = 2, code = lead & 0x1F, least = 0x80;
-  } else if ((lead & 0xF0) == 0xE0) {
-    length = 3, code = lead & 0x0F, least = 0x800;
-  } else if ((lead & 0xF8) == 0xF0) {
-    length = 4, code = lead & 0x07, least = 0x10000;
-  } else {
-    return std::nullopt;
-  }
-  if (at + length > text.size()) return std::nullopt;
-  for (int i = 1; i < length; ++i) {
-    if ((byte(at + i) & 0xC0) != 0x80) return std::nullopt;
-    code = code << 6 | (byte(at + i) & 0x3F);
-  }
-  if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return std::nullopt;
-  return Character{code, text.substr(at, static_cast<std::size_t>(length))};
+  const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+  char32_t code = length == 1 ? lead : lead & (0x7F >> length);
+  for (std::size_t i = 1; i < length && at + i < text.size(); ++i) code = code << 6 | (byte(at + i) & 0x3F);
+  return {code, text.substr(at, length)};
 }
 
 // Characters that would move or hide text around them are named by number alone.
@@ -103,36 +51,42 @@ CommentProblem Unmappable(const std::vector<Character>& characters) {
   return {message};
 }
 
+// The library's conversion of what follows `from`: PI_OK, or a refusal at *at.
+pi_status Convert(std::string_view utf8, std::size_t from, std::string* sjis, std::size_t* at) {
+  const std::string_view rest = utf8.substr(from);
+  std::size_t length = 0;
+  pi_status status = pi_comment_from_utf8(rest.data(), rest.size(), nullptr, 0, &length, at);
+  if (status == PI_OK && sjis) {
+    sjis->assign(length + 1, '\0');
+    status = pi_comment_from_utf8(rest.data(), rest.size(), sjis->data(), sjis->size(), &length, at);
+    sjis->resize(length);
+  }
+  if (status != PI_OK) *at += from;
+  return status;
+}
+
 }  // namespace
 
 std::variant<CommentBytes, CommentProblem> ShiftJisComment(std::string_view utf8) {
-  Utf8ToCp932 converter;
-  if (!converter.Usable()) return CommentProblem{"this system's iconv has no CP932 conversion"};
-  CommentBytes out;
+  // Every character without a Shift-JIS form is named, each once: the library gives the first
+  // after a place, and the search goes on after it.
   std::vector<Character> unmappable;
   std::set<char32_t> seen;
-  for (std::size_t at = 0; at < utf8.size();) {
-    const auto c = NextCharacter(utf8, at);
-    if (!c) return CommentProblem{"the comment is not UTF-8 text"};
-    at += c->bytes.size();
-    if (c->code == kCommentEnd || c->code == kFillerEnd)
-      return CommentProblem{"the comment holds the control character " + Named(*c) + ", which a Pi header cannot"};
-    if (c->code == kLineFeed) {
-      out.sjis += "\r\n";
-      continue;
-    }
-    if (c->code == kCarriageReturn) {
-      out.sjis += "\r\n";
-      if (at < utf8.size() && utf8[at] == '\n') ++at;
-      continue;
-    }
-    if (const auto bytes = converter.Convert(c->bytes)) {
-      out.sjis += *bytes;
-    } else if (seen.insert(c->code).second) {
-      unmappable.push_back(*c);
-    }
+  for (std::size_t from = 0;;) {
+    std::size_t at = 0;
+    const pi_status status = Convert(utf8, from, nullptr, &at);
+    if (status == PI_OK) break;
+    if (status == PI_NOT_UTF8) return CommentProblem{"the comment is not UTF-8 text"};
+    const Character c = CharacterAt(utf8, at);
+    if (status == PI_COMMENT_END)
+      return CommentProblem{"the comment holds the control character " + Named(c) + ", which a Pi header cannot"};
+    if (seen.insert(c.code).second) unmappable.push_back(c);
+    from = at + c.bytes.size();
   }
   if (!unmappable.empty()) return Unmappable(unmappable);
+  CommentBytes out;
+  std::size_t at = 0;
+  if (Convert(utf8, 0, &out.sjis, &at) != PI_OK) return CommentProblem{"the comment is not UTF-8 text"};
   if (out.sjis.size() > PI_MAX_COMMENT_SIZE)
     return CommentProblem{"the comment is " + std::to_string(out.sjis.size()) +
                           " bytes in Shift-JIS; a Pi comment holds at most " + std::to_string(PI_MAX_COMMENT_SIZE)};

@@ -1,6 +1,6 @@
 #pragma once
-// A comment that a program keeps as UTF-8 text, as the Shift-JIS bytes a Pi file stores (the
-// library's encoder takes the bytes as they are). Line ends become CR LF, as DOS writes them and
+// A comment that a program keeps as UTF-8 text, as the Shift-JIS bytes a Pi file stores, through
+// the library's conversion (its encoder takes the bytes as they are). Line ends become CR LF, as DOS writes them and
 // as the library reads them back into LF; a character that Shift-JIS cannot hold is named to the
 // user, never dropped or replaced.
 #include <string>

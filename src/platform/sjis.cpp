@@ -59,8 +59,24 @@ bool IsAscii(std::string_view text) {
   return true;
 }
 
-// One code point of well-formed UTF-8 (no overlong form, no surrogate, at most U+10FFFF) from
-// the start of `in`, which it leaves after it.
+std::optional<u16> Encode(u32 code_point) {
+  const data::Encoding* end = data::kEncodings + data::kEncodingCount;
+  const data::Encoding* at = std::lower_bound(data::kEncodings, end, code_point,
+      [](const data::Encoding& e, u32 c) { return e.code_point < c; });
+  if (at == end || at->code_point != code_point) return std::nullopt;
+  return at->bytes;
+}
+
+}  // namespace
+
+std::size_t Utf8SequenceLength(u8 lead) {
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+
 std::optional<u32> NextCodePoint(std::string_view& in) {
   const u8 lead = static_cast<u8>(in[0]);
   std::size_t length = 0;
@@ -88,23 +104,7 @@ std::optional<u32> NextCodePoint(std::string_view& in) {
   return c;
 }
 
-std::optional<u16> Encode(u32 code_point) {
-  const data::Encoding* end = data::kEncodings + data::kEncodingCount;
-  const data::Encoding* at = std::lower_bound(data::kEncodings, end, code_point,
-      [](const data::Encoding& e, u32 c) { return e.code_point < c; });
-  if (at == end || at->code_point != code_point) return std::nullopt;
-  return at->bytes;
-}
-
-}  // namespace
-
-std::size_t Utf8SequenceLength(u8 lead) {
-  if (lead < 0x80) return 1;
-  if (lead >= 0xC2 && lead <= 0xDF) return 2;
-  if (lead >= 0xE0 && lead <= 0xEF) return 3;
-  if (lead >= 0xF0 && lead <= 0xF4) return 4;
-  return 0;
-}
+std::optional<u16> EncodeCharacter(u32 code_point) { return Encode(code_point); }
 
 std::string ToUtf8(std::string_view sjis) {
   if (IsAscii(sjis)) return std::string(sjis);

@@ -251,9 +251,13 @@ TEST(Encode, AWriteThatFailsStopsIt) {
 
 TEST(StatusText, EveryStatusHasWordsOfItsOwn) {
   const pi_status all[] = {PI_OK, PI_TRUNCATED, PI_NOT_PI, PI_NOT_16_COLOURS, PI_BAD_HEADER,
-                           PI_TOO_LARGE, PI_NO_MEMORY, PI_BAD_ARGUMENT, PI_STOPPED};
+                           PI_TOO_LARGE, PI_NO_MEMORY, PI_BAD_ARGUMENT, PI_STOPPED,
+                           PI_NOT_UTF8, PI_NO_SHIFT_JIS, PI_COMMENT_END};
   std::set<std::string> words;
-  for (const pi_status s : all) words.insert(pi_status_text(s));
+  for (const pi_status s : all) {
+    EXPECT_STRNE(pi_status_text(s), "unknown status") << s;
+    words.insert(pi_status_text(s));
+  }
   EXPECT_EQ(words.size(), std::size(all));
   EXPECT_STREQ(pi_status_text(PI_NOT_PI), "not a Pi file");
   EXPECT_STREQ(pi_status_text(static_cast<pi_status>(42)), "unknown status");

@@ -40,6 +40,11 @@ library=$(find "$prefix" -name 'liborvale-pi.so.0' | head -n 1)
 strays=$(nm -D --defined-only "$library" | awk '{print $3}' | grep -Ev '^(ORVALE_PI_0|pi_[a-z0-9_]+@@ORVALE_PI_0)$' || true)
 [ -z "$strays" ] || fail "the library exports more than pi_*@@ORVALE_PI_0:"$'\n'"$strays"
 nm -D --defined-only "$library" | grep -q ' pi_decode@@ORVALE_PI_0$' || fail "pi_decode is not exported as pi_decode@@ORVALE_PI_0"
+# The decoder reads the caller's bytes and no file: the viewer's archive reading stays out.
+needed=$(readelf -d "$library" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+if grep -q libarchive <<<"$needed" || nm -D --undefined-only "$library" | grep -q ' archive_'; then
+  fail "the library links libarchive:"$'\n'"$needed"
+fi
 
 # The header alone, in both languages, with every warning an error.
 cat >"$work/header.c" <<'PROGRAM'
@@ -47,6 +52,10 @@ cat >"$work/header.c" <<'PROGRAM'
 int main(void) {
   pi_info info;
   pi_status status = pi_read_info(NULL, "Pi", 2, &info);
+  char comment[8];
+  size_t length = 0, at = 0;
+  if (pi_comment_from_utf8("\xE6\xA1\x9C\n", 4, comment, sizeof comment, &length, &at) != PI_OK || length != 4)
+    return 1;
   return status == PI_BAD_HEADER && pi_status_text(status)[0] != '\0' ? 0 : 1;
 }
 PROGRAM

@@ -83,6 +83,16 @@ class Saving(TemporaryFolder):
         # Shift-JIS in the file, with the line ends that DOS writes.
         self.assertIn("桜\r\n二行目".encode("cp932") + b"\x1a", out.read_bytes())
 
+    def test_the_comment_takes_the_forms_the_library_gives(self):
+        # CP932's forms for the yen sign and the wave dash, which read back as the backslash and
+        # the full-width tilde, as the C++ plug-ins and the viewer write them.
+        im = Image.open(pi_pictures.SOURCE / "samples/sakura.pi")
+        out = self.folder / "forms.pi"
+        im.save(out, comment="¥100〜")
+        _, info = self.reopened(out)
+        self.assertEqual(info["comment"], "\\100～")
+        self.assertIn(b"\x5c100\x81\x60\x1a", out.read_bytes())
+
     def test_a_quantized_photograph_saves(self):
         photo = Image.linear_gradient("L").resize((200, 120)).convert("RGB")
         out = self.folder / "photo.pi"

@@ -75,7 +75,10 @@ typedef enum {
   PI_TOO_LARGE = -4,      /* a size outside 2..1280 x 1..65535 */
   PI_NO_MEMORY = -5,
   PI_BAD_ARGUMENT = -6,
-  PI_STOPPED = -7         /* a callback asked to stop */
+  PI_STOPPED = -7,        /* a callback asked to stop */
+  PI_NOT_UTF8 = -8,       /* pi_comment_from_utf8: the text is not UTF-8 */
+  PI_NO_SHIFT_JIS = -9,   /* pi_comment_from_utf8: a character without a Shift-JIS form */
+  PI_COMMENT_END = -10    /* pi_comment_from_utf8: 1Ah or 00h, which end a comment and a header */
 } pi_status;
 
 PI_API pi_decoder *pi_decoder_new(void);
@@ -96,6 +99,15 @@ PI_API pi_status pi_decode_rows(pi_decoder *decoder, const void *data, size_t si
 /* The comment in UTF-8: returns the length the whole text needs (without the NUL) and writes at
    most `size` bytes, NUL-terminated, as snprintf does. */
 PI_API size_t pi_comment_utf8(const pi_info *info, char *buffer, size_t size);
+
+/* A comment's UTF-8 text as the Shift-JIS bytes a Pi file stores, for info->comment: the inverse
+   of pi_comment_utf8 for the text it gives. LF, CR and CR LF become CR LF. Sets *length to the
+   length of the whole comment (without the NUL) and writes at most `size` bytes of it,
+   NUL-terminated, as snprintf does. Text that cannot be a comment gives PI_NOT_UTF8,
+   PI_NO_SHIFT_JIS or PI_COMMENT_END, with *at (when `at` is not NULL) the offset in `text` of the
+   first character that is the cause; it is left alone on PI_OK. `length` may be NULL. */
+PI_API pi_status pi_comment_from_utf8(const char *text, size_t text_size, char *buffer, size_t size,
+                                      size_t *length, size_t *at);
 
 /* A picture of 16 colours written through `write`, which returns 0 when it wrote the bytes;
    non-zero stops, and pi_encode returns PI_STOPPED. `info` gives size, palette, position,

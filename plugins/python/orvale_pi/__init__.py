@@ -27,7 +27,6 @@ for what is wrong; a truncated one loads, as in the viewer, only when
 """
 
 import ctypes
-import re
 
 from PIL import Image, ImageFile, ImagePalette, UnidentifiedImageError
 
@@ -47,6 +46,9 @@ _ASPECT_MAX = 0xFF
 
 _PI_OK = 0
 _PI_TRUNCATED = 1
+_PI_NOT_UTF8 = -8
+_PI_NO_SHIFT_JIS = -9
+_PI_COMMENT_END = -10
 
 
 class _Info(ctypes.Structure):
@@ -83,6 +85,9 @@ def _load_library():
         function.restype = ctypes.c_int
     lib.pi_comment_utf8.argtypes = [info, ctypes.c_char_p, ctypes.c_size_t]
     lib.pi_comment_utf8.restype = ctypes.c_size_t
+    size = ctypes.POINTER(ctypes.c_size_t)
+    lib.pi_comment_from_utf8.argtypes = [ctypes.c_char_p, ctypes.c_size_t, ctypes.c_char_p, ctypes.c_size_t, size, size]
+    lib.pi_comment_from_utf8.restype = ctypes.c_int
     lib.pi_status_text.argtypes = [ctypes.c_int]
     lib.pi_status_text.restype = ctypes.c_char_p
     lib.pi_version.argtypes = []
@@ -174,13 +179,7 @@ def _comment_bytes(comment):
     if isinstance(comment, (bytes, bytearray)):
         sjis = bytes(comment)
     else:
-        # Line ends as DOS writes them; the library reads them back into "\n".
-        text = re.sub(r"\r\n|\r|\n", "\r\n", str(comment))
-        bad = sorted({c for c in text if not _encodable(c)})
-        if bad:
-            named = ", ".join(_named(c) for c in bad)
-            raise ValueError(f"the comment holds characters that Shift-JIS cannot hold: {named}")
-        sjis = text.encode("cp932")
+        sjis = _shift_jis(str(comment))
     if b"\x1a" in sjis or b"\x00" in sjis:
         raise ValueError("the comment holds the byte 1Ah or 00h, which a Pi header cannot")
     if len(sjis) > _COMMENT_MAX:
@@ -188,12 +187,41 @@ def _comment_bytes(comment):
     return sjis
 
 
-def _encodable(character):
-    try:
-        character.encode("cp932")
-        return True
-    except UnicodeEncodeError:
-        return False
+def _shift_jis(text):
+    """The library's Shift-JIS for the text, with line ends as DOS writes them; every character
+    that has no Shift-JIS form is named (a lone surrogate among them)."""
+    utf8 = text.encode("utf-8", "surrogatepass")
+    bad = set()
+    rest = utf8
+    while True:
+        status, sjis, at = _from_utf8(rest)
+        if status == _PI_OK:
+            break
+        if status == _PI_COMMENT_END:
+            raise ValueError("the comment holds the byte 1Ah or 00h, which a Pi header cannot")
+        # The only bytes of a str's that are not UTF-8 are a lone surrogate's.
+        if status not in (_PI_NO_SHIFT_JIS, _PI_NOT_UTF8):
+            raise ValueError(f"the comment: {_words(status)}")
+        lead = rest[at]
+        length = 1 if lead < 0x80 else 2 if lead < 0xE0 else 3 if lead < 0xF0 else 4
+        bad.add(rest[at:at + length].decode("utf-8", "surrogatepass"))
+        rest = rest[at + length:]
+    if bad:
+        named = ", ".join(_named(c) for c in sorted(bad))
+        raise ValueError(f"the comment holds characters that Shift-JIS cannot hold: {named}")
+    return _from_utf8(utf8)[1]
+
+
+def _from_utf8(utf8):
+    """pi_comment_from_utf8: its status, the comment's bytes, and where a refused character starts."""
+    length = ctypes.c_size_t(0)
+    at = ctypes.c_size_t(0)
+    status = _lib.pi_comment_from_utf8(utf8, len(utf8), None, 0, ctypes.byref(length), ctypes.byref(at))
+    if status != _PI_OK:
+        return status, b"", at.value
+    buffer = ctypes.create_string_buffer(length.value + 1)
+    _lib.pi_comment_from_utf8(utf8, len(utf8), buffer, len(buffer), None, None)
+    return status, buffer.raw[:length.value], 0
 
 
 def _named(character):
