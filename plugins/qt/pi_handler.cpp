@@ -8,10 +8,11 @@
 #include <QVector>
 #include <array>
 #include <cstring>
-#include <iconv.h>
 #include <string>
+#include <variant>
 
 #include "common/picture_check.h"
+#include "common/shift_jis_comment.h"
 
 namespace {
 
@@ -19,8 +20,6 @@ constexpr int kColours = 16;
 // Headers are small; the comment may make one longer. Past this, a file is not one we read.
 constexpr qint64 kFirstPeek = 4096;
 constexpr qint64 kPeekLimit = 1 << 20;
-// The byte that ends a Pi comment; a comment holding it cannot be written.
-constexpr char kCommentEnd = 0x1A;
 
 // The text keys a picture's header goes under; a picture read and written again keeps them.
 const QString kCommentKey = QStringLiteral("Comment");
@@ -118,22 +117,15 @@ std::optional<IndexedPicture> ToIndexed(const QImage& image) {
   return NumberColours(image);
 }
 
-// UTF-8 to the Shift-JIS (CP932) a Pi comment is stored in; nothing when it has no such form.
+// The Shift-JIS bytes a Pi comment is stored in, through the library's own conversion; nothing
+// when the text cannot be one (a character Shift-JIS lacks, 1Ah): Qt's write has no way to say
+// why, so such a comment is left out rather than the picture refused.
 std::optional<QByteArray> ToShiftJis(const QString& text) {
-  QByteArray in = text.toUtf8();
-  iconv_t cd = iconv_open("CP932", "UTF-8");
-  if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
-  QByteArray out(in.size() * 2 + 4, '\0');
-  char* from = in.data();
-  size_t from_left = static_cast<size_t>(in.size());
-  char* to = out.data();
-  size_t to_left = static_cast<size_t>(out.size());
-  const size_t done = iconv(cd, &from, &from_left, &to, &to_left);
-  iconv_close(cd);
-  if (done == static_cast<size_t>(-1) || from_left != 0) return std::nullopt;
-  out.resize(out.size() - static_cast<int>(to_left));
-  if (out.contains(kCommentEnd)) return std::nullopt;
-  return out;
+  const QByteArray utf8 = text.toUtf8();
+  const auto converted = orv::plugins::ShiftJisComment({utf8.constData(), static_cast<std::size_t>(utf8.size())});
+  const auto* bytes = std::get_if<orv::plugins::CommentBytes>(&converted);
+  if (!bytes) return std::nullopt;
+  return QByteArray(bytes->sjis.data(), static_cast<int>(bytes->sjis.size()));
 }
 
 // "A,B" (or "A:B") as two numbers no larger than `most`.
