@@ -46,16 +46,9 @@ class Utf8Output {
   Utf8Output(char* buffer, std::size_t size) : bytes_(buffer, size) {}
 
   void Put(char16_t c) {
-    if (c < 0x80) {
-      bytes_.Put(static_cast<char>(c));
-    } else if (c < 0x800) {
-      bytes_.Put(static_cast<char>(0xC0 | c >> 6));
-      bytes_.Put(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-      bytes_.Put(static_cast<char>(0xE0 | c >> 12));
-      bytes_.Put(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
-      bytes_.Put(static_cast<char>(0x80 | (c & 0x3F)));
-    }
+    char bytes[3];
+    const std::size_t n = platform::sjis::EncodeUtf8(c, bytes);
+    for (std::size_t i = 0; i < n; ++i) bytes_.Put(bytes[i]);
   }
   std::size_t Finish() { return bytes_.Finish(); }
 

@@ -15,16 +15,8 @@ bool IsLeadByte(u8 b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0x
 bool IsTrailByte(u8 b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
 
 void AppendUtf8(std::string& out, u32 c) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | c >> 6));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xE0 | c >> 12));
-    out.push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
+  char bytes[3];
+  out.append(bytes, EncodeUtf8(c, bytes));
 }
 
 // The character at the start of `in` and the bytes it takes, as the build machine's iconv reads
@@ -68,6 +60,22 @@ std::optional<u16> Encode(u32 code_point) {
 }
 
 }  // namespace
+
+std::size_t EncodeUtf8(u32 c, char* out) {
+  if (c < 0x80) {
+    out[0] = static_cast<char>(c);
+    return 1;
+  }
+  if (c < 0x800) {
+    out[0] = static_cast<char>(0xC0 | c >> 6);
+    out[1] = static_cast<char>(0x80 | (c & 0x3F));
+    return 2;
+  }
+  out[0] = static_cast<char>(0xE0 | c >> 12);
+  out[1] = static_cast<char>(0x80 | (c >> 6 & 0x3F));
+  out[2] = static_cast<char>(0x80 | (c & 0x3F));
+  return 3;
+}
 
 std::size_t Utf8SequenceLength(u8 lead) {
   if (lead < 0x80) return 1;

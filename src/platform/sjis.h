@@ -27,6 +27,10 @@ std::optional<u32> NextCodePoint(std::string_view& utf8);
 // DASH as 8160h, which reads as U+FF5E); nothing when it has none.
 std::optional<u16> EncodeCharacter(u32 code_point);
 
+// The UTF-8 bytes of a character of the tables (all of them below U+10000) into `out`, which has
+// room for three; gives how many.
+std::size_t EncodeUtf8(u32 code_point, char* out);
+
 // The length of the UTF-8 sequence that starts with this byte, 0 when no sequence starts so.
 std::size_t Utf8SequenceLength(u8 lead);
 
