@@ -18,7 +18,7 @@
 #include <variant>
 #include <vector>
 
-#include "common/aspect.h"
+#include "common/pixel_shape.h"
 #include "common/shift_jis_comment.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <variant>
 #include <vector>
 
-#include "common/aspect.h"
+#include "common/pixel_shape.h"
 #include "common/shift_jis_comment.h"
 
 // ImageMagick exports its blob calls but Debian installs only the public headers, which leave
