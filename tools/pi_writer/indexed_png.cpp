@@ -71,10 +71,12 @@ void ReadFacts(png_structp png, png_infop info, PngFacts* facts) {
   png_get_text(png, info, &texts, &count);
   for (int i = 0; i < count && !facts->comment; ++i)
     if (std::strcmp(texts[i].key, kCommentKey) == 0) facts->comment = TextAsUtf8(texts[i]);
+  // The viewer takes the header's position as signed 16-bit numbers and pi2png writes it so.
+  constexpr png_int_32 kLowestPosition = -0x8000;
+  const auto fits = [](png_int_32 v) { return v >= kLowestPosition && v <= kPiMaxSide; };
   png_int_32 x = 0, y = 0;
   int unit = 0;
-  if (png_get_oFFs(png, info, &x, &y, &unit) && unit == PNG_OFFSET_PIXEL && x >= 0 && y >= 0 && x <= kPiMaxSide &&
-      y <= kPiMaxSide)
+  if (png_get_oFFs(png, info, &x, &y, &unit) && unit == PNG_OFFSET_PIXEL && fits(x) && fits(y))
     facts->position = std::pair{static_cast<u16>(x), static_cast<u16>(y)};
   png_uint_32 horizontal = 0, vertical = 0;
   constexpr png_uint_32 kMaxAspect = 0xFF;

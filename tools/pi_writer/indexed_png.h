@@ -12,7 +12,7 @@ namespace orv::tools {
 // What the PNG says about the picture beside its pixels, as pi2png writes it.
 struct PngFacts {
   std::optional<std::string> comment;           // UTF-8, from the first tEXt, zTXt or iTXt "Comment"
-  std::optional<std::pair<u16, u16>> position;  // oFFs in pixels, when both fit a Pi header
+  std::optional<std::pair<u16, u16>> position;  // oFFs in pixels, when both fit a Pi header (signed or not)
   std::optional<std::array<u8, 2>> aspect;      // pHYs in no unit, when both fit the aspect bytes
 };
 
