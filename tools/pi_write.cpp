@@ -189,6 +189,7 @@ std::optional<Failure> ParseArguments(int argc, char** argv, Options& options) {
     }
   }
   if (options.files.size() != 2) return Failure{"give one PNG file and one Pi file (--help for more)", kBadUsage};
+  if (options.comment) return CheckComment(*options.comment);
   return std::nullopt;
 }
 
@@ -239,7 +240,7 @@ std::optional<Failure> TakeFacts(const Options& options, const PngFacts& facts, 
   picture.aspect[0] = aspect[0];
   picture.aspect[1] = aspect[1];
   if (options.no_palette) picture.palette.reset();
-  return CheckComment(picture.comment);
+  return options.comment ? std::nullopt : CheckComment(picture.comment);
 }
 
 // Messages repeat names and arguments, and libpng's text may name bytes of the file: none of it
