@@ -4,6 +4,8 @@
 #include <orvale/pi.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -14,6 +16,7 @@
 #include <tuple>
 #include <vector>
 
+#include "pi_writer/indexed_png.h"
 #include "pi_writer/pi_writer.h"
 #include "platform/host_path.h"
 #include "platform/sjis.h"
@@ -30,22 +33,31 @@ constexpr char kVersionLine[] = "pi-write (Orvale) " ORV_VERSION "\n";
 // The aside files of pi-write: a later run knows them by this.
 constexpr std::string_view kTemporaryPrefix = ".pi-write-";
 constexpr char kUsage[] =
-    "usage: pi-write [--comment=TEXT] [--comment-sjis-file=FILE] [--position=X,Y] [--no-palette]\n"
-    "                [--aspect=A,B] IN.png OUT.pi\n"
+    "usage: pi-write [--comment=TEXT | --comment-sjis-file=FILE | --no-comment] [--drop-unmappable]\n"
+    "                [--position=X,Y | --no-position] [--aspect=A,B | --no-aspect] [--no-palette]\n"
+    "                IN.png OUT.pi\n"
     "       pi-write --help | --version\n"
-    "  IN.png: a palette PNG whose pixels use at most the first 16 palette entries\n"
+    "  IN.png: a palette PNG whose pixels use at most the first 16 palette entries; its Comment\n"
+    "  text, oFFs position and pHYs aspect (as pi2png writes them) go into OUT.pi unless an\n"
+    "  option below says otherwise\n"
     "  --comment=TEXT            the picture's comment, UTF-8 text written in Shift-JIS\n"
     "  --comment-sjis-file=FILE  the comment as the bytes of FILE (Shift-JIS)\n"
+    "  --no-comment              write no comment\n"
+    "  --drop-unmappable         leave out the PNG comment's characters Shift-JIS cannot hold\n"
     "  --position=X,Y            where the picture wants to be shown (0-65535 each)\n"
-    "  --no-palette              write no palette: the viewer shows its own 16 colours\n"
+    "  --no-position             write no position\n"
     "  --aspect=A,B              the two pixel aspect bytes (0-255 each)\n"
+    "  --no-aspect               write the aspect bytes as 0,0 (square pixels)\n"
+    "  --no-palette              write no palette: the viewer shows its own 16 colours\n"
     "OUT.pi is written beside itself under a temporary name and put in place when whole.\n";
 
+// Each header field the options name; one they leave alone comes from the PNG.
 struct Options {
-  std::optional<std::string> comment;  // Shift-JIS
-  std::optional<std::pair<u16, u16>> position;
+  std::optional<std::string> comment;  // Shift-JIS; "" for none
+  bool drop_unmappable = false;
+  std::optional<std::optional<std::pair<u16, u16>>> position;
+  std::optional<std::array<u8, 2>> aspect;
   bool no_palette = false;
-  u8 aspect[2] = {0, 0};
   std::vector<std::string> files;
 };
 
@@ -134,7 +146,7 @@ std::optional<Failure> TakeOption(std::string_view arg, Options& options) {
     if (arg.substr(0, name.size()) != name) return std::nullopt;
     return arg.substr(name.size());
   };
-  if (options.comment && (value_of("--comment=") || value_of("--comment-sjis-file=")))
+  if (options.comment && (value_of("--comment=") || value_of("--comment-sjis-file=") || arg == "--no-comment"))
     return Failure{"give one comment only", kBadUsage};
   if (auto text = value_of("--comment=")) {
     options.comment = platform::sjis::FromUtf8(*text);
@@ -150,8 +162,15 @@ std::optional<Failure> TakeOption(std::string_view arg, Options& options) {
   } else if (auto aspect = value_of("--aspect=")) {
     const auto ab = ParsePair(*aspect, 0xFF);
     if (!ab) return Failure{"--aspect takes A,B with numbers from 0 to 255", kBadUsage};
-    options.aspect[0] = static_cast<u8>(ab->first);
-    options.aspect[1] = static_cast<u8>(ab->second);
+    options.aspect = std::array<u8, 2>{static_cast<u8>(ab->first), static_cast<u8>(ab->second)};
+  } else if (arg == "--no-comment") {
+    options.comment = std::string();
+  } else if (arg == "--drop-unmappable") {
+    options.drop_unmappable = true;
+  } else if (arg == "--no-position") {
+    options.position = std::optional<std::pair<u16, u16>>();
+  } else if (arg == "--no-aspect") {
+    options.aspect = std::array<u8, 2>{0, 0};
   } else if (arg == "--no-palette") {
     options.no_palette = true;
   } else {
@@ -172,6 +191,56 @@ std::optional<Failure> ParseArguments(int argc, char** argv, Options& options) {
   if (options.files.size() != 2) return Failure{"give one PNG file and one Pi file (--help for more)", kBadUsage};
   if (options.comment) return CheckComment(*options.comment);
   return std::nullopt;
+}
+
+// "U+XXXX" for one whole UTF-8 sequence.
+std::string CodePoint(std::string_view character) {
+  constexpr u8 kLeadBits[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+  constexpr u8 kFollowBits = 0x3F;
+  u32 value = static_cast<u8>(character[0]) & kLeadBits[character.size()];
+  for (std::size_t i = 1; i < character.size(); ++i) value = value << 6 | (static_cast<u8>(character[i]) & kFollowBits);
+  char text[16];
+  std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(value));
+  return text;
+}
+
+// The PNG's comment in Shift-JIS, a character at a time so that the one it cannot hold is named
+// (U+FFFD is what pi2png shows for bytes that were no character).
+std::optional<std::string> CommentFromPng(std::string_view utf8, bool drop_unmappable, std::optional<Failure>& failure) {
+  std::string sjis;
+  for (std::size_t at = 0, number = 1; at < utf8.size(); ++number) {
+    const std::size_t length = platform::sjis::Utf8SequenceLength(static_cast<u8>(utf8[at]));
+    const std::string_view character = utf8.substr(at, std::max<std::size_t>(length, 1));
+    at += character.size();
+    if (const auto converted = length ? platform::sjis::FromUtf8(character) : std::nullopt) {
+      sjis += *converted;
+    } else if (!drop_unmappable) {
+      const std::string what = length ? CodePoint(character) : "a byte that is no UTF-8";
+      failure = Failure{"the PNG's comment holds " + what + " at character " + std::to_string(number) +
+                            ", which Shift-JIS has no form for (--drop-unmappable leaves it out, --no-comment writes none)",
+                        kFailed};
+      return std::nullopt;
+    }
+  }
+  return sjis;
+}
+
+// The header fields: each from its option, else from what the PNG says.
+std::optional<Failure> TakeFacts(const Options& options, const PngFacts& facts, PiPicture& picture) {
+  if (options.comment) {
+    picture.comment = *options.comment;
+  } else if (facts.comment) {
+    std::optional<Failure> failure;
+    const auto sjis = CommentFromPng(*facts.comment, options.drop_unmappable, failure);
+    if (!sjis) return failure;
+    picture.comment = *sjis;
+  }
+  picture.position = options.position ? *options.position : facts.position;
+  const std::array<u8, 2> aspect = options.aspect ? *options.aspect : facts.aspect.value_or(std::array<u8, 2>{0, 0});
+  picture.aspect[0] = aspect[0];
+  picture.aspect[1] = aspect[1];
+  if (options.no_palette) picture.palette.reset();
+  return options.comment ? std::nullopt : CheckComment(picture.comment);
 }
 
 // Messages repeat names and arguments, and libpng's text may name bytes of the file: none of it
@@ -203,11 +272,7 @@ std::optional<Failure> Convert(const Options& options) {
   PngReadResult png = ReadIndexedPng(options.files[0]);
   if (!png.error.empty()) return Failure{png.error, kFailed};
   PiPicture& picture = png.picture;
-  if (options.comment) picture.comment = *options.comment;
-  picture.position = options.position;
-  if (options.no_palette) picture.palette.reset();
-  picture.aspect[0] = options.aspect[0];
-  picture.aspect[1] = options.aspect[1];
+  if (auto failure = TakeFacts(options, png.facts, picture)) return failure;
   if (const std::string why = CheckPicture(picture); !why.empty()) return Failure{options.files[0] + ": " + why, kFailed};
   std::string why;
   const std::optional<std::string> encoded = Encode(picture, why);

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <optional>
+#include <string_view>
 
 #include "pi_writer/pi_writer.h"
 #include "pi/work_area.h"
@@ -29,7 +30,8 @@ struct HeaderCase {
   std::array<u8, 2> aspect = {0, 0};
   std::vector<std::string> options;
   Palette png_palette;
-  std::string text;  // the iTXt Comment, "" for none
+  std::string text;  // the Comment, "" for none
+  std::string_view text_chunk = "iTXt";
   std::optional<std::array<u32, 2>> physical;
   int width = 10;  // the PNG's size, for the 10 x 6 picture
   int height = 6;
@@ -46,6 +48,10 @@ const HeaderCase kCases[] = {
      .png_palette = Ramp(3), .text = "\u2460\u7E8A\u2170 Pi\nend"},
     {.name = "UndecodableBytes", .palette = Ramp(3), .comment = "a\xFD" "b\x85\x40" "c", .png_palette = Ramp(3),
      .text = "a\uFFFDb\uFFFDc"},
+    // Printable ASCII and line feeds stay readable by readers that take no iTXt.
+    {.name = "AsciiComment", .palette = Ramp(3), .comment = "Sunset / by K. Mori\r\n1992", .png_palette = Ramp(3),
+     .text = "Sunset / by K. Mori\n1992", .text_chunk = "tEXt"},
+    {.name = "AsciiWithATab", .palette = Ramp(3), .comment = "a\tb", .png_palette = Ramp(3), .text = "a\tb"},
     {.name = "PositionRecord", .palette = Ramp(3), .position = std::pair<u16, u16>{10, 300}, .png_palette = Ramp(3)},
     {.name = "TallPixels", .palette = Ramp(3), .aspect = {2, 1}, .png_palette = Ramp(3), .physical = std::array<u32, 2>{2, 1}},
     {.name = "WidePixels", .palette = Ramp(3), .aspect = {1, 2}, .png_palette = Ramp(3), .physical = std::array<u32, 2>{1, 2}},
@@ -99,11 +105,12 @@ TEST_P(HeaderChunks, SayWhatTheHeaderSays) {
 
   std::vector<std::string> expected_names = {"IHDR", "PLTE"};
   if (!c.text.empty()) {
-    expected_names.push_back("iTXt");
+    expected_names.emplace_back(c.text_chunk);
     ASSERT_EQ(png->texts.size(), 1u);
-    EXPECT_TRUE(png->texts[0].international);
+    const bool international = c.text_chunk == "iTXt";
+    EXPECT_EQ(png->texts[0].international, international);
     EXPECT_EQ(png->texts[0].key, "Comment");
-    EXPECT_EQ(png->texts[0].language, "ja");
+    EXPECT_EQ(png->texts[0].language, international ? "ja" : "");
     EXPECT_EQ(png->texts[0].text, c.text);
   } else {
     EXPECT_TRUE(png->texts.empty());

@@ -64,6 +64,29 @@ void PutChunk(std::vector<u8>& out, std::string_view type, const std::vector<u8>
   PutChunk(out, type, data.data(), data.size());
 }
 
+// Text that tEXt holds as it is: readers that take no iTXt (ImageMagick 6) still show it.
+bool IsPlainAscii(std::string_view text) {
+  constexpr char kLineFeed = '\n', kFirstPrintable = ' ', kLastPrintable = '~';
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return c == kLineFeed || (c >= kFirstPrintable && c <= kLastPrintable); });
+}
+
+void PutComment(std::vector<u8>& out, std::string_view comment) {
+  std::vector<u8> text;
+  PutText(text, kCommentKey);
+  text.push_back(0);  // the key's end
+  if (IsPlainAscii(comment)) {
+    PutText(text, comment);
+    PutChunk(out, "tEXt", text);
+    return;
+  }
+  text.insert(text.end(), {kUncompressedText, kDeflateMethod});
+  PutText(text, kCommentLanguage);
+  text.insert(text.end(), {0, 0});  // the language's end, no translated key
+  PutText(text, comment);
+  PutChunk(out, "iTXt", text);
+}
+
 }  // namespace
 
 void PutPngHead(std::vector<u8>& out, const IndexedPngHead& head) {
@@ -88,15 +111,7 @@ void PutPngHead(std::vector<u8>& out, const IndexedPngHead& head) {
     aspect.push_back(kUnitUnknown);
     PutChunk(out, "pHYs", aspect);
   }
-  if (!head.comment.empty()) {
-    std::vector<u8> text;
-    PutText(text, kCommentKey);
-    text.insert(text.end(), {0, kUncompressedText, kDeflateMethod});  // the key's end, then no compression
-    PutText(text, kCommentLanguage);
-    text.insert(text.end(), {0, 0});  // the language's end, no translated key
-    PutText(text, head.comment);
-    PutChunk(out, "iTXt", text);
-  }
+  if (!head.comment.empty()) PutComment(out, head.comment);
 }
 
 void PutImageData(std::vector<u8>& out, const u8* deflated, std::size_t size) {

@@ -1,8 +1,8 @@
 #pragma once
 // The chunks of the 4-bit palette PNG that pi2png and the page's "Save PNG" write, written once
 // for both around image data deflated by either (zlib or libdeflate natively, the browser on the
-// page): the signature, IHDR, PLTE, oFFs, pHYs and iTXt in that order, the image data in chunks
-// of 8 KB, IEND. Nothing but what a reader needs, so that two runs give the same bytes.
+// page): the signature, IHDR, PLTE, oFFs, pHYs and the comment (tEXt when it is printable ASCII
+// and line feeds, else iTXt) in that order, the image data in chunks of 8 KB, IEND. Nothing but what a reader needs, so that two runs give the same bytes.
 #include <array>
 #include <cstddef>
 #include <optional>

@@ -38,11 +38,52 @@ void OnPngWarning(png_structp, png_const_charp) {}
 struct ReadState {
   std::vector<u8>* pixels;
   std::array<u8, kPiPaletteBytes>* palette;
+  PngFacts* facts;
   png_uint_32 width = 0;
   png_uint_32 height = 0;
   int colour_type = 0;
   int palette_entries = 0;
 };
+
+constexpr char kCommentKey[] = "Comment";
+
+// tEXt and zTXt hold Latin-1, iTXt UTF-8.
+std::string TextAsUtf8(const png_text& text) {
+  if (text.compression >= PNG_ITXT_COMPRESSION_NONE) return std::string(text.text, text.itxt_length);
+  std::string utf8;
+  for (std::size_t i = 0; i < text.text_length; ++i) {
+    const auto c = static_cast<u8>(text.text[i]);
+    if (c < 0x80) {
+      utf8 += static_cast<char>(c);
+    } else {
+      utf8 += static_cast<char>(0xC0 | c >> 6);
+      utf8 += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return utf8;
+}
+
+// The comment, position and aspect the PNG gives, read once the whole file has been seen (a
+// text chunk may follow the image data).
+void ReadFacts(png_structp png, png_infop info, PngFacts* facts) {
+  png_textp texts = nullptr;
+  int count = 0;
+  png_get_text(png, info, &texts, &count);
+  for (int i = 0; i < count && !facts->comment; ++i)
+    if (std::strcmp(texts[i].key, kCommentKey) == 0) facts->comment = TextAsUtf8(texts[i]);
+  // The viewer takes the header's position as signed 16-bit numbers and pi2png writes it so.
+  constexpr png_int_32 kLowestPosition = -0x8000;
+  const auto fits = [](png_int_32 v) { return v >= kLowestPosition && v <= kPiMaxSide; };
+  png_int_32 x = 0, y = 0;
+  int unit = 0;
+  if (png_get_oFFs(png, info, &x, &y, &unit) && unit == PNG_OFFSET_PIXEL && fits(x) && fits(y))
+    facts->position = std::pair{static_cast<u16>(x), static_cast<u16>(y)};
+  png_uint_32 horizontal = 0, vertical = 0;
+  constexpr png_uint_32 kMaxAspect = 0xFF;
+  if (png_get_pHYs(png, info, &horizontal, &vertical, &unit) && unit == PNG_RESOLUTION_UNKNOWN && horizontal > 0 &&
+      vertical > 0 && horizontal <= kMaxAspect && vertical <= kMaxAspect && horizontal != vertical)
+    facts->aspect = std::array<u8, 2>{static_cast<u8>(horizontal), static_cast<u8>(vertical)};
+}
 
 // Fills the state from an open file; false after a libpng error or a picture we do not take.
 bool ReadPng(std::FILE* file, ReadState* state, PngErrors* errors) {
@@ -75,7 +116,8 @@ bool ReadPng(std::FILE* file, ReadState* state, PngErrors* errors) {
   for (int pass = 0; pass < passes; ++pass)
     for (png_uint_32 y = 0; y < state->height; ++y)
       png_read_row(png, state->pixels->data() + static_cast<std::size_t>(y) * state->width, nullptr);
-  png_read_end(png, nullptr);
+  png_read_end(png, info);
+  ReadFacts(png, info, state->facts);
   png_destroy_read_struct(&png, &info, nullptr);
   return true;
 }
@@ -135,7 +177,7 @@ PngReadResult ReadIndexedPng(const std::string& path) {
   std::rewind(file.get());
   std::array<u8, kPiPaletteBytes> palette{};
   PngErrors errors;
-  ReadState state{&result.picture.pixels, &palette};
+  ReadState state{&result.picture.pixels, &palette, &result.facts};
   if (!ReadPng(file.get(), &state, &errors)) return {{}, path + ": damaged PNG file (" + errors.message + ")"};
   if (state.colour_type != PNG_COLOR_TYPE_PALETTE)
     return {{}, path + ": not a palette PNG; save it with a palette of at most 16 colours"};
