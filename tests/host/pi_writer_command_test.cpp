@@ -8,7 +8,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +18,7 @@
 #include "pi_writer/pi_writer.h"
 #include "support/file_tree.h"
 #include "support/nodes.h"
+#include "support/png_write.h"
 #include "support/run_orv.h"
 
 namespace orv::tools {
@@ -76,28 +76,6 @@ void WriteRgbPng(const std::filesystem::path& path) {
   image.format = PNG_FORMAT_RGB;
   const std::vector<u8> rgb(12, 0x80);
   ASSERT_TRUE(png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr));
-}
-
-// An interlaced 8-bit palette PNG: its rows come in seven passes.
-void WriteInterlacedPng(const std::filesystem::path& path, const std::vector<u8>& indices, int width) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  ASSERT_TRUE(file);
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  ASSERT_EQ(setjmp(png_jmpbuf(png)), 0);
-  png_init_io(png, file);
-  const int height = static_cast<int>(indices.size()) / width;
-  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-               PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_ADAM7, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_color colours[16] = {};
-  png_set_PLTE(png, info, colours, 16);
-  png_write_info(png, info);
-  std::vector<png_bytep> rows;
-  for (int y = 0; y < height; ++y) rows.push_back(const_cast<png_bytep>(indices.data()) + y * width);
-  png_write_image(png, rows.data());
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  std::fclose(file);
 }
 
 TEST(PiWriteCommand, WritesWhatEncodePiWrites) {
@@ -381,7 +359,8 @@ TEST(IndexedPng, ReadsAnInterlacedFile) {
   TempDir dir;
   std::vector<u8> indices(23 * 11);
   for (std::size_t i = 0; i < indices.size(); ++i) indices[i] = static_cast<u8>(i * 5 % 16);
-  WriteInterlacedPng(dir / "adam7.png", indices, 23);
+  // An interlaced PNG: its rows come in seven passes.
+  ASSERT_TRUE(test::WritePalettePng(dir / "adam7.png", {.width = 23, .indices = indices, .interlaced = true}));
   const PngReadResult back = ReadIndexedPng((dir / "adam7.png").string());
   ASSERT_EQ(back.error, "");
   EXPECT_EQ(back.picture.pixels, indices);

@@ -2,8 +2,6 @@
 // byte, because pi-write takes the comment, position and aspect the PNG carries.
 #include <gtest/gtest.h>
 
-#include <png.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -12,6 +10,7 @@
 
 #include "pi_writer/pi_writer.h"
 #include "support/palettes.h"
+#include "support/png_write.h"
 #include "support/run_pi2png.h"
 
 namespace orv::test {
@@ -143,31 +142,6 @@ TEST(PngRoundTrip, OptionsSayOtherwise) {
   }
 }
 
-// A palette PNG of one colour with a tEXt comment in Latin-1, as other programs write one.
-void WriteLatin1CommentPng(const std::filesystem::path& path, const char* latin1) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  ASSERT_TRUE(file);
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  ASSERT_EQ(setjmp(png_jmpbuf(png)), 0);
-  png_init_io(png, file);
-  png_set_IHDR(png, info, 2, 1, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  png_color colours[16] = {};
-  png_set_PLTE(png, info, colours, 16);
-  png_text text{};
-  text.compression = PNG_TEXT_COMPRESSION_NONE;
-  text.key = const_cast<char*>("Comment");
-  text.text = const_cast<char*>(latin1);
-  png_set_text(png, info, &text, 1);
-  png_write_info(png, info);
-  png_byte row[2] = {0, 0};
-  png_write_row(png, row);
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  std::fclose(file);
-}
-
 // A character the PNG's comment holds that Shift-JIS cannot is named, and nothing is written;
 // --drop-unmappable leaves it out.
 TEST(PngRoundTrip, ACharacterShiftJisLacksIsRefusedUnlessDropped) {
@@ -176,7 +150,8 @@ TEST(PngRoundTrip, ACharacterShiftJisLacksIsRefusedUnlessDropped) {
   undecodable.comment = "a\xFD" "b";  // pi2png shows the lone FDh as U+FFFD
   WriteFile(dir / "p.pi", tools::EncodePi(undecodable));
   ToPng(dir / "p.pi", dir / "replaced.png");
-  WriteLatin1CommentPng(dir / "latin1.png", "caf\xE9!");
+  // A tEXt comment in Latin-1, as other programs write one.
+  ASSERT_TRUE(test::WritePalettePng(dir / "latin1.png", {.width = 2, .indices = {0, 0}, .latin1_comment = "caf\xE9!"}));
   struct Case {
     const char* png;
     std::string refusal;
