@@ -6,7 +6,7 @@
 #include <cmath>
 #include <random>
 
-#include "host/terminal_frames.h"
+#include "host/terminal/terminal_frames.h"
 #include "platform/machine.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "host/exit_status.h"
-#include "host/key_script.h"
+#include "host/keys/key_script.h"
 #include "host/terminal_protocol.h"
 #include "platform/memory.h"
 #include "platform/terminal_mirror.h"

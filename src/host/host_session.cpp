@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <thread>
 
-#include "host/quit_keys.h"
+#include "host/keys/quit_keys.h"
 #include "host/run_signals.h"
-#include "host/terminal_sink.h"
+#include "host/standard_streams.h"
 #include "host/window_title.h"
 
 namespace orv::host {

@@ -7,7 +7,7 @@
 #include "host/host_options.h"
 #include "host/program_run.h"
 #include "host/run_signals.h"
-#include "host/terminal_sink.h"
+#include "host/standard_streams.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "host/picture_count.h"
 #include "host/run_signals.h"
 #include "host/terminal.h"
-#include "host/terminal_sink.h"
+#include "host/standard_streams.h"
 #include "host/window_module.h"
 
 namespace orv::host {

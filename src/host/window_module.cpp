@@ -9,7 +9,7 @@
 #include <system_error>
 
 #include "host/display.h"
-#include "host/terminal_sink.h"
+#include "host/standard_streams.h"
 #include "host/window_module.h"
 
 namespace orv::host {

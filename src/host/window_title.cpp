@@ -1,6 +1,6 @@
 #include "host/window_title.h"
 
-#include "host/terminal_sink.h"
+#include "host/standard_streams.h"
 #include "platform/file_layer.h"
 #include "platform/sjis.h"
 

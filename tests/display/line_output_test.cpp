@@ -1,6 +1,6 @@
 // The line output: the byte grid in video memory and the PlaneCopy, the two paths, scrolling
 // while loading and the end of a load.
-#include "../pi/load_fixture.h"
+#include "support/load_fixture.h"
 #include "display/line_output.h"
 
 namespace orv::test {

@@ -1,5 +1,5 @@
 // Colours on the VGA: the port sequence of SetPalette and the DAC values at a brightness.
-#include "../pi/load_fixture.h"
+#include "support/load_fixture.h"
 #include "display/palette.h"
 
 namespace orv::test {

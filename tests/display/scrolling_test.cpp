@@ -1,5 +1,5 @@
 // Moving the display start, the column refresh from the PlaneCopy, clearing the screen.
-#include "../pi/load_fixture.h"
+#include "support/load_fixture.h"
 #include "display/line_output.h"
 #include "display/scrolling.h"
 

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "front/view_fixture.h"
+#include "support/view_fixture.h"
 #include "support/run_orv.h"
 
 namespace orv::test {

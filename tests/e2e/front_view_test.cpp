@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "front/view_fixture.h"
+#include "support/view_fixture.h"
 #include "support/png_read.h"
 #include "support/run_orv.h"
 

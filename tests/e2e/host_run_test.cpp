@@ -7,7 +7,7 @@
 #include <csignal>
 #include <filesystem>
 
-#include "front/view_fixture.h"
+#include "support/view_fixture.h"
 #include "support/run_orv.h"
 #include "support/usage_text.h"
 

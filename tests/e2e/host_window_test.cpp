@@ -18,7 +18,7 @@
 #include <optional>
 #include <thread>
 
-#include "front/view_fixture.h"
+#include "support/view_fixture.h"
 #include "support/png_read.h"
 #include "support/run_orv.h"
 #include "support/usage_text.h"

@@ -13,7 +13,7 @@
 #include <functional>
 #include <sstream>
 
-#include "front/view_fixture.h"
+#include "support/view_fixture.h"
 #include "support/file_tree.h"
 #include "support/run_orv.h"
 

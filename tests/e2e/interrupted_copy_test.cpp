@@ -14,7 +14,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "front/view_fixture.h"
+#include "support/view_fixture.h"
 #include "support/file_tree.h"
 #include "support/orv_process.h"
 #include "support/run_orv.h"

@@ -8,7 +8,7 @@
 #include "display/line_output.h"
 #include "display/scrolling.h"
 #include "front/column_refresh.h"
-#include "front/view_fixture.h"
+#include "support/view_fixture.h"
 #include "pi/work_area.h"
 
 namespace orv::front {

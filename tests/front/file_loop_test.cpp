@@ -2,7 +2,7 @@
 // mode of the start set again at the end.
 #include <gtest/gtest.h>
 
-#include "front/view_fixture.h"
+#include "support/view_fixture.h"
 
 namespace orv::front {
 namespace {

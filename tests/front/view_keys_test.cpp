@@ -2,7 +2,7 @@
 // to the previous image, the document and the copy, /d and /c.
 #include <gtest/gtest.h>
 
-#include "front/view_fixture.h"
+#include "support/view_fixture.h"
 
 namespace orv::front {
 namespace {

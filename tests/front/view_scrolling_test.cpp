@@ -2,7 +2,7 @@
 // must leave the screen showing the image's own pixels wherever the image lies.
 #include <gtest/gtest.h>
 
-#include "front/view_fixture.h"
+#include "support/view_fixture.h"
 
 namespace orv::front {
 namespace {

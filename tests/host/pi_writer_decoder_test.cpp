@@ -4,7 +4,7 @@
 #include <random>
 
 #include "host/pi_writer_reference_decoder.h"
-#include "pi/load_fixture.h"
+#include "support/load_fixture.h"
 #include "pi_writer/pi_writer.h"
 #include "platform/sjis.h"
 

@@ -4,7 +4,7 @@
 #include <csignal>
 
 #include "host/exit_status.h"
-#include "host/quit_keys.h"
+#include "host/keys/quit_keys.h"
 #include "platform/keyboard.h"
 
 namespace orv::host {

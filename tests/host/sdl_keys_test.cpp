@@ -1,6 +1,6 @@
 // SDL's key presses as the BIOS buffer receives them.
 #ifdef ORV_HAVE_WINDOW
-#include "host/sdl_keys.h"
+#include "host/window/sdl_keys.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Which picture protocol the terminal host chooses: the command line, ORV_TERMINAL, tmux and
 // screen, the environment, and the terminal's answers to the query.
 #ifdef ORV_HAVE_TERMINAL
-#include "host/terminal_detect.h"
+#include "host/terminal/terminal_detect.h"
 
 #include <gtest/gtest.h>
 

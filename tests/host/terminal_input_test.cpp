@@ -1,7 +1,7 @@
 // What a terminal sends, as keys and answers: the named keys' escape sequences in their CSI and
 // SS3 forms, a lone Escape, UTF-8 text as Shift-JIS, and the answers to the host's questions.
 #ifdef ORV_HAVE_TERMINAL
-#include "host/terminal_input.h"
+#include "host/terminal/terminal_input.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The screen as the terminal's pictures take it: its colour numbers and colours, scaled without
 // a mixed colour, and where the picture goes in a terminal of a given size.
 #ifdef ORV_HAVE_TERMINAL
-#include "host/terminal_picture.h"
+#include "host/terminal/terminal_picture.h"
 
 #include <gtest/gtest.h>
 

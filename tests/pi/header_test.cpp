@@ -1,5 +1,5 @@
 // The set-up and the header: ParamBlock fields, the palette, the comment, the refusals.
-#include "load_fixture.h"
+#include "support/load_fixture.h"
 
 namespace orv::test {
 namespace {

@@ -1,5 +1,5 @@
 // Reading the file through the InputBuffer: refills, the end of the data, failed reads.
-#include "load_fixture.h"
+#include "support/load_fixture.h"
 
 namespace orv::test {
 namespace {

@@ -1,7 +1,7 @@
 // The pixel stream: codes, tables, copies and literal runs, as the image lands in video memory.
 #include <functional>
 
-#include "load_fixture.h"
+#include "support/load_fixture.h"
 
 namespace orv::test {
 namespace {

@@ -1,7 +1,7 @@
 // Pictures written by our Pi writer come back pixel for pixel, in video memory and the PlaneCopy.
 #include <random>
 
-#include "load_fixture.h"
+#include "support/load_fixture.h"
 #include "pi_writer/pi_writer.h"
 
 namespace orv::test {

@@ -1,5 +1,5 @@
 // Files from an encoder we did not write decode to the pictures beside them.
-#include "load_fixture.h"
+#include "support/load_fixture.h"
 #include "support/pgm.h"
 
 namespace orv::test {

@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "../pi/load_fixture.h"
+#include "support/load_fixture.h"
 #include "pi/input_buffer.h"
 #include "pi/row_sink.h"
 

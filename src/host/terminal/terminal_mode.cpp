@@ -1,4 +1,4 @@
-#include "host/terminal_mode.h"
+#include "host/terminal/terminal_mode.h"
 
 #include <fcntl.h>
 #include <pthread.h>

@@ -12,12 +12,12 @@
 #include <utility>
 
 #include "host/terminal.h"
-#include "host/terminal_detect.h"
-#include "host/terminal_frames.h"
-#include "host/terminal_input.h"
-#include "host/terminal_mode.h"
-#include "host/terminal_sink.h"
-#include "host/terminal_text.h"
+#include "host/terminal/terminal_detect.h"
+#include "host/terminal/terminal_frames.h"
+#include "host/terminal/terminal_input.h"
+#include "host/terminal/terminal_mode.h"
+#include "host/standard_streams.h"
+#include "host/terminal/terminal_text.h"
 #include "platform/keyboard.h"
 
 namespace orv::host {

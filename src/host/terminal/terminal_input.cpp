@@ -1,9 +1,9 @@
-#include "host/terminal_input.h"
+#include "host/terminal/terminal_input.h"
 
 #include <charconv>
 
-#include "host/named_keys.h"
-#include "host/typed_text.h"
+#include "host/keys/named_keys.h"
+#include "host/keys/typed_text.h"
 #include "platform/keyboard.h"
 
 namespace orv::host {

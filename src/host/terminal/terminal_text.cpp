@@ -1,4 +1,4 @@
-#include "host/terminal_text.h"
+#include "host/terminal/terminal_text.h"
 
 #include <algorithm>
 #include <vector>

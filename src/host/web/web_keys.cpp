@@ -1,6 +1,6 @@
-#include "host/web_keys.h"
+#include "host/web/web_keys.h"
 
-#include "host/typed_text.h"
+#include "host/keys/typed_text.h"
 #include "platform/keyboard.h"
 
 namespace orv::host {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "host/line_pacer.h"
-#include "host/web_keys.h"
-#include "host/web_page.h"
+#include "host/web/web_keys.h"
+#include "host/web/web_page.h"
 #include "platform/machine.h"
 
 namespace orv::host {

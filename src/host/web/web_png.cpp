@@ -1,4 +1,4 @@
-#include "host/web_png.h"
+#include "host/web/web_png.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -13,9 +13,9 @@
 #include "host/display.h"
 #include "host/picture_geometry.h"
 #include "host/picture_scaling.h"
-#include "host/sdl_keys.h"
-#include "host/terminal_sink.h"
-#include "host/typed_text.h"
+#include "host/window/sdl_keys.h"
+#include "host/standard_streams.h"
+#include "host/keys/typed_text.h"
 #include "host/window_module.h"
 #include "host/window_title.h"
 

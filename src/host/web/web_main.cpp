@@ -12,10 +12,10 @@
 #include "host/dos_parameters.h"
 #include "host/exit_status.h"
 #include "host/host_options.h"
-#include "host/terminal_sink.h"
-#include "host/web_page.h"
-#include "host/web_png.h"
-#include "host/web_session.h"
+#include "host/standard_streams.h"
+#include "host/web/web_page.h"
+#include "host/web/web_png.h"
+#include "host/web/web_session.h"
 
 namespace orv::host {
 namespace {

@@ -1,4 +1,4 @@
-#include "host/typed_text.h"
+#include "host/keys/typed_text.h"
 
 #include "platform/sjis.h"
 

@@ -1,4 +1,4 @@
-#include "host/terminal_detect.h"
+#include "host/terminal/terminal_detect.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,10 +1,10 @@
-#include "host/key_script.h"
+#include "host/keys/key_script.h"
 
 #include <cctype>
 #include <optional>
 
-#include "host/named_keys.h"
-#include "host/typed_text.h"
+#include "host/keys/named_keys.h"
+#include "host/keys/typed_text.h"
 #include "platform/keyboard.h"
 
 namespace orv::host {

@@ -1,4 +1,4 @@
-#include "host/web_session.h"
+#include "host/web/web_session.h"
 
 #include <emscripten/html5.h>
 
@@ -6,9 +6,9 @@
 #include <chrono>
 #include <cmath>
 
-#include "host/quit_keys.h"
-#include "host/typed_text.h"
-#include "host/web_page.h"
+#include "host/keys/quit_keys.h"
+#include "host/keys/typed_text.h"
+#include "host/web/web_page.h"
 #include "host/window_title.h"
 #include "platform/keyboard.h"
 #include "platform/sjis.h"

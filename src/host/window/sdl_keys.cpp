@@ -1,10 +1,10 @@
-#include "host/sdl_keys.h"
+#include "host/window/sdl_keys.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <string_view>
 
-#include "host/named_keys.h"
+#include "host/keys/named_keys.h"
 #include "platform/keyboard.h"
 
 namespace orv::host {

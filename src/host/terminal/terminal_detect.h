@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "host/terminal.h"
-#include "host/terminal_input.h"
+#include "host/terminal/terminal_input.h"
 
 namespace orv::host {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "host/terminal.h"
-#include "host/terminal_picture.h"
+#include "host/terminal/terminal_picture.h"
 
 namespace orv::host {
 

@@ -1,4 +1,4 @@
-#include "host/named_keys.h"
+#include "host/keys/named_keys.h"
 
 #include <array>
 #include <cctype>

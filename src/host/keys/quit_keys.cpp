@@ -1,4 +1,4 @@
-#include "host/quit_keys.h"
+#include "host/keys/quit_keys.h"
 
 #include "platform/keyboard.h"
 

@@ -1,4 +1,4 @@
-#include "host/terminal_sink.h"
+#include "host/standard_streams.h"
 
 #include <unistd.h>
 

@@ -4,7 +4,7 @@
 // in any terminal and can be selected and copied.
 #include <string>
 
-#include "host/terminal_picture.h"
+#include "host/terminal/terminal_picture.h"
 #include "platform/console.h"
 
 namespace orv::host {

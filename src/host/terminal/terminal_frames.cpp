@@ -1,4 +1,4 @@
-#include "host/terminal_frames.h"
+#include "host/terminal/terminal_frames.h"
 
 #include <chafa.h>
 #include <png.h>
