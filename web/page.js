@@ -83,7 +83,7 @@
     canvas.style.height = `${width * 3 / 4 / ratio}px`;
   }
 
-  // --- The program's calls into the page (src/host/web_page.cpp) ---
+  // --- The program's calls into the page (src/host/web/web_page.cpp) ---
 
   function putImage(rgba, width, height, x, y, w, h) {
     context.putImageData(new ImageData(rgba, width, height), 0, 0, x, y, w, h);
