@@ -59,6 +59,8 @@
     waitScreens: [],    // with keepWaitScreens: the canvas at each wait, RGBA in base64
     chain: Promise.resolve(),
     ticket: 0,
+    typed: '',          // text typed into the field, for the run to take at its next wait
+    stopAsked: false,   // the run in progress is to end (another starts)
   };
 
   const utf8 = new TextEncoder();
@@ -105,6 +107,24 @@
     listCopies();
   }
 
+  // The title of what the run shows: the picture's, or the copy question with the answer typed so
+  // far, as a window's title bar would say it.
+  function setTitle(text) {
+    document.title = text;
+    setStatus(text);
+  }
+
+  // A run asleep at a wait goes on at once to take what the page has for it.
+  function wake() {
+    if (state.module && state.module.orvWake) state.module.orvWake();
+  }
+
+  function takeTyped() {
+    const text = state.typed;
+    state.typed = '';
+    return text;
+  }
+
   function consoleText(bytes) {
     const text = consoleDecoder.decode(bytes, { stream: true });
     state.consoleText += text;
@@ -139,6 +159,8 @@
     state.running = true;
     state.waitsShown = 0;
     state.waitScreens = [];
+    state.typed = '';
+    state.stopAsked = false;
     ++state.runs;
     elements.savePng.disabled = false;
     setStatus('');
@@ -154,7 +176,10 @@
 
   // Starts a run once the one in progress has ended; a later request replaces one still waiting.
   function startRun(args, prepare) {
-    if (state.running) state.module._orv_web_stop(state.host);
+    if (state.running) {
+      state.stopAsked = true;
+      wake();
+    }
     const ticket = ++state.ticket;
     state.chain = state.chain.then(async () => {
       if (ticket !== state.ticket) return;
@@ -522,11 +547,9 @@
   elements.typeForm.addEventListener('submit', (event) => {
     event.preventDefault();
     if (!state.running) return;
-    const text = elements.typeText.value;
+    state.typed += `${elements.typeText.value}\r`;
     elements.typeText.value = '';
-    // Not through ccall: the program is asleep, and ccall would take this call for its wake-up.
-    const m = state.module;
-    withString(m, `${text}\r`, (bytes) => m._orv_web_type(state.host, bytes));
+    wake();
     canvas.focus();
   });
   window.addEventListener('resize', fitCanvas);
@@ -538,6 +561,9 @@
     orvConsoleText: consoleText,
     orvReportLine: say,
     orvShowingPicture: showingPicture,
+    orvSetTitle: setTitle,
+    orvTakeTyped: takeTyped,
+    orvStopAsked: () => state.stopAsked,
     print: (text) => consoleText(utf8.encode(`${text}\n`)),
     printErr: say,
   }).then((m) => {

@@ -1,6 +1,6 @@
 #pragma once
-// A place where the emulated screen is shown and keys come from: the window or the terminal. The
-// headless host has none.
+// A place where the emulated screen is shown and keys come from: the window, the terminal or the
+// web page. A headless run has none.
 #include <chrono>
 #include <memory>
 
@@ -16,7 +16,7 @@ class Display {
     virtual ~Events() = default;
     // A key the user typed (in BIOS form); the session's quit rule decides where it goes.
     virtual void Typed(platform::Machine& pc, u16 code) = 0;
-    // The window was closed: the run ends.
+    // The display was closed (the window, or the page that starts another run): the run ends.
     [[noreturn]] virtual void Closed(platform::Machine& pc) = 0;
     // A chance, while the display waits, to end the run on a signal that has come.
     virtual void Check(platform::Machine& pc) = 0;
@@ -24,8 +24,8 @@ class Display {
 
   virtual ~Display() = default;
   void Serve(Events* events) { events_ = events; }
-  // At the program's first video mode set; false when no window could be opened (the reason
-  // has gone to standard error).
+  // At the program's first video mode set; false when the display could not be opened (the
+  // reason has gone to standard error).
   virtual bool Open() = 0;
   // Shows the screen if it changed since it was last shown. The machine is the host's for the
   // moment: a window may hide the text cursor while it draws the cursor's off phase.
@@ -33,7 +33,7 @@ class Display {
   // Shows the screen if it changed and a frame is due at the display's rate.
   virtual void PresentIfDue(platform::Machine& pc) = 0;
   // Takes the host's events for up to `timeout`, sleeping while there are none: keys go to
-  // Events::Typed; closing the window to Events::Closed.
+  // Events::Typed; closing the display to Events::Closed.
   virtual void Idle(platform::Machine& pc, std::chrono::nanoseconds timeout) = 0;
   // Sleeps until a key is in the keyboard buffer.
   virtual void WaitForKey(platform::Machine& pc) = 0;
@@ -47,6 +47,10 @@ class Display {
   // A small window with this title and text and an OK button, which the user must see (a run
   // started from the desktop, whose standard error nobody reads); returns when it is dismissed.
   virtual void ShowMessage(std::string_view /*title*/, std::string_view /*text*/) {}
+  // Just before the program sets a video mode, and when the run has ended: a display that stays
+  // after the run (the page) keeps the screen as the program left it, as a final snapshot does.
+  virtual void BeforeModeSet(platform::Machine& /*pc*/) {}
+  virtual void RunEnded(platform::Machine& /*pc*/) {}
 
  protected:
   void Typed(platform::Machine& pc, u16 code) {

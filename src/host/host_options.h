@@ -43,7 +43,7 @@ struct HostOptions {
   // With one picture named, the pictures after it in its folder follow it.
   bool browse = false;
 
-  int LineRate(bool windowed) const { return line_rate.value_or(windowed ? kWindowLineRate : 0); }
+  int LineRate(bool on_display) const { return line_rate.value_or(on_display ? kWindowLineRate : 0); }
 };
 
 struct CommandLine {

@@ -16,14 +16,27 @@ constexpr std::chrono::milliseconds kSignalLook{50};
 
 }  // namespace
 
-HostSession::HostSession(const HostOptions& options, std::unique_ptr<Display> window)
-    : options_(options), window_(std::move(window)), pacer_(options.LineRate(window_ != nullptr)) {
-  if (!options.snapshots_directory.empty()) series_.emplace(options.snapshots_directory);
-  if (!options.snapshot_file.empty()) final_.emplace(options.snapshot_file);
-  if (window_) window_->Serve(this);
+HostSession::HostSession(const HostOptions& options, std::unique_ptr<Display> display, ScreenFileWriter write_screen)
+    : options_(options),
+      display_(std::move(display)),
+      write_screen_(write_screen),
+      pacer_(options.LineRate(display_ != nullptr)) {
+  if (write_screen_ && !options.snapshots_directory.empty()) series_.emplace(options.snapshots_directory, write_screen_);
+  if (write_screen_ && !options.snapshot_file.empty()) final_.emplace(options.snapshot_file, write_screen_);
+  if (display_) display_->Serve(this);
 }
 
-std::string HostSession::Prepare() const { return series_ ? series_->Prepare() : std::string(); }
+std::string HostSession::Prepare() const {
+  if (!write_screen_ && (!options_.snapshots_directory.empty() || !options_.snapshot_file.empty()))
+    return "--snapshot, --snapshots: snapshots are not written here";
+  return series_ ? series_->Prepare() : std::string();
+}
+
+void HostSession::RunEnded(platform::Machine& pc, u8 exit_code) {
+  if (display_) display_->RunEnded(pc);
+  GiveBackTerminal(exit_code);
+  Finish(pc);
+}
 
 void HostSession::Finish(const platform::Machine& pc) {
   if (final_) Snapshot(final_->Write(pc));
@@ -45,13 +58,13 @@ void HostSession::Wait(platform::Machine& pc) {
     if (!series_reported_) Snapshot(problem);
     series_reported_ = series_reported_ || problem.has_value();
   }
-  OpenWindow(pc);
+  OpenDisplay(pc);
   Retitle(pc);
-  if (window_) window_->Present(pc);
+  if (display_) display_->Present(pc);
   if (TypeNextScriptedKey(pc)) return;
   if (options_.delay && AtPicture(pc)) return WaitOrTypeSpace(pc, *options_.delay);
-  if (!window_) pc.EndProgram(0);  // nobody else will type
-  window_->WaitForKey(pc);
+  if (!display_) pc.EndProgram(0);  // nobody else will type
+  display_->WaitForKey(pc);
 }
 
 // A picture's wait is the view's, in the graphics mode; the copy question's is a line input and
@@ -65,8 +78,8 @@ bool HostSession::AtPicture(const platform::Machine& pc) {
 void HostSession::WaitOrTypeSpace(platform::Machine& pc, std::chrono::microseconds delay) {
   using Clock = std::chrono::steady_clock;
   const Clock::time_point deadline = Clock::now() + delay;
-  if (window_) {
-    window_->WaitForKeyUntil(pc, deadline);
+  if (display_) {
+    display_->WaitForKeyUntil(pc, deadline);
   } else {
     for (Clock::duration left = deadline - Clock::now(); left > Clock::duration::zero(); left = deadline - Clock::now()) {
       Check(pc);
@@ -104,28 +117,31 @@ void HostSession::EndRun(platform::Machine& pc, int signal_number) {
 void HostSession::BeforeModeSet(platform::Machine& pc) {
   if (!starting_mode_) starting_mode_ = pc.vga.Mode();
   if (final_) final_->BeforeModeSet(pc);
-  OpenWindow(pc);
+  OpenDisplay(pc);
+  if (display_) display_->BeforeModeSet(pc);
 }
 
-// At the first mode set, or at a wait that comes before one: the usage text never opens a window.
-void HostSession::OpenWindow(platform::Machine& pc) {
-  if (!window_ || window_opened_) return;
-  window_opened_ = true;
+// At the first mode set, or at a wait that comes before one: the usage text never opens a display.
+void HostSession::OpenDisplay(platform::Machine& pc) {
+  if (!display_ || display_opened_) return;
+  display_opened_ = true;
   // Text written so far (the usage, say) stays on the terminal as text; from here on the
   // console text is on the screen drawn there instead, and only its last line is kept, for the
   // end of a run that the program ends with an error.
-  const bool takes_terminal = window_->OwnsTerminal();
+  const bool takes_terminal = display_->OwnsTerminal();
   if (takes_terminal) pc.mirror.Flush();
-  if (window_->Open()) {
+  if (display_->Open()) {
     if (takes_terminal) pc.mirror.SetSink([this](std::string_view text) { KeepLastLine(text); });
     return;
   }
-  window_.reset();
+  display_.reset();
   pacer_ = LinePacer(options_.LineRate(false));
 }
 
+// One title rule for every display: the window's title bar, the page's title and status line, the
+// terminal's status line.
 void HostSession::Retitle(const platform::Machine& pc) {
-  if (!window_) return;
+  if (!display_) return;
   const u32 generation = pc.ShownPictureFacts().generation;
   if (titled_generation_ != generation) {
     titled_generation_ = generation;
@@ -136,7 +152,7 @@ void HostSession::Retitle(const platform::Machine& pc) {
   std::string title = pc.AtLineInput() ? CopyQuestionTitle(pc.LineTyped()) : picture_title_;
   if (title == title_) return;
   title_ = std::move(title);
-  window_->SetTitle(title_);
+  display_->SetTitle(title_);
 }
 
 void HostSession::KeepLastLine(std::string_view text) {
@@ -151,21 +167,21 @@ void HostSession::KeepLastLine(std::string_view text) {
 }
 
 void HostSession::GiveBackTerminal(u8 exit_code) {
-  if (!window_ || !window_->OwnsTerminal()) return;
-  window_.reset();
+  if (!display_ || !display_->OwnsTerminal()) return;
+  display_.reset();
   if (exit_code != 0) WriteFully(kStandardOutput, last_line_);
 }
 
 void HostSession::LinesDrawn(platform::Machine& pc, int lines) {
   lines_drawn_ = true;
   Check(pc);
-  OpenWindow(pc);
-  if (!window_ && !pacer_.Paced()) return;
+  OpenDisplay(pc);
+  if (!display_ && !pacer_.Paced()) return;
   const LinePacer::Clock::duration pause = pacer_.Account(lines, LinePacer::Clock::now());
-  if (window_) {
+  if (display_) {
     Retitle(pc);
-    window_->PresentIfDue(pc);
-    window_->Idle(pc, pause);
+    display_->PresentIfDue(pc);
+    display_->Idle(pc, pause);
   } else if (pause > LinePacer::Clock::duration::zero()) {
     std::this_thread::sleep_for(pause);
   }

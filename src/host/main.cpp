@@ -5,6 +5,7 @@
 
 #include "host/exit_status.h"
 #include "host/host_options.h"
+#include "host/png_file.h"
 #include "host/program_run.h"
 #include "host/run_signals.h"
 #include "host/standard_streams.h"
@@ -12,6 +13,14 @@
 namespace {
 
 constexpr std::string_view kVersionLine = "orv (Orvale) " ORV_VERSION "\n";
+
+// A run on Linux: the console text on standard output, the report on standard error, snapshots as
+// PNG files; the display as the options and this machine choose.
+const orv::host::HostPlace kLinuxPlace{
+    .console = [](std::string_view bytes) { orv::host::WriteFully(orv::host::kStandardOutput, bytes); },
+    .report = orv::host::ReportProblem,
+    .write_screen = orv::host::WritePng,
+};
 
 }  // namespace
 
@@ -46,5 +55,5 @@ int main(int argc, char** argv) {
     case CommandLine::Action::kRun:
       break;
   }
-  orv::host::EndProcess(orv::host::RunProgram(parsed.line));
+  orv::host::EndProcess(orv::host::RunProgram(parsed.line, kLinuxPlace));
 }

@@ -3,8 +3,6 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "host/png_file.h"
-
 namespace orv::host {
 namespace {
 
@@ -14,10 +12,6 @@ std::string NumberedName(int n) {
   char name[16];
   std::snprintf(name, sizeof name, "%04d.png", n);
   return name;
-}
-
-std::optional<std::string> WriteScreen(const std::string& path, const u8* rgb) {
-  return WritePng(path, rgb, platform::kScreenWidth, platform::kScreenHeight);
 }
 
 }  // namespace
@@ -31,7 +25,8 @@ std::string SnapshotSeries::Prepare() const {
 
 std::optional<std::string> SnapshotSeries::Write(const platform::Machine& pc) {
   const std::vector<u8> rgb = pc.vga.Render();
-  return WriteScreen((std::filesystem::path(directory_) / NumberedName(++written_)).string(), rgb.data());
+  const std::string path = (std::filesystem::path(directory_) / NumberedName(++written_)).string();
+  return write_(path, rgb.data(), platform::kScreenWidth, platform::kScreenHeight);
 }
 
 void FinalSnapshot::Keep(const platform::Machine& pc) {
@@ -41,7 +36,7 @@ void FinalSnapshot::Keep(const platform::Machine& pc) {
 
 std::optional<std::string> FinalSnapshot::Write(const platform::Machine& pc) {
   if (kept_.empty()) Keep(pc);
-  return WriteScreen(path_, kept_.data());
+  return write_(path_, kept_.data(), platform::kScreenWidth, platform::kScreenHeight);
 }
 
 }  // namespace orv::host

@@ -66,7 +66,7 @@ TEST(WindowedHost, AWindowThatCannotOpenLeavesTheRunHeadless) {
   platform::Machine pc;
   pc.SetHost(&host);
   pc.SetVideoMode(platform::mode::kGraphics640x480);
-  EXPECT_FALSE(host.Windowed());
+  EXPECT_FALSE(host.HasDisplay());
   EXPECT_EQ(test::RunToEnd([&] { pc.ReadKey(); }), 0);
   EXPECT_EQ(log, "open ");
 }

@@ -226,6 +226,12 @@ function sampleFiles(pi) {
   return files;
 }
 
+// The title of a picture, as the window's title bar and the page say it: "NAME — N/M — W×H — Orvale".
+function pictureTitle(name, place, count, source) {
+  const { width, height } = decodePng(pi2pngFile(source), source);
+  return `${name} — ${place}/${count} — ${width}×${height} — Orvale`;
+}
+
 async function testSample(browser, url, pi) {
   const errors = [];
   const page = await openPage(browser, url, errors);
@@ -297,8 +303,10 @@ async function testJapanese(browser, url) {
   await (await page.$('#files')).uploadFile(source);
   const shown = await waitForWait(page, 1);
   check(differingPixels(nativeSnapshot(files), shown) === 0, 'a Japanese name and comment: the canvas is the native snapshot');
-  const [title, listed, text] = await page.evaluate(() => [document.title, document.querySelector('#pictures li').textContent, window.orvalePage.state.consoleText]);
-  check(title === 'Orvale - 桜の絵.pi' && listed === '桜の絵.pi', `the page names the picture in UTF-8 (${title}; ${listed})`);
+  const [title, status, listed, text] = await page.evaluate(() => [document.title, document.getElementById('status').textContent,
+    document.querySelector('#pictures li').textContent, window.orvalePage.state.consoleText]);
+  check(title === pictureTitle('桜の絵.pi', 1, 1, source) && status === title && listed === '桜の絵.pi',
+        `the page names the picture in UTF-8, in its title and status line (${title}; ${status}; ${listed})`);
   check(text.includes('夜桜の下で、ひとやすみ'), `the comment reaches the page's text (${JSON.stringify(text)})`);
   const saved = await page.evaluate(async () => {
     const bytes = await window.orvalePage.pngOfShownPicture();
@@ -604,6 +612,46 @@ async function testTouch(browser, url) {
   await page.close();
 }
 
+// The copy question on the page's status line (and its title), as the window's title bar shows
+// it: on a wide picture the screen has it off to the side. Ctrl+C ends the run there, with the
+// status of a run that SIGINT ended.
+async function testCopyQuestionStatus(browser, url) {
+  const errors = [];
+  const page = await openPage(browser, url, errors);
+  const files = sampleFiles('sakura.pi');
+  await (await page.$('#files')).uploadFile(...files.map((f) => f.source));
+  await waitForWait(page, 1);
+  const statusLine = () => page.evaluate(() => [document.getElementById('status').textContent, document.title]);
+  const picture = pictureTitle('sakura.pi', 1, 1, files[0].source);
+  const steps = [
+    { press: 'c', status: 'Copy to:  — Enter ends the answer — Orvale', what: 'C opens the question' },
+    { press: 'o', status: 'Copy to: o — Enter ends the answer — Orvale', what: 'a key typed' },
+    { press: 'k', status: 'Copy to: ok — Enter ends the answer — Orvale', what: 'another' },
+    { press: 'Backspace', status: 'Copy to: o — Enter ends the answer — Orvale', what: 'Backspace' },
+  ];
+  const [before] = await statusLine();
+  check(before === picture, `before the question the status line is the picture's title (${before})`);
+  let wait = 1;
+  for (const step of steps) {
+    await page.keyboard.press(step.press);
+    await waitForWait(page, ++wait);
+    const [status, title] = await statusLine();
+    // A document's title is read back with its runs of spaces made one.
+    check(status === step.status && title === step.status.replace(/ +/g, ' '),
+          `the copy question: ${step.what}: the status line says "${status}" (title "${title}")`);
+  }
+  if (shotsDir) await page.screenshot({ path: path.join(shotsDir, 'web-copy-question.png') });
+  await page.keyboard.down('Control');
+  await page.keyboard.press('c');
+  await page.keyboard.up('Control');
+  const ended = await waitForEnd(page, 1);
+  const [status] = await statusLine();
+  check(ended.lastStatus === 130 && status === 'The run has ended (status 130).',
+        `Ctrl+C at the question ends the run with status 130 (${ended.lastStatus}; ${status})`);
+  check(errors.length === 0, `the copy question's status: no error in the page's console${errors.length ? `: ${errors.join('; ')}` : ''}`);
+  await page.close();
+}
+
 // When the run ends, the canvas shows the screen as the program left it: a copy into a folder
 // that does not exist ends it with the run-time error's line under the question, on the screen.
 async function testLastScreen(browser, url) {
@@ -684,7 +732,8 @@ async function main() {
                ['a name without a Shift-JIS form', () => testNoShiftJisForm(browser, url)],
                ['copies', () => testCopy(browser, url)], ['fitting the window', () => testFit(browser, url)],
                ['what was chosen', () => testChosen(browser, url)], ['the samples', () => testSamples(browser, url)],
-               ['touch', () => testTouch(browser, url)], ['the last screen', () => testLastScreen(browser, url)]);
+               ['touch', () => testTouch(browser, url)], ['the last screen', () => testLastScreen(browser, url)],
+               ['the copy question\'s status', () => testCopyQuestionStatus(browser, url)]);
     if (wantFigures) steps.push(['figures', () => figures(browser, url)]);
     for (const [what, step] of steps) {
       try {

@@ -2,6 +2,7 @@
 
 #include <emscripten.h>
 
+#include <cstdlib>
 #include <string>
 
 // The JavaScript sides of the calls. `Module` is the page's instance of the program.
@@ -32,6 +33,19 @@ EM_JS(void, orv_wake, (), {
   if (Module.orvWake) Module.orvWake();
 });
 
+EM_JS(char*, orv_take_typed, (), {
+  var text = Module.orvTakeTyped();
+  if (!text) return 0;
+  var size = lengthBytesUTF8(text) + 1;
+  var bytes = _malloc(size);
+  stringToUTF8(text, bytes, size);
+  return bytes;
+});
+
+EM_JS(int, orv_stop_asked, (), {
+  return Module.orvStopAsked() ? 1 : 0;
+});
+
 EM_JS(void, orv_wait_shown, (int wait), {
   Module.orvWaitShown(wait);
 });
@@ -45,7 +59,7 @@ EM_JS(void, orv_report_line, (const char* bytes, int length), {
 });
 
 EM_JS(void, orv_set_title, (const char* bytes, int length), {
-  document.title = UTF8ToString(bytes, length);
+  Module.orvSetTitle(UTF8ToString(bytes, length));
 });
 EM_JS(void, orv_showing_picture, (const char* bytes, int length), {
   Module.orvShowingPicture(UTF8ToString(bytes, length));
@@ -59,11 +73,18 @@ void PutImage(const u8* rgba, int width, int height, Rect dirty) {
 }
 void Sleep(int milliseconds) { orv_sleep(milliseconds); }
 void Wake() { orv_wake(); }
+std::string TakeTyped() {
+  char* typed = orv_take_typed();
+  if (!typed) return {};
+  std::string text(typed);
+  std::free(typed);
+  return text;
+}
+bool StopAsked() { return orv_stop_asked() != 0; }
 void WaitShown(int wait) { orv_wait_shown(wait); }
 void ConsoleText(std::string_view utf8) { orv_console_text(utf8.data(), static_cast<int>(utf8.size())); }
 void ReportLine(std::string_view line) { orv_report_line(line.data(), static_cast<int>(line.size())); }
 void SetTitle(std::string_view utf8) { orv_set_title(utf8.data(), static_cast<int>(utf8.size())); }
 void ShowingPicture(std::string_view utf8) { orv_showing_picture(utf8.data(), static_cast<int>(utf8.size())); }
-double Now() { return emscripten_get_now(); }
 
 }  // namespace orv::host::page
