@@ -21,7 +21,8 @@ HostSession::HostSession(const HostOptions& options, std::unique_ptr<Display> di
       display_(std::move(display)),
       write_screen_(write_screen),
       pacer_(options.LineRate(display_ != nullptr)) {
-  if (write_screen_ && !options.snapshots_directory.empty()) series_.emplace(options.snapshots_directory, write_screen_);
+  if (write_screen_ && !options.snapshots_directory.empty())
+    series_.emplace(options.snapshots_directory, write_screen_);
   if (write_screen_ && !options.snapshot_file.empty()) final_.emplace(options.snapshot_file, write_screen_);
   if (display_) display_->Serve(this);
 }

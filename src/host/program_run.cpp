@@ -40,7 +40,10 @@ struct DisplayKind {
 bool Always() { return true; }
 
 const DisplayKind kDisplays[] = {
-    {.name = "headless", .wanted = [](const HostOptions& o) { return o.headless; }, .runs_here = Always, .make = nullptr},
+    {.name = "headless",
+     .wanted = [](const HostOptions& o) { return o.headless; },
+     .runs_here = Always,
+     .make = nullptr},
 #ifdef ORV_HAVE_TERMINAL
     // Asked for, or the choice when there is no display but a terminal on both ends.
     {.name = "terminal",
@@ -72,7 +75,8 @@ std::unique_ptr<Display> Make(const DisplayKind& kind, const HostOptions& option
   return kind.make ? kind.make(options) : nullptr;
 }
 
-std::unique_ptr<Display> ChooseDisplay(const HostOptions& options, std::string_view name, void (*report)(std::string_view)) {
+std::unique_ptr<Display> ChooseDisplay(const HostOptions& options, std::string_view name,
+                                       void (*report)(std::string_view)) {
   for (const DisplayKind& kind : kDisplays) {
     if (!name.empty()) {
       if (kind.name == name) return Make(kind, options);

@@ -1,15 +1,15 @@
 #pragma once
-// One run of the DOS program, the same for every host (headless, the window, the terminal, the
-// page). The sequence: a host's entry (main.cpp; web/web_main.cpp for the page) parses the host
-// options and calls RunProgram with its HostPlace; the table of displays gives the run its
-// Display (none: headless); a machine is set up with the console text and the report going where
-// the place says, the DOS parameters and the keys typed ahead; the program runs with a
-// HostSession as its host port, which opens the display at the first video mode set (or at a
-// wait before one), presents at each wait and paces a load; when the program or the host ends
-// the run (quit key, signal, closed display: the starting video mode is set again), the mirror is
-// flushed, the display and the final snapshot have their say, and the outcome (the exit status's
-// facts, the reports, a message window for a desktop run) comes back to the entry. A new host
-// is a Display (present, idle, wait for a key, typed keys, title) and a row of the table.
+// One run of the DOS program, the same for every host: headless, the window, the terminal, the page.
+//  1. A host's entry (main.cpp; web/web_main.cpp for the page) parses the host options and calls
+//     RunProgram with its HostPlace: which display, where the text goes, how snapshots are written.
+//  2. The table of displays (program_run.cpp) makes the run's Display, or none: headless.
+//  3. A machine is set up: the console text and the report to the place, the DOS parameters, the
+//     keys typed ahead. The program runs with a HostSession as its host port, which opens the
+//     display at the first video mode set, shows it at every wait and paces a load.
+//  4. The run ends (by itself, or a quit key, a signal, a closed display: the starting video mode
+//     set again); the mirror is flushed, the display and the final snapshot have their say, and
+//     the outcome goes back to the entry, which turns it into the exit status.
+// A new host is a Display (Open, Present, Idle, WaitForKey, SetTitle) and a row of the table.
 #include <string_view>
 
 #include "host/exit_status.h"

@@ -78,6 +78,29 @@ TEST(HeadlessHost, ASnapshotDirectoryThatCannotBeMadeIsReported) {
   EXPECT_NE(HostSession(options, nullptr).Prepare(), "");
 }
 
+// A host that writes no files (the page) refuses the snapshot options before the run, and
+// creates nothing.
+TEST(HeadlessHost, AHostWithoutAScreenWriterRefusesSnapshots) {
+  struct SnapshotCase {
+    const char* directory = "";
+    const char* file = "";
+  };
+  const SnapshotCase cases[] = {{.directory = "shots"}, {.file = "last.png"}};
+  TempDir dir;
+  for (const SnapshotCase& c : cases) {
+    HostOptions options = Options("");
+    if (*c.directory) options.snapshots_directory = (dir / c.directory).string();
+    if (*c.file) options.snapshot_file = (dir / c.file).string();
+    HostSession host(options, nullptr, nullptr);
+    EXPECT_EQ(host.Prepare(), "--snapshot, --snapshots: snapshots are not written here");
+    platform::Machine pc;
+    pc.SetHost(&host);
+    EXPECT_EQ(test::RunToEnd([&] { pc.ReadKey(); }), 0);
+    host.Finish(pc);
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
 // The final snapshot keeps the screen of the last wait or of the moment before the last mode
 // set, whichever came later.
 class FinalSnapshotRule : public ::testing::Test {
