@@ -19,8 +19,9 @@ namespace orv::host {
 
 inline constexpr int kMaximumScale = 16;
 inline constexpr int kMaximumLineRate = 1'000'000;
-// Loading that can be watched in a window: a 480-line screen fills in about a second.
-inline constexpr int kWindowLineRate = 480;
+// Loading that can be watched on a display (the window, the terminal, the page): a 480-line
+// screen fills in about a second.
+inline constexpr int kDisplayLineRate = 480;
 // A slideshow's wait: a day at most, to the microsecond.
 inline constexpr std::chrono::seconds kMaximumDelay{24 * 60 * 60};
 
@@ -43,7 +44,7 @@ struct HostOptions {
   // With one picture named, the pictures after it in its folder follow it.
   bool browse = false;
 
-  int LineRate(bool on_display) const { return line_rate.value_or(on_display ? kWindowLineRate : 0); }
+  int LineRate(bool on_display) const { return line_rate.value_or(on_display ? kDisplayLineRate : 0); }
 };
 
 struct CommandLine {

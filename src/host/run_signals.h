@@ -1,6 +1,6 @@
 #pragma once
 // SIGINT, SIGTERM and SIGHUP end a run at the next point where the host has the machine (a wait,
-// a group of image lines, a block of a file, an event of the window), so that the host can
+// a group of image lines, a block of a file, an event of the display), so that the host can
 // restore the screen and the terminal and finish its output before the process goes. A second
 // signal before that ends the process at once (removing a copy not yet put in place).
 namespace orv::host {

@@ -18,7 +18,7 @@ TEST(HostOptions, DefaultsWithoutOptions) {
   EXPECT_EQ(o.memory, 65535);
   EXPECT_EQ(o.console, platform::MirrorEncoding::kUtf8);
   EXPECT_EQ(o.LineRate(false), 0);
-  EXPECT_EQ(o.LineRate(true), kWindowLineRate);
+  EXPECT_EQ(o.LineRate(true), kDisplayLineRate);
   EXPECT_TRUE(r.line.dos_parameters.empty());
 }
 

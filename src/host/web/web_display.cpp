@@ -5,9 +5,9 @@
 
 #include "host/keys/typed_text.h"
 #include "host/page.h"
+#include "host/window_title.h"
 #include "platform/keyboard.h"
 #include "platform/sjis.h"
-#include "host/window_title.h"
 
 namespace orv::host {
 namespace {
