@@ -595,6 +595,25 @@ TEST(WindowFallback, WithoutAReachableDisplayTheRunIsHeadless) {
   EXPECT_TRUE(fs::exists(dir / "shots" / "0001.png"));
 }
 
+// --terminal where there is no terminal says so, and the run goes on to the display there is
+// (here one that cannot be reached, and so headless after all), in that order.
+TEST(WindowFallback, TheTerminalAskedForWithoutATerminalGoesOnToTheWindow) {
+#if !defined(ORV_HAVE_WINDOW) || !defined(ORV_HAVE_TERMINAL)
+  GTEST_SKIP() << "built without the window or the terminal";
+#endif
+  TempDir dir;
+  fs::copy_file(fs::path(ORV_FIXTURES_DIR) / (std::string(kPicture) + ".pi"), dir / (std::string(kPicture) + ".pi"));
+  const pid_t pid = Spawn({ORV_BINARY, "--terminal", "--snapshots=shots", "/k", kPicture}, {"DISPLAY=:64999"},
+                          dir.path(), dir / "output.txt");
+  ASSERT_GT(pid, 0);
+  EXPECT_EQ(WaitFor(pid, 30s), std::optional<int>(0));
+  const std::string output = ReadFile(dir / "output.txt");
+  const std::size_t terminal = output.find("orv: --terminal: standard input and output are no terminal; running headless\n");
+  const std::size_t window = output.find("orv: no window");
+  EXPECT_TRUE(terminal != std::string::npos && window != std::string::npos && terminal < window) << output;
+  EXPECT_TRUE(fs::exists(dir / "shots" / "0001.png"));
+}
+
 // A program whose window module is not beside it runs headless too, and says why.
 TEST(WindowFallback, WithoutTheWindowModuleTheRunIsHeadless) {
 #ifndef ORV_HAVE_WINDOW
