@@ -94,7 +94,9 @@ std::optional<std::vector<u8>> ReadWhole(int fd, off_t size_hint, Outcome& outco
       return std::nullopt;
     }
     bytes.resize(have + static_cast<std::size_t>(n));
-    if (n == 0) return bytes;
+    // A read that reaches the size the file had when it was opened ends it, as a read of
+    // nothing does: the picture is the file as it was then.
+    if (n == 0 || (size_hint > 0 && bytes.size() == static_cast<std::size_t>(size_hint))) return bytes;
   }
 }
 
@@ -142,7 +144,7 @@ Outcome ConvertToPng(Decoder& decoder, const PngJob& job, unsigned file_mode) {
   if (!input) return outcome;
   Fd input_fd(input->fd);
   if (job.output == kStandardOutput) return ConvertToStandardOutput(decoder, input_fd, input->st.st_size, job);
-  const safe_output::Target target = safe_output::Inspect(job.output);
+  const safe_output::Target target = job.output_target ? *job.output_target : safe_output::Inspect(job.output);
   if (const auto refusal = safe_output::Refusal(target)) return CannotWrite(job.output, *refusal);
   if (!job.force && target.entry_exists) return {Status::kFailed, job.output + " exists, use -f"};
 
