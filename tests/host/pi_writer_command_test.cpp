@@ -16,7 +16,6 @@
 #include <random>
 
 #include "pi_writer/pi_writer.h"
-#include "support/aside_files.h"
 #include "support/file_tree.h"
 #include "support/nodes.h"
 #include "support/png_write.h"
@@ -276,8 +275,7 @@ TEST(PiWriteCommand, AFullDiskKeepsTheOldPicture) {
   }
 }
 
-// A signal that ends a run takes its temporary file with it; the old OUT stays as it was; on a
-// file system that makes unnamed files and on one that does not.
+// A signal that ends a run takes its temporary file with it; the old OUT stays as it was.
 TEST(PiWriteCommand, AnEndingSignalLeavesTheOldPicture) {
   TempDir dir;
   PiPicture noise = FlatPicture(1280, 6400);  // the widest a Pi picture can be, and tall enough to take a while
@@ -287,11 +285,12 @@ TEST(PiWriteCommand, AnEndingSignalLeavesTheOldPicture) {
   const struct {
     const char* name;
     int signal;
-    bool unnamed;
-  } cases[] = {{.name = "SIGINT", .signal = SIGINT, .unnamed = true},
-               {.name = "SIGTERM", .signal = SIGTERM, .unnamed = true},
-               {.name = "SIGHUP", .signal = SIGHUP, .unnamed = true},
-               {.name = "SIGTERM, named", .signal = SIGTERM, .unnamed = false}};
+  } cases[] = {{.name = "SIGINT", .signal = SIGINT}, {.name = "SIGTERM", .signal = SIGTERM}, {.name = "SIGHUP", .signal = SIGHUP}};
+  const auto writing = [&] {
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+      if (entry.path().filename().string().starts_with(".pi-write-")) return true;
+    return false;
+  };
   const std::string whole = ContentHash(EncodePi(ReadIndexedPng((dir / "in.png").string()).picture));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -304,7 +303,6 @@ TEST(PiWriteCommand, AnEndingSignalLeavesTheOldPicture) {
       const pid_t pid = fork();
       if (pid == 0) {
         for (const int ending : {SIGINT, SIGTERM, SIGHUP}) signal(ending, SIG_DFL);
-        if (!c.unnamed) test::WithoutUnnamedFiles();
         if (chdir(dir.path().c_str()) != 0) _exit(127);
         execl(ORV_PI_WRITE, ORV_PI_WRITE, "in.png", "out.pi", static_cast<char*>(nullptr));
         _exit(127);
@@ -315,7 +313,7 @@ TEST(PiWriteCommand, AnEndingSignalLeavesTheOldPicture) {
       // time, not by a number of looks.
       const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
       while (!seen && !ended && std::chrono::steady_clock::now() < deadline) {
-        seen = test::WritingAside(pid, dir.path(), ".pi-write-");
+        seen = writing();
         ended = !seen && waitpid(pid, &status, WNOHANG) == pid;
       }
       if (seen) kill(pid, c.signal);

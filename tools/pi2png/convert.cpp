@@ -148,7 +148,7 @@ Outcome ConvertToPng(Decoder& decoder, const PngJob& job, unsigned file_mode) {
   if (const auto refusal = safe_output::Refusal(target)) return CannotWrite(job.output, *refusal);
   if (!job.force && target.entry_exists) return {Status::kFailed, job.output + " exists, use -f"};
 
-  safe_output::AsideFile aside(job.output, kTemporaryPrefix, file_mode);
+  safe_output::AsideFile aside(job.output, kTemporaryPrefix, file_mode, safe_output::OverWhat(target));
   if (aside.Error()) return CannotWrite(job.output, aside.Error()->Reason());
   IndexedPngWriter writer(aside.Descriptor(), job.png);
   outcome = WritePng(decoder, input_fd, input->st.st_size, writer, job.output);
@@ -193,8 +193,9 @@ Outcome WriteInPlace(const std::string& output, const safe_output::Target& targe
   return {};
 }
 
-Outcome WriteAside(const std::string& output, const std::vector<u8>& png, unsigned file_mode) {
-  safe_output::AsideFile aside(output, kTemporaryPrefix, file_mode);
+Outcome WriteAside(const std::string& output, const safe_output::Target& target, const std::vector<u8>& png,
+                   unsigned file_mode) {
+  safe_output::AsideFile aside(output, kTemporaryPrefix, file_mode, safe_output::OverWhat(target));
   if (aside.Error()) return CannotWrite(output, aside.Error()->Reason());
   if (const auto error = aside.Write({reinterpret_cast<const char*>(png.data()), png.size()}))
     return CannotWrite(output, error->Reason());
@@ -222,7 +223,7 @@ Outcome MakeThumbnail(Decoder& decoder, const std::string& input_path, const std
   if (!EncodeRgbPng(rgb.data(), shape.width, shape.height, kDefaultCompression, png)) return CannotWrite(output, 0);
   const bool held_by_a_file_manager = target.kind == safe_output::Kind::kRegular && target.size == 0;
   return held_by_a_file_manager ? WriteInPlace(output, target, png)
-                                : WriteAside(output, png, safe_output::NewFileMode());
+                                : WriteAside(output, target, png, safe_output::NewFileMode());
 }
 
 }  // namespace orv::pi2png

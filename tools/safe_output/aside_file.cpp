@@ -123,14 +123,16 @@ bool IsTemporaryName(std::string_view name, std::string_view prefix) {
 
 std::string OutputError::Reason() const { return refusal.empty() ? std::strerror(error) : refusal; }
 
-AsideFile::AsideFile(const std::string& target, std::string_view prefix, unsigned mode)
+Over OverWhat(const Target& target) { return target.kind == Kind::kRegular ? Over::kExistingFile : Over::kNothing; }
+
+AsideFile::AsideFile(const std::string& target, std::string_view prefix, unsigned mode, Over over)
     : target_name_(NameOf(target)), prefix_(prefix), mode_(mode) {
   folder_ = open(FolderOf(target).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (folder_ < 0) {
     error_ = OutputError{errno, {}};
     return;
   }
-  if (!CreateUnnamed()) Create();
+  if (over == Over::kExistingFile || !CreateUnnamed()) Create();
 }
 
 // A file system that makes no unnamed files refuses them (EOPNOTSUPP, EISDIR on an old kernel),

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "safe_output/output_target.h"
+
 namespace orv::safe_output {
 
 inline constexpr std::size_t kTemporaryLetters = 6;
@@ -32,10 +34,15 @@ struct OutputError {
   std::string Reason() const;
 };
 
+// What the output's name held when it was last looked at: a file that a name of its own and a
+// rename will replace (an unnamed file would need both and a link as well), or nothing yet.
+enum class Over { kNothing, kExistingFile };
+Over OverWhat(const Target& target);
+
 class AsideFile {
  public:
   // In the folder of `target`, with the permission bits `mode` (those a new file gets).
-  AsideFile(const std::string& target, std::string_view prefix, unsigned mode);
+  AsideFile(const std::string& target, std::string_view prefix, unsigned mode, Over over = Over::kNothing);
   ~AsideFile();  // the file goes unless it was put in place
   AsideFile(const AsideFile&) = delete;
   AsideFile& operator=(const AsideFile&) = delete;
