@@ -109,7 +109,8 @@ void Pi2pngTinyPictures(benchmark::State& state, const Build& build) {
 void Pi2pngReplacesTinyPictures(benchmark::State& state, const Build& build) {
   const fs::path folder = Folder("tiny", kMixed, Tiny);
   const fs::path out = Root() / ("tiny_again" + build.name);
-  if (RunQuiet({build.pi2png, "-q", "-j1", "-d", out.string(), folder.string()}).status != 0) state.SkipWithError("pi2png failed");
+  if (RunQuiet({build.pi2png, "-q", "-f", "-j1", "-d", out.string(), folder.string()}).status != 0)
+    state.SkipWithError("pi2png failed");
   for (auto _ : state) {
     if (RunQuiet({build.pi2png, "-q", "-f", "-j1", "-d", out.string(), folder.string()}).status != 0)
       state.SkipWithError("pi2png failed");
