@@ -223,11 +223,11 @@ std::optional<OutputError> AsideFile::LinkInPlace(bool replace) {
     return std::nullopt;
   }
   if (error != EEXIST && error != ENOENT) return OutputError{error, {}};
-  // No way to link an unnamed file here on ENOENT (no /proc, no privilege): its bytes go to a
-  // named file, whose create says so if the folder itself went.
   if (error == EEXIST) {
     if (auto failed = NameUnnamed(replace)) return failed;
   } else {
+    // No way to link an unnamed file here (no /proc, no privilege): its bytes go to a named
+    // file, whose create says so if the folder itself went.
     if (auto failed = CopyIntoNamed()) return failed;
     if (auto refused = Refused()) return refused;
   }
