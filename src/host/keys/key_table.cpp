@@ -27,7 +27,7 @@ constexpr PhysicalKey Printing(std::string_view name, int usage, std::string_vie
           .shift = Code(scan, static_cast<u8>(shifted)), .ctrl = ctrl, .alt = alt};
 }
 
-// A key that types no character: the same code with Shift, its own with Ctrl and Alt.
+// A key that the browser names rather than by a character it types, with its code in each state.
 constexpr PhysicalKey Function(std::string_view name, int usage, std::string_view dom_code,
                                std::array<std::string_view, 4> terminal, u16 plain, u16 shift, u16 ctrl, u16 alt) {
   return {.name = name, .hid_usage = usage, .dom_code = dom_code, .dom_key = dom_code, .terminal = terminal,
