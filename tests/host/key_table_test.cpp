@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/keys/key_script.h"
@@ -294,6 +296,22 @@ TEST(KeyTable, GivesTheBiosCodesOnEveryHost) {
       EXPECT_EQ(t.codes, AsCodes(c.code)) << StateName(c.state) << c.name << " through " << t.how;
   }
 }
+
+#ifdef ORV_HAVE_WINDOW
+// The table's HID usages are the keys SDL names so: its names are the table's, but for a few.
+TEST(KeyTable, NamesTheKeysBySdlsScancodes) {
+  const std::pair<std::string_view, std::string_view> kSdlsOwnNames[] = {
+      {"Esc", "Escape"}, {"Enter", "Return"}, {"Ins", "Insert"}, {"Del", "Delete"}, {"PgUp", "PageUp"}, {"PgDn", "PageDown"}};
+  for (const PhysicalKey& k : KeyTable()) {
+    std::string name(k.name);
+    if (name.size() == 1) name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+    if (k.keypad) name = "Keypad " + name.substr(2);
+    for (const auto& [ours, sdls] : kSdlsOwnNames)
+      if (k.name == ours) name = sdls;
+    EXPECT_EQ(SDL_GetScancodeName(static_cast<SDL_Scancode>(k.hid_usage)), name) << k.name;
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace orv::host
