@@ -111,52 +111,67 @@ std::optional<std::string> WithModifierParameter(std::string_view form, int m) {
 // Escape), or its quit key: a terminal cannot send Ctrl with the letters or keys that have them.
 bool IsTerminalsOwnByte(u8 c) { return c == 0x08 || c == 0x09 || c == 0x0A || c == 0x0D || c == 0x1B || c == 0x1C; }
 
-// What terminals send for the press: the legacy forms where they have one, kitty's CSI u and
-// xterm's modifyOtherKeys form for the keys that type characters.
+bool Modified(const KeyState& s) { return s.shift || s.ctrl || s.alt; }
+
+// The escape sequences of a key that has them: the forms as listed, and with xterm's modifier
+// parameter the CSI forms.
+std::vector<std::string> SequencesSent(const PhysicalKey& k, const KeyState& s) {
+  std::vector<std::string> sent;
+  for (std::string_view form : k.terminal) {
+    if (form.empty()) continue;
+    if (!Modified(s)) sent.emplace_back(form);
+    if (Modified(s))
+      if (auto with = WithModifierParameter(form, ModifierParameter(s))) sent.push_back(*with);
+  }
+  return sent;
+}
+
+// Backspace, Tab, Enter and Escape: their bytes, the back tab, Alt as ESC before the byte.
+std::vector<std::string> ControlByteSent(const PhysicalKey& k, const KeyState& s) {
+  std::vector<std::string> sent;
+  for (std::string_view form : k.terminal)
+    if (!form.empty() && !Modified(s)) sent.emplace_back(form);
+  const bool only_shift = s.shift && !s.ctrl && !s.alt, only_alt = s.alt && !s.ctrl && !s.shift;
+  if (only_shift && !k.terminal_shifted.empty()) sent.emplace_back(k.terminal_shifted);
+  if (only_alt && k.terminal[0] != "\x1b") sent.push_back("\x1b" + std::string(k.terminal[0]));
+  return sent;
+}
+
+// A key that types a character: the character, Ctrl as its control byte where that names no key
+// of its own, Alt as ESC before either.
+std::vector<std::string> CharacterSent(const PhysicalKey& k, const KeyState& s) {
+  std::vector<std::string> sent;
+  const std::string alt = s.alt ? "\x1b" : "";
+  if (!s.ctrl) sent.push_back(alt + CharacterTyped(k, s));
+  const u8 control = k.ctrl ? static_cast<u8>(*k.ctrl & 0xFF) : 0xFF;
+  if (s.ctrl && control < 0x20 && !IsTerminalsOwnByte(control)) sent.push_back(alt + static_cast<char>(control));
+  return sent;
+}
+
+// kitty's CSI code ; modifier u and xterm's modifyOtherKeys CSI 27 ; modifier ; code ~, by the
+// code of the byte or character the key sends alone.
+std::vector<std::string> ModifiedKeySent(u8 code, const KeyState& s) {
+  const std::string n = std::to_string(code), m = std::to_string(ModifierParameter(s));
+  std::vector<std::string> sent{"\x1b[" + n + ";" + m + "u"};
+  if (Modified(s)) sent.push_back("\x1b[27;" + m + ";" + n + "~");
+  return sent;
+}
+
+// What terminals send for the press. The keypad only in application keypad mode (otherwise it
+// sends the grey keys' forms); Caps Lock only as the letters' capitals.
 std::vector<std::string> TerminalSends(const KeyPress& p) {
   const PhysicalKey& k = *p.key;
   const KeyState& s = p.state;
-  const bool modified = s.shift || s.ctrl || s.alt;
-  std::vector<std::string> sent;
-  if (k.keypad) {  // in application keypad mode; otherwise the keypad sends the grey keys' forms
-    if (!modified && s.num_lock && !k.terminal[0].empty()) sent.emplace_back(k.terminal[0]);
-    return sent;
-  }
-  if (s.caps_lock && !IsLetter(k)) return sent;  // the same bytes as without it
   const std::string_view first = k.terminal[0];
-  const bool one_byte = first.size() == 1;
-  if (first.empty() && !k.plain) return sent;  // a terminal sends nothing for Pause
-  if (!first.empty() && !one_byte) {  // escape sequences
-    for (std::string_view form : k.terminal) {
-      if (form.empty()) continue;
-      if (!modified) sent.emplace_back(form);
-      if (modified)
-        if (auto with = WithModifierParameter(form, ModifierParameter(s))) sent.push_back(*with);
-    }
-    return sent;
+  if (k.keypad) return !Modified(s) && s.num_lock ? std::vector<std::string>{std::string(first)} : std::vector<std::string>{};
+  if (s.caps_lock && !IsLetter(k)) return {};
+  if (first.size() > 1) return SequencesSent(k, s);
+  if (first.empty() && !k.plain) return {};  // Pause
+  std::vector<std::string> sent = first.empty() ? CharacterSent(k, s) : ControlByteSent(k, s);
+  if (!s.caps_lock) {
+    const u8 code = first.empty() ? static_cast<u8>(*k.plain & 0xFF) : static_cast<u8>(first[0]);
+    for (std::string& more : ModifiedKeySent(code, s)) sent.push_back(std::move(more));
   }
-  const u8 code_point = one_byte ? static_cast<u8>(first[0]) : static_cast<u8>(*k.plain & 0xFF);
-  if (one_byte) {  // Backspace, Tab, Enter, Escape
-    if (!modified) {
-      for (std::string_view form : k.terminal)
-        if (!form.empty()) sent.emplace_back(form);
-    }
-    if (s.shift && !s.ctrl && !s.alt && !k.terminal_shifted.empty()) sent.emplace_back(k.terminal_shifted);
-    if (s.alt && !s.ctrl && !s.shift && code_point != 0x1B) sent.push_back("\x1b" + std::string(first));
-  } else {  // a character's key
-    const char c = CharacterTyped(k, s);
-    if (!s.ctrl && !s.alt) sent.emplace_back(1, c);
-    if (s.alt && !s.ctrl) sent.push_back("\x1b" + std::string(1, c));
-    const u8 control = k.ctrl ? static_cast<u8>(*k.ctrl & 0xFF) : 0xFF;
-    if (s.ctrl && k.ctrl && control < 0x20 && !IsTerminalsOwnByte(control)) {
-      if (s.alt) sent.push_back("\x1b" + std::string(1, static_cast<char>(control)));
-      if (!s.alt) sent.emplace_back(1, static_cast<char>(control));
-    }
-  }
-  if (s.caps_lock) return sent;
-  const int m = ModifierParameter(s);
-  sent.push_back("\x1b[" + std::to_string(code_point) + ";" + std::to_string(m) + "u");
-  if (modified) sent.push_back("\x1b[27;" + std::to_string(m) + ";" + std::to_string(code_point) + "~");
   return sent;
 }
 
