@@ -44,13 +44,31 @@ library=$(basename "$(readlink -f "$build/lib/liborvale-pi.so")")
 expected+=(include/orvale/pi.h "lib/$library" lib/pkgconfig/orvale-pi.pc share/man/man3/orvale-pi.3)
 # The plug-ins for other programs, where their frameworks look, in a build that makes them.
 [ -f "$build/plugins/installed-files" ] && mapfile -t -O ${#expected[@]} expected <"$build/plugins/installed-files"
-# The window as a module of its own, in a build that makes one.
-[ -e "$build/lib/orvale/hosts/window.so" ] && expected+=(lib/orvale/hosts/window.so)
+# The window and the terminal as modules of their own, in a build that makes them.
+modules=()
+for module in window terminal; do
+  [ -e "$build/lib/orvale/hosts/$module.so" ] && modules+=("lib/orvale/hosts/$module.so")
+done
+expected+=("${modules[@]}")
 actual=$(cd "$prefix" && find . -type f -printf '%P\n' | sort)
 wanted=$(printf '%s\n' "${expected[@]}" | sort)
 [ "$actual" = "$wanted" ] || fail "installed files differ from the list:"$'\n'"$(diff <(echo "$wanted") <(echo "$actual"))"
 for program in orv pi-write pi2png; do
   [ -e "$prefix/bin/$program" ] && { [ -x "$prefix/bin/$program" ] || fail "bin/$program is not executable"; }
+done
+
+# The program exports nothing and each module its entry alone: they meet through the display
+# interface's tables, not through each other's symbols. A headless run's program needs none of the
+# displays' libraries.
+exported=$(nm -D --defined-only "$prefix/bin/orv" | awk '{print $3}')
+[ -z "$exported" ] || fail "bin/orv exports symbols:"$'\n'"$exported"
+for module in "${modules[@]}"; do
+  exported=$(nm -D --defined-only "$prefix/$module" | awk '{print $3}')
+  [ "$exported" = orv_display_module ] || fail "$module exports more than orv_display_module:"$'\n'"$exported"
+done
+needed=$(readelf -d "$prefix/bin/orv" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+for library in SDL2 chafa sixel glib; do
+  grep -q "^lib$library" <<<"$needed" && fail "bin/orv needs lib$library:"$'\n'"$needed"
 done
 
 # Manual pages: mandoc finds nothing to warn about, and each page names its program's options.
