@@ -1,0 +1,75 @@
+// A display module built for another version of the display interface is refused, never called:
+// one line names the module and both versions, and the run goes on headless, showing what a
+// headless run shows. The program is copied into a folder of its own, with the test's module
+// where it looks for the window's or the terminal's.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "host/display_module.h"
+#include "support/orv_process.h"
+#include "support/run_orv.h"
+
+namespace orv::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+#ifdef ORV_HAVE_WINDOW
+constexpr bool kWindowBuilt = true;
+#else
+constexpr bool kWindowBuilt = false;
+#endif
+#ifdef ORV_HAVE_TERMINAL
+constexpr bool kTerminalBuilt = true;
+#else
+constexpr bool kTerminalBuilt = false;
+#endif
+
+struct RefusalCase {
+  const char* name;
+  const char* module;  // the file in lib/orvale/hosts
+  const char* kind;    // as the line names it
+  std::vector<std::string> options;
+  std::vector<std::string> environment;
+  bool built;  // the build makes that module
+};
+
+class RefusedModule : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(RefusedModule, SaysWhichVersionsAndRunsHeadless) {
+  const RefusalCase& c = GetParam();
+  if (!c.built) GTEST_SKIP() << "built without the " << c.kind;
+  TempDir dir;
+  fs::copy_file(OrvBinary(), dir / "orv");
+  fs::create_directories(dir / "lib/orvale/hosts");
+  fs::copy_file(ORV_OTHER_VERSION_MODULE, dir / "lib/orvale/hosts" / c.module);
+  fs::copy_file(fs::path(ORV_SOURCE_DIR) / "samples/sakura.pi", dir / "sakura.pi");
+  std::vector<std::string> args = c.options;
+  args.insert(args.end(), {"--snapshots=shots", "/k", "sakura.pi"});
+
+  // On a terminal of its own, so that the terminal's module is the one asked for with --terminal.
+  PtyRun run(args, dir.path(), PtyOptions{.binary = (dir / "orv").string(), .environment = c.environment});
+  EXPECT_EQ(run.Wait(), 0);
+  const std::string line = std::string("orv: the ") + c.kind + " module lib/orvale/hosts/" + c.module +
+                           " is built for display interface " + std::to_string(ORV_DISPLAY_INTERFACE_VERSION + 1) +
+                           ", this program for " + std::to_string(ORV_DISPLAY_INTERFACE_VERSION) + "; running headless\r\n";
+  EXPECT_NE(run.Out().find(line), std::string::npos) << run.Out();
+
+  // What a headless run of the same shows at its one wait.
+  const RunResult headless = RunOrv({"--headless", "--console=off", "--snapshots=headless", "/k", "sakura.pi"}, dir.path());
+  EXPECT_EQ(headless.status, 0);
+  EXPECT_EQ(ReadFile(dir / "shots/0001.png"), ReadFile(dir / "headless/0001.png"));
+  EXPECT_FALSE(fs::exists(dir / "shots/0002.png"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modules, RefusedModule,
+    ::testing::Values(RefusalCase{.name = "Window", .module = "window.so", .kind = "window", .environment = {"DISPLAY=:64999"}, .built = kWindowBuilt},
+                      RefusalCase{.name = "Terminal", .module = "terminal.so", .kind = "terminal", .options = {"--terminal"}, .built = kTerminalBuilt}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+}  // namespace
+}  // namespace orv::test
