@@ -59,7 +59,7 @@ done
 
 # The program exports nothing and each module its entry alone: they meet through the display
 # interface's tables, not through each other's symbols. A headless run's program needs none of the
-# displays' libraries.
+# displays' libraries, nor libarchive, which it loads at the first archive it opens.
 exported=$(nm -D --defined-only "$prefix/bin/orv" | awk '{print $3}')
 [ -z "$exported" ] || fail "bin/orv exports symbols:"$'\n'"$exported"
 for module in "${modules[@]}"; do
@@ -67,7 +67,7 @@ for module in "${modules[@]}"; do
   [ "$exported" = orv_display_module ] || fail "$module exports more than orv_display_module:"$'\n'"$exported"
 done
 needed=$(readelf -d "$prefix/bin/orv" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
-for library in SDL2 chafa sixel glib; do
+for library in SDL2 chafa sixel glib archive; do
   grep -q "^lib$library" <<<"$needed" && fail "bin/orv needs lib$library:"$'\n'"$needed"
 done
 
