@@ -72,6 +72,23 @@ TEST_P(RefusedModule, SaysWhichVersionsAndRunsHeadless) {
   EXPECT_FALSE(fs::exists(dir / "shots/0002.png"));
 }
 
+// The usage text is shown before any video mode is set: the display never opens, and its module is
+// never loaded, so nothing is said of it.
+TEST_P(RefusedModule, IsNotLoadedByARunThatNeverShowsTheScreen) {
+  const RefusalCase& c = GetParam();
+  if (!c.built) GTEST_SKIP() << "built without the " << c.kind;
+  TempDir dir;
+  fs::copy_file(OrvBinary(), dir / "orv");
+  if (c.module) {
+    fs::create_directories(dir / "lib/orvale/hosts");
+    fs::copy_file(ORV_OTHER_VERSION_MODULE, dir / "lib/orvale/hosts" / c.module);
+  }
+  PtyRun run(c.options, dir.path(), PtyOptions{.binary = (dir / "orv").string(), .environment = c.environment});
+  EXPECT_TRUE(run.Wait().has_value());
+  EXPECT_NE(run.Out().find("/k"), std::string::npos) << "the usage text: " << run.Out();
+  EXPECT_EQ(run.Out().find("orv: "), std::string::npos) << run.Out();
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Modules, RefusedModule,
     ::testing::Values(RefusalCase{.name = "Window",

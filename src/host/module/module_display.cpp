@@ -39,14 +39,17 @@ class ModuleDisplay final : public Display {
   void SetTitle(std::string_view title) override {
     if (loaded_) exports_.set_title(exports_.display, title.data(), title.size());
   }
-  bool OwnsTerminal() const override { return Loaded() && exports_.owns_terminal(exports_.display) != 0; }
+  // Asked before the display opens, too: that is no reason to load its module.
+  bool OwnsTerminal() const override {
+    return loaded_ ? exports_.owns_terminal(exports_.display) != 0 : kind_.in_terminal;
+  }
   void ShowMessage(std::string_view title, std::string_view text) override {
     if (Loaded()) exports_.show_message(exports_.display, title.data(), title.size(), text.data(), text.size());
   }
 
  private:
   // The module's display, made at the first need; a module that cannot serve says why, once.
-  bool Loaded() const {
+  bool Loaded() {
     if (loaded_ || tried_) return loaded_;
     tried_ = true;
     imports_ = ImportsFor(host_);
@@ -73,11 +76,11 @@ class ModuleDisplay final : public Display {
 
   ModuleKind kind_;
   orv_display_options options_;
-  mutable orv_host host_;
-  mutable orv_host_imports imports_{};
-  mutable orv_display_exports exports_{};
-  mutable bool tried_ = false;
-  mutable bool loaded_ = false;
+  orv_host host_;
+  orv_host_imports imports_{};
+  orv_display_exports exports_{};
+  bool tried_ = false;
+  bool loaded_ = false;
 };
 
 }  // namespace

@@ -14,10 +14,11 @@ struct ModuleKind {
   std::string_view file;      // "window.so", in lib/orvale/hosts
   std::string_view name;      // "window": "the window module ..."
   std::string_view shortfall; // "no window": the line when the module is missing or does not load
+  bool in_terminal;           // its display draws in the program's terminal
 };
 
-inline constexpr ModuleKind kWindowModule{"window.so", "window", "no window"};
-inline constexpr ModuleKind kTerminalModule{"terminal.so", "terminal", "no terminal drawing"};
+inline constexpr ModuleKind kWindowModule{"window.so", "window", "no window", false};
+inline constexpr ModuleKind kTerminalModule{"terminal.so", "terminal", "no terminal drawing", true};
 
 // The line for standard error, without "orv: ".
 struct ModuleProblem {
