@@ -23,6 +23,8 @@ class Host {
 
   // The run is over: whatever the display is doing, it returns.
   bool Ended() const { return ended_; }
+  // A call of the program's into the display begins: whatever ended before was its own.
+  void Calling() { ended_ = false; }
 
   u8 VideoMode() const { return imports_.video_mode(imports_.host); }
   bool TextMode() const { return VideoMode() == ORV_MODE_TEXT; }
@@ -43,15 +45,14 @@ class Host {
   bool KeyboardEmpty() const { return imports_.keyboard_empty(imports_.host) != 0; }
   bool AtLineInput() const { return imports_.at_line_input(imports_.host) != 0; }
 
-  void Typed(u16 code) { End(ended_ || imports_.typed(imports_.host, code) != 0); }
-  void Closed() { End(ended_ || imports_.closed(imports_.host) != 0); }
-  void Check() { End(ended_ || imports_.check(imports_.host) != 0); }
-  void EndProgram() { End(ended_ || imports_.end_program(imports_.host) != 0); }
+  // What may end the run; once it has ended, nothing more is asked of the host in this call.
+  void Typed(u16 code) { ended_ = ended_ || imports_.typed(imports_.host, code) != 0; }
+  void Closed() { ended_ = ended_ || imports_.closed(imports_.host) != 0; }
+  void Check() { ended_ = ended_ || imports_.check(imports_.host) != 0; }
+  void EndProgram() { ended_ = ended_ || imports_.end_program(imports_.host) != 0; }
   void Report(std::string_view line) const { imports_.report_problem(imports_.host, line.data(), line.size()); }
 
  private:
-  void End(bool ended) { ended_ = ended; }
-
   orv_host_imports imports_;
   bool ended_ = false;
 };
@@ -90,6 +91,7 @@ inline const HostedDisplay* Of(const orv_display* d) { return reinterpret_cast<c
 // Runs one call of the display, reporting what it throws instead of letting it out.
 template <class Call>
 void Guarded(orv_display* d, Call call) noexcept {
+  Of(d)->TheHost().Calling();
   try {
     call();
   } catch (const std::exception& e) {
