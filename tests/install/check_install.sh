@@ -60,10 +60,13 @@ done
 # The program exports nothing and each module its entry alone: they meet through the display
 # interface's tables, not through each other's symbols. A headless run's program needs none of the
 # displays' libraries, nor libarchive, which it loads at the first archive it opens.
-exported=$(nm -D --defined-only "$prefix/bin/orv" | awk '{print $3}')
+# Code only: a sanitizer's runtime has the program hold copies of some of its data, which the
+# dynamic table must name.
+exported_code() { nm -D --defined-only "$1" | awk '$2 ~ /^[TWi]$/ {print $3}'; }
+exported=$(exported_code "$prefix/bin/orv")
 [ -z "$exported" ] || fail "bin/orv exports symbols:"$'\n'"$exported"
 for module in "${modules[@]}"; do
-  exported=$(nm -D --defined-only "$prefix/$module" | awk '{print $3}')
+  exported=$(exported_code "$prefix/$module")
   [ "$exported" = orv_display_module ] || fail "$module exports more than orv_display_module:"$'\n'"$exported"
 done
 needed=$(readelf -d "$prefix/bin/orv" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
