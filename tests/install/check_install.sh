@@ -60,9 +60,9 @@ done
 # The program exports nothing and each module its entry alone: they meet through the display
 # interface's tables, not through each other's symbols. A headless run's program needs none of the
 # displays' libraries, nor libarchive, which it loads at the first archive it opens.
-# Code only: a sanitizer's runtime has the program hold copies of some of its data, which the
-# dynamic table must name.
-exported_code() { nm -D --defined-only "$1" | awk '$2 ~ /^[TWi]$/ {print $3}'; }
+# Code only, and none of a sanitizer's hooks: its runtime has the program hold copies of some of
+# its data, and looks for its hooks there, so the dynamic table must name them.
+exported_code() { nm -D --defined-only "$1" | awk '$2 ~ /^[TWi]$/ && $3 !~ /^__(lsan|asan|ubsan)_/ {print $3}'; }
 exported=$(exported_code "$prefix/bin/orv")
 [ -z "$exported" ] || fail "bin/orv exports symbols:"$'\n'"$exported"
 for module in "${modules[@]}"; do
