@@ -11,7 +11,6 @@
 #include "host/run_signals.h"
 #include "host/terminal.h"
 #include "host/standard_streams.h"
-#include "host/window_module.h"
 
 namespace orv::host {
 namespace {
