@@ -91,8 +91,8 @@ void BM_Pi2pngJobs(benchmark::State& state) {
   state.counters["cores"] = static_cast<double>(sysconf(_SC_NPROCESSORS_ONLN));
 }
 
-// The fixed cost of a picture: open, header, PNG set-up, write, rename, close; into a folder
-// of its own each time, as a first conversion is.
+// The fixed cost of a picture: open, header, PNG set-up, write, link, close; into a folder of
+// its own each time, as a first conversion is.
 void Pi2pngTinyPictures(benchmark::State& state, const Build& build) {
   const fs::path folder = Folder("tiny", kMixed, Tiny);
   const fs::path out = Root() / ("tiny_out" + build.name);
@@ -101,6 +101,19 @@ void Pi2pngTinyPictures(benchmark::State& state, const Build& build) {
     fs::remove_all(out);
     state.ResumeTiming();
     if (RunQuiet({build.pi2png, "-q", "-j1", "-d", out.string(), folder.string()}).status != 0) state.SkipWithError("pi2png failed");
+  }
+  PerPicture(state, kMixed);
+}
+
+// The same over the PNGs of an earlier run (-f): each replaced whole by a rename.
+void Pi2pngReplacesTinyPictures(benchmark::State& state, const Build& build) {
+  const fs::path folder = Folder("tiny", kMixed, Tiny);
+  const fs::path out = Root() / ("tiny_again" + build.name);
+  if (RunQuiet({build.pi2png, "-q", "-f", "-j1", "-d", out.string(), folder.string()}).status != 0)
+    state.SkipWithError("pi2png failed");
+  for (auto _ : state) {
+    if (RunQuiet({build.pi2png, "-q", "-f", "-j1", "-d", out.string(), folder.string()}).status != 0)
+      state.SkipWithError("pi2png failed");
   }
   PerPicture(state, kMixed);
 }
@@ -179,6 +192,7 @@ int RegisterPerBuild() {
       {"BM_ViewerLoadsDitheredPhotos", ViewerLoadsDitheredPhotos},
       {"BM_Pi2pngConvertsDitheredPhotos", Pi2pngConvertsDitheredPhotos},
       {"BM_Pi2pngTinyPictures", Pi2pngTinyPictures},
+      {"BM_Pi2pngReplacesTinyPictures", Pi2pngReplacesTinyPictures},
   };
   for (const auto& [name, run] : kPerBuild)
     for (auto* b : bench::RegisterPerBuild(name, ORV_BINARY, ORV_PI2PNG, run))

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <random>
 
+#include "host/module/host_imports.h"
 #include "host/terminal/terminal_frames.h"
 #include "platform/machine.h"
 
@@ -16,6 +17,14 @@ using namespace orv;
 constexpr int kWidth = platform::kScreenWidth, kHeight = platform::kScreenHeight;
 
 enum class Picture { kDithered, kFlat };
+
+// The machine as the terminal module sees it, through the host's import table.
+struct MachineSeenByModule {
+  explicit MachineSeenByModule(platform::Machine& pc) : state{.pc = &pc}, imports(host::ImportsFor(state)), view(imports) {}
+  orv_host state;
+  orv_host_imports imports;
+  host::Host view;
+};
 
 // The screen in mode 12h showing a dithered photograph or flat art, written into the planes.
 void Paint(platform::Machine& pc, Picture picture) {
@@ -39,15 +48,17 @@ void Paint(platform::Machine& pc, Picture picture) {
 void Frame(benchmark::State& state, host::TerminalProtocol protocol, host::TerminalSize size, Picture picture) {
   platform::Machine pc;
   Paint(pc, picture);
+  const MachineSeenByModule seen(pc);
+  const host::Host& view = seen.view;
   const auto encoder = host::MakeFrameEncoder({protocol, false});
   host::ScreenPicture screen;
   std::string out;
   // The first frame of a size also sets up libchafa's canvas for it, once.
-  screen.Capture(pc.vga);
+  screen.Capture(view);
   encoder->Encode(screen, size, out);
   for (auto _ : state) {
     out.clear();
-    screen.Capture(pc.vga);
+    screen.Capture(view);
     encoder->Encode(screen, size, out);
     benchmark::DoNotOptimize(out.data());
   }
@@ -75,9 +86,11 @@ BENCHMARK_MAIN();
 static void Capture(benchmark::State& state) {
   platform::Machine pc;
   Paint(pc, Picture::kDithered);
+  const MachineSeenByModule seen(pc);
+  const host::Host& view = seen.view;
   host::ScreenPicture screen;
   for (auto _ : state) {
-    screen.Capture(pc.vga);
+    screen.Capture(view);
     benchmark::DoNotOptimize(screen.indices.data());
   }
 }

@@ -16,7 +16,6 @@
 #include "front/settings.h"
 #include "host/display.h"
 #include "host/host_session.h"
-#include "host/window_module.h"
 #include "pi_writer/pi_writer.h"
 #include "platform/machine.h"
 

@@ -40,7 +40,9 @@ endforeach()
 # pi2png and pi-write use the library; dpkg-shlibdeps finds it in the build, but its shlibs
 # only in the package being made, so the dependency is named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS "${CMAKE_BINARY_DIR}/lib")
-set(CPACK_DEBIAN_ORVALE_PACKAGE_DEPENDS "liborvale-pi0 (= ${ORV_DEB_VERSION})")
+# orv loads libarchive when a run first opens an archive (src/platform/archive_library.h), so
+# dpkg-shlibdeps does not see it: it is named here.
+set(CPACK_DEBIAN_ORVALE_PACKAGE_DEPENDS "liborvale-pi0 (= ${ORV_DEB_VERSION}), libarchive13 (>= 3.6)")
 set(CPACK_DEBIAN_LIBPIDEV_PACKAGE_DEPENDS "liborvale-pi0 (= ${ORV_DEB_VERSION})")
 set(CPACK_DEBIAN_LIBPI_PACKAGE_SECTION libs)
 set(CPACK_DEBIAN_LIBPIDEV_PACKAGE_SECTION libdevel)

@@ -261,7 +261,7 @@ std::optional<Failure> Write(const std::string& input, const std::string& output
   const std::string folder = safe_output::FolderOf(output);
   if (const int removed = safe_output::RemoveStaleFiles(folder, kTemporaryPrefix))
     std::fprintf(stderr, "pi-write: %s: %s\n", Printable(folder).c_str(), safe_output::StaleFilesRemoved(removed).c_str());
-  safe_output::AsideFile aside(output, kTemporaryPrefix, safe_output::NewFileMode());
+  safe_output::AsideFile aside(output, kTemporaryPrefix, safe_output::NewFileMode(), safe_output::OverWhat(target));
   if (aside.Error()) return cannot("cannot create", *aside.Error());
   if (const auto error = aside.Write(bytes)) return cannot("cannot write", *error);
   if (const auto error = aside.Commit(true)) return cannot("cannot write", *error);

@@ -76,6 +76,11 @@ struct WindowOptions {
   bool dos_keys = false;  // F11 is the program's key, not full screen
 };
 
+// The window of this run (SDL2, in the module lib/orvale/hosts/window.so): the module is loaded at
+// the window's first need, and one that is missing, does not load or is built for another
+// interface version makes Open fail with the reason on standard error.
+std::unique_ptr<Display> MakeWindow(const WindowOptions& options);
+
 // Whether the host has a display a window could open on.
 bool DisplayAvailable();
 // Whether standard input and output are both a terminal, which the terminal host can draw in.

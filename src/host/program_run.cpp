@@ -12,7 +12,6 @@
 #include "host/run_signals.h"
 #include "host/standard_streams.h"
 #include "host/terminal.h"
-#include "host/window_module.h"
 
 namespace orv::host {
 namespace {

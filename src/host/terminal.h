@@ -1,7 +1,7 @@
 #pragma once
 // The terminal as a host: the emulated screen drawn with pixel graphics or coloured block
 // characters in the terminal the program runs in (over SSH, say), keys read from it. Only this
-// header is seen by the rest of the host; the drawing libraries stay behind MakeTerminal.
+// header is seen by the rest of the host; the drawing libraries stay in the module behind MakeTerminal.
 #include <memory>
 
 #include "host/display.h"
@@ -15,8 +15,9 @@ struct TerminalOptions {
 };
 
 #ifdef ORV_HAVE_TERMINAL
-// The terminal host; it takes the terminal over when Open is called and gives it back, as it
-// found it, when destroyed or when the process ends by a signal.
+// The terminal host (the module lib/orvale/hosts/terminal.so, loaded at its first need); it takes
+// the terminal over when Open is called and gives it back, as it found it, when destroyed or when
+// the process ends by a signal.
 std::unique_ptr<Display> MakeTerminal(const TerminalOptions& options);
 #endif
 

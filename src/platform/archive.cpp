@@ -1,7 +1,5 @@
 #include "platform/archive.h"
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <fcntl.h>
 #include <locale.h>
 #include <sys/mman.h>
@@ -12,11 +10,15 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/archive_library.h"
 #include "platform/dos_errors.h"
 #include "platform/host_path.h"
 
 namespace orv::platform {
 namespace {
+
+// libarchive's calls, through the library that Reader::Start has loaded before any of them.
+const ArchiveLibrary& La() { return *ArchiveLibrary::Get(); }
 
 constexpr std::size_t kReadBlockBytes = 64 * 1024;
 constexpr std::string_view kUtf8Locale = "C.UTF-8";
@@ -26,16 +28,16 @@ constexpr std::string_view kNoName = "it has no name";
 // The formats and filters read, and no others: with every format on, an empty file opens as
 // an empty archive and a text file that starts "#mtree" as one whose entries read host files.
 void EnableFormats(archive* a) {
-  archive_read_support_format_zip(a);
-  archive_read_support_format_lha(a);
-  archive_read_support_format_tar(a);
-  archive_read_support_format_7zip(a);
-  archive_read_support_format_cab(a);
-  archive_read_support_filter_gzip(a);
-  archive_read_support_filter_bzip2(a);
-  archive_read_support_filter_xz(a);
+  La().archive_read_support_format_zip(a);
+  La().archive_read_support_format_lha(a);
+  La().archive_read_support_format_tar(a);
+  La().archive_read_support_format_7zip(a);
+  La().archive_read_support_format_cab(a);
+  La().archive_read_support_filter_gzip(a);
+  La().archive_read_support_filter_bzip2(a);
+  La().archive_read_support_filter_xz(a);
   // LZH headers of their day carry Shift-JIS names and no word of their charset.
-  archive_read_set_format_option(a, "lha", "hdrcharset", "CP932");
+  La().archive_read_set_format_option(a, "lha", "hdrcharset", "CP932");
 }
 
 std::string MiB(std::uint64_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
@@ -67,7 +69,7 @@ CleanName Cleaned(std::string_view name) {
 }
 
 std::uint64_t DeclaredSize(archive_entry* entry) {
-  return archive_entry_size_is_set(entry) ? static_cast<std::uint64_t>(std::max<la_int64_t>(archive_entry_size(entry), 0)) : 0;
+  return La().archive_entry_size_is_set(entry) ? static_cast<std::uint64_t>(std::max<la_int64_t>(La().archive_entry_size(entry), 0)) : 0;
 }
 
 std::string_view ParentOf(std::string_view path) {
@@ -158,7 +160,7 @@ struct Archive::Reader {
   ~Reader() {
     if (a) {
       const LocaleScope scope(utf8);
-      archive_read_free(a);
+      La().archive_read_free(a);
     }
     if (fd >= 0) close(fd);
   }
@@ -173,18 +175,19 @@ struct Archive::Reader {
     // O_NONBLOCK stays: it means nothing for a regular file.
     if (reader->fd < 0 || fstat(reader->fd, &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
     if (StartsAsPicture(reader->fd)) return nullptr;
+    if (!ArchiveLibrary::Get()) return nullptr;
     reader->utf8 = utf8.Get();
     const LocaleScope scope(reader->utf8);
-    reader->a = archive_read_new();
+    reader->a = La().archive_read_new();
     if (!reader->a) return nullptr;
     EnableFormats(reader->a);
-    if (archive_read_open_fd(reader->a, reader->fd, kReadBlockBytes) != ARCHIVE_OK) return nullptr;
+    if (La().archive_read_open_fd(reader->a, reader->fd, kReadBlockBytes) != ARCHIVE_OK) return nullptr;
     return reader;
   }
 
   // ARCHIVE_OK (a warning included) with the entry, ARCHIVE_EOF, or a failure.
   int Next(archive_entry*& entry) {
-    const int r = archive_read_next_header(a, &entry);
+    const int r = La().archive_read_next_header(a, &entry);
     if (r == ARCHIVE_WARN || r == ARCHIVE_OK) {
       ++position;
       return ARCHIVE_OK;
@@ -193,7 +196,7 @@ struct Archive::Reader {
   }
 
   std::string Error() const {
-    const char* text = archive_error_string(a);
+    const char* text = La().archive_error_string(a);
     return text ? host_path::Printable(text) : "unreadable";
   }
 
@@ -202,7 +205,7 @@ struct Archive::Reader {
     std::string bytes;
     char block[kReadBlockBytes];
     for (;;) {
-      const la_ssize_t n = archive_read_data(a, block, sizeof block);
+      const la_ssize_t n = La().archive_read_data(a, block, sizeof block);
       if (n == 0) return bytes;
       if (n < 0) {
         problem = Error();
@@ -218,8 +221,8 @@ struct Archive::Reader {
 
   // Whether an entry is reached only by unpacking everything before it.
   bool Solid() const {
-    const int format = archive_format(a) & ARCHIVE_FORMAT_BASE_MASK;
-    return archive_filter_code(a, 0) != ARCHIVE_FILTER_NONE || format == ARCHIVE_FORMAT_7ZIP || format == ARCHIVE_FORMAT_CAB;
+    const int format = La().archive_format(a) & ARCHIVE_FORMAT_BASE_MASK;
+    return La().archive_filter_code(a, 0) != ARCHIVE_FILTER_NONE || format == ARCHIVE_FORMAT_7ZIP || format == ARCHIVE_FORMAT_CAB;
   }
 };
 
@@ -283,8 +286,8 @@ bool Archive::List(const Report& report) {
 // One header: its entry added, or passed over with a line. False when the walk stops there.
 bool Archive::ListEntry(Reader& reader, archive_entry* entry, const Report& report, std::string& last_name) {
   const std::size_t index = reader.position - 1;
-  const char* raw = archive_entry_pathname(entry);
-  if (!raw) raw = archive_entry_pathname_utf8(entry);
+  const char* raw = La().archive_entry_pathname(entry);
+  if (!raw) raw = La().archive_entry_pathname_utf8(entry);
   if (!raw) {
     report("skipped an entry of '" + host_path::Printable(shown_) + "': its name cannot be read");
     return true;
@@ -292,7 +295,7 @@ bool Archive::ListEntry(Reader& reader, archive_entry* entry, const Report& repo
   const std::string name = raw;
   const auto skip = [&](const std::string& why) { report("skipped " + Quoted(shown_, name) + ": " + why); };
   const CleanName clean = Cleaned(name);
-  const mode_t type = archive_entry_filetype(entry);
+  const mode_t type = La().archive_entry_filetype(entry);
   if (clean.refused == kNoName && type == AE_IFDIR) return true;  // "./": the top folder itself
   if (!clean.refused.empty()) {
     skip(clean.refused);
@@ -301,9 +304,9 @@ bool Archive::ListEntry(Reader& reader, archive_entry* entry, const Report& repo
   last_name = clean.path;
   Item item;
   item.index = index;
-  item.node.seconds = archive_entry_mtime(entry);
-  item.node.nanoseconds = archive_entry_mtime_nsec(entry);
-  if (archive_entry_hardlink(entry) || type == AE_IFLNK) {
+  item.node.seconds = La().archive_entry_mtime(entry);
+  item.node.nanoseconds = La().archive_entry_mtime_nsec(entry);
+  if (La().archive_entry_hardlink(entry) || type == AE_IFLNK) {
     skip("a link, not followed");
   } else if (type == AE_IFDIR) {
     Add(clean.path, std::move(item));
@@ -314,7 +317,7 @@ bool Archive::ListEntry(Reader& reader, archive_entry* entry, const Report& repo
   } else {
     item.node.kind = ArchiveNode::Kind::kFile;
     item.node.size = size;
-    if (archive_entry_is_encrypted(entry)) item.unreadable = "password-protected";
+    if (La().archive_entry_is_encrypted(entry)) item.unreadable = "password-protected";
     Add(clean.path, std::move(item));
   }
   if (PassOver(reader, entry, index)) return true;
@@ -327,9 +330,9 @@ bool Archive::ListEntry(Reader& reader, archive_entry* entry, const Report& repo
 // all the same: they are kept for its own read while the bound allows, or else count against
 // the pass's bound. False when the pass must stop.
 bool Archive::PassOver(Reader& reader, archive_entry* entry, std::size_t index) {
-  if (!solid_ || archive_entry_filetype(entry) != AE_IFREG) return true;
+  if (!solid_ || La().archive_entry_filetype(entry) != AE_IFREG) return true;
   const std::uint64_t size = DeclaredSize(entry);
-  const bool readable = !archive_entry_is_encrypted(entry) && !archive_entry_hardlink(entry);
+  const bool readable = !La().archive_entry_is_encrypted(entry) && !La().archive_entry_hardlink(entry);
   if (readable && !kept_.contains(index) && kept_bytes_ + size <= kArchiveKeptBytesMax) {
     std::string problem;  // the entry's own read will say it
     if (std::optional<std::string> bytes = reader.Data(problem)) Keep(index, std::move(*bytes));

@@ -371,9 +371,11 @@ DosResult<u16> Dos::CreateReplacement(std::string_view name, u16 source_handle) 
     *host_path = folder + source_path.substr(source_path.rfind('/') + 1);
   }
   if (const InjectedFault* fault = FaultFor(InjectedFault::Operation::kCreate, *host_path)) return {0, fault->error};
-  if (IsDirectory(*host_path)) {
-    struct stat st;
-    if (lstat(host_path->c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return {0, dos_error::kAccessDenied};
+  // A folder, a pipe, a socket or a device of that name is no file to replace: the copy is
+  // refused as DOS refuses a copy onto a directory, and the node stays. A link is replaced
+  // itself, whatever it points to.
+  if (struct stat st; lstat(host_path->c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+    return {0, dos_error::kAccessDenied};
   }
   const int handle = FreeHandle();
   if (handle < 0) return {0, dos_error::kTooManyOpenFiles};

@@ -16,8 +16,6 @@ inline constexpr u16 kF1 = 0x3B00;   // F1-F10 are 3Bh-44h
 inline constexpr u16 kF11 = 0x8500, kF12 = 0x8600;
 inline constexpr u16 kCtrlBreak = 0x0000;  // what the BIOS buffers for Ctrl+Break
 inline constexpr u16 FunctionKey(int n) { return n <= 10 ? static_cast<u16>((0x3A + n) << 8) : static_cast<u16>((0x84 + n - 10) << 8); }
-// The key code of a character typed on a US layout (scan code of its key, the character itself).
-u16 ForCharacter(u8 c);
 }  // namespace key
 
 class Keyboard {

@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
                     EndCase{"D", Typed("Dz"), kDocShown}, EndCase{"LowercaseD", Typed("dz"), kDocShown},
                     EndCase{"F10IsD", {FunctionKey(10), kEscape}, kDocShown},
                     // An empty answer to the question copies nothing.
-                    EndCase{"C", {platform::key::ForCharacter('C'), kEnter}, std::string(kCopyQuestion) + "\r\n"},
+                    EndCase{"C", {host::KeyForCharacter('C'), kEnter}, std::string(kCopyQuestion) + "\r\n"},
                     EndCase{"F9IsC", {FunctionKey(9), kEnter}, std::string(kCopyQuestion) + "\r\n"}),
     [](const testing::TestParamInfo<EndCase>& i) { return i.param.name; });
 
@@ -125,7 +125,7 @@ TEST(ViewTest, BTypedAheadBringsThePreviousImageAtOnce) {
   ViewRun run;
   WriteTwo(run);
   ASSERT_EQ(run.View("a.pi"), -1);
-  run.pc.keyboard.Push(platform::key::ForCharacter('B'));
+  run.pc.keyboard.Push(host::KeyForCharacter('B'));
 
   EXPECT_EQ(run.View("b.pi"), 0);  // the look-back always waits
   EXPECT_EQ(run.console, "ABA");
@@ -216,7 +216,7 @@ TEST(ViewTest, AFailedLookBackLeavesThePreviousImage) {
   WriteTwo(run);
   ASSERT_EQ(run.View("a.pi"), -1);
   std::filesystem::remove(run.dir() / "a.pi");
-  run.pc.keyboard.Push(platform::key::ForCharacter('b'));
+  run.pc.keyboard.Push(host::KeyForCharacter('b'));
   EXPECT_EQ(run.View("b.pi"), -1);
   EXPECT_EQ(run.host.waits, 0);
   EXPECT_EQ(run.console, "AB");

@@ -1,10 +1,10 @@
 #!/bin/sh
-# The host's folders keep to their places: the core (src/host and its keys/) includes no host's
-# folder, and a host's folder (window/, terminal/, web/, ...) includes no other host's. Every
-# subfolder of src/host but keys/ is a host's. Prints each include that breaks this; fails on any.
+# The host's folders keep to their places: the core (src/host, its keys/ and its side of the
+# display modules, module/) includes no host's folder, and a host's folder (window/, terminal/,
+# web/, ...) includes no other host's. Every other subfolder of src/host is a host's. Prints each include that breaks this; fails on any.
 set -eu
 host="${1:?usage: host_folders_check.sh SRC/host}"
-core_parts="keys"
+core_parts="keys module"
 hosts=""
 for d in "$host"/*/; do
   name=$(basename "$d")

@@ -40,7 +40,11 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"d:\\x", {0x2064, 0x273A, 0x2B5C, 0x2D78}},
         // An input method delivers the two Shift-JIS bytes with scan code 0.
         ScriptCase{"あ", {0x0082, 0x00A0}},
-        ScriptCase{"ｱ", {0x00B1}}));
+        ScriptCase{"ｱ", {0x00B1}},
+        // Shift keys with a key, as the PC/AT BIOS gives them.
+        ScriptCase{"<Shift+Tab><ctrl+2><Alt+x><CTRL+ALT+Del><Shift+F11>", {0x0F00, 0x0300, 0x2D00, 0xA300, 0x8700}},
+        ScriptCase{"<Ctrl+a><Ctrl+A><Shift+a><Alt+!><Ctrl+KP+>", {0x1E01, 0x1E01, 0x1E41, 0x7800, 0x9000}},
+        ScriptCase{"<KP8><Shift+KP8><KP+><KPEnter><Ctrl+Pause>", {0x4838, 0x4800, 0x4E2B, 0x1C0D, 0x0000}}));
 
 TEST(KeyScript, ADoubleByteCharacterIsOneStroke) {
   const KeyScriptResult result = ParseKeyScript("x表<Enter>");
@@ -55,6 +59,7 @@ TEST_P(BadKeyScript, IsRefused) { EXPECT_FALSE(ParseKeyScript(GetParam()).ok());
 
 INSTANTIATE_TEST_SUITE_P(Scripts, BadKeyScript,
                          ::testing::Values("<Up", "a<", "<>", "<Escape>", "<F0>", "<F13>", "<F01>", "<lt",
+                                           "<Ctrl+1>", "<Ctrl+>", "<Hyper+a>", "<Pause>",
                                            "\xFF", "\xE3\x81", "한"));
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <csignal>
 
 #include "host/exit_status.h"
+#include "host/keys/key_table.h"
 #include "host/keys/quit_keys.h"
 #include "platform/keyboard.h"
 
@@ -20,7 +21,7 @@ struct KeyCase {
 };
 
 TEST(QuitKeys, EndTheRunExceptWhereEveryKeyIsTheProgramsOwn) {
-  const u16 q = key::ForCharacter('q'), capital_q = key::ForCharacter('Q'), ctrl_c = key::ForCharacter(0x03);
+  const u16 q = KeyForCharacter('q'), capital_q = KeyForCharacter('Q'), ctrl_c = KeyForCharacter(0x03);
   const KeyCase cases[] = {
       {.code = q, .at_line_input = false, .dos_keys = false, .action = TypedKeyAction::kQuit},
       {.code = capital_q, .at_line_input = false, .dos_keys = false, .action = TypedKeyAction::kQuit},
@@ -32,7 +33,7 @@ TEST(QuitKeys, EndTheRunExceptWhereEveryKeyIsTheProgramsOwn) {
       {.code = key::kCtrlBreak, .at_line_input = false, .dos_keys = false, .action = TypedKeyAction::kInterrupt},
       {.code = q, .at_line_input = false, .dos_keys = true, .action = TypedKeyAction::kDeliver},
       {.code = ctrl_c, .at_line_input = false, .dos_keys = true, .action = TypedKeyAction::kDeliver},
-      {.code = key::ForCharacter('x'), .at_line_input = false, .dos_keys = false, .action = TypedKeyAction::kDeliver},
+      {.code = KeyForCharacter('x'), .at_line_input = false, .dos_keys = false, .action = TypedKeyAction::kDeliver},
       {.code = key::kF1, .at_line_input = false, .dos_keys = false, .action = TypedKeyAction::kDeliver},
       {.code = key::kUp, .at_line_input = false, .dos_keys = false, .action = TypedKeyAction::kDeliver},
   };

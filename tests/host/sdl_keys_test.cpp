@@ -29,7 +29,7 @@ TEST_P(SdlKeyPress, BecomesTheBiosKeyCode) {
 INSTANTIATE_TEST_SUITE_P(
     Keys, SdlKeyPress,
     ::testing::Values(KeyCase{SDL_SCANCODE_UP, KMOD_NONE, key::kUp}, KeyCase{SDL_SCANCODE_RIGHT, KMOD_NONE, key::kRight},
-                      KeyCase{SDL_SCANCODE_KP_2, KMOD_NONE, key::kDown}, KeyCase{SDL_SCANCODE_KP_2, KMOD_NUM, 0x0332},
+                      KeyCase{SDL_SCANCODE_KP_2, KMOD_NONE, key::kDown}, KeyCase{SDL_SCANCODE_KP_2, KMOD_NUM, 0x5032},
                       KeyCase{SDL_SCANCODE_F1, KMOD_NONE, 0x3B00}, KeyCase{SDL_SCANCODE_F12, KMOD_NONE, key::kF12},
                       KeyCase{SDL_SCANCODE_RETURN, KMOD_NONE, key::kEnter},
                       KeyCase{SDL_SCANCODE_KP_ENTER, KMOD_NONE, key::kEnter},
@@ -39,7 +39,11 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{SDL_SCANCODE_D, KMOD_CAPS, 0x2044}, KeyCase{SDL_SCANCODE_C, KMOD_LCTRL, 0x2E03},
                       KeyCase{SDL_SCANCODE_1, KMOD_RSHIFT, 0x0221}, KeyCase{SDL_SCANCODE_BACKSLASH, KMOD_NONE, 0x2B5C},
                       KeyCase{SDL_SCANCODE_SEMICOLON, KMOD_SHIFT, 0x273A},
-                      KeyCase{SDL_SCANCODE_B, KMOD_LALT, std::nullopt},
+                      KeyCase{SDL_SCANCODE_B, KMOD_LALT, 0x3000},
+                      // As the PC/AT BIOS gives them: Ctrl+1 nothing, Ctrl+2 NUL.
+                      KeyCase{SDL_SCANCODE_1, KMOD_LCTRL, std::nullopt}, KeyCase{SDL_SCANCODE_2, KMOD_LCTRL, 0x0300},
+                      KeyCase{SDL_SCANCODE_TAB, KMOD_LSHIFT, 0x0F00}, KeyCase{SDL_SCANCODE_F11, KMOD_LSHIFT, 0x8700},
+                      KeyCase{SDL_SCANCODE_RIGHT, KMOD_LCTRL, 0x7400}, KeyCase{SDL_SCANCODE_KP_PLUS, KMOD_NONE, 0x4E2B},
                       KeyCase{SDL_SCANCODE_LSHIFT, KMOD_LSHIFT, std::nullopt}));
 
 struct WheelCase {

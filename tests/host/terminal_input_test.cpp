@@ -30,12 +30,12 @@ std::vector<u16> Codes(std::string_view bytes) {
 }
 
 struct KeyCase {
-  const char* bytes;
+  std::string_view bytes;
   std::vector<u16> codes;
 };
 
 void PrintTo(const KeyCase& c, std::ostream* os) {
-  for (const char* p = c.bytes; *p; ++p) *os << (*p == '\x1b' ? std::string("ESC") : std::string(1, *p));
+  for (char b : c.bytes) *os << (b == '\x1b' ? std::string("ESC") : std::string(1, b));
 }
 
 class TerminalKeys : public ::testing::TestWithParam<KeyCase> {};
@@ -53,7 +53,13 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"\x1b[11~\x1b[15~\x1b[17~\x1b[21~", {key::FunctionKey(1), key::FunctionKey(5), key::FunctionKey(6), key::FunctionKey(10)}},
         KeyCase{"\x1b[23~\x1b[24~", {key::kF11, key::kF12}},
         KeyCase{"\x1b[[A\x1b[[E", {key::FunctionKey(1), key::FunctionKey(5)}},  // the Linux console
-        KeyCase{"\x1b[1;5C\x1b[1;2P", {key::kRight, key::FunctionKey(1)}},     // with modifiers
+        KeyCase{"\x1b[1;5C\x1b[1;2P\x1b[23;2~", {0x7400, 0x5400, 0x8700}},   // Ctrl+Right, Shift+F1, Shift+F11
+        KeyCase{"\x1b[Z", {0x0F00}},                                           // Shift+Tab
+        KeyCase{"\x1bx\x1b" "1", {0x2D00, 0x7800}},                             // Alt+x, Alt+1
+        KeyCase{"\x1d\x1e\x1f", {0x1B1D, 0x071E, 0x0C1F}},  // Ctrl+], Ctrl+6, Ctrl+- as the BIOS gives them
+        KeyCase{std::string_view("\0", 1), {0x0300}},                           // Ctrl+2
+        // kitty's and xterm's forms of keys with modifiers: Ctrl+1 has no code, Ctrl+2 is NUL.
+        KeyCase{"\x1b[49;5u\x1b[50;5u\x1b[27;5;50~\x1b[97;3u", {0x0300, 0x0300, 0x1E00}},
         KeyCase{"\x1b", {key::kEscape}},
         KeyCase{"\x1b\x1b[A", {key::kEscape, key::kUp}},
         KeyCase{"qK\r\t", {0x1071, 0x254B, key::kEnter, key::kTab}},
@@ -62,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"\xe3\x81\x82", {0x82, 0xA0}},  // あ, typed as its Shift-JIS bytes
         KeyCase{"\xef\xbd\xb1", {0xB1}},        // half-width ｱ
         KeyCase{"\xf0\x9f\x98\x80", {}},        // no Shift-JIS form
-        KeyCase{"\x1bx\x1b[99~\x1b[?1;2c\x1b[4;600;800t", {}},  // Alt+x, an unknown key, answers
+        KeyCase{"\x1b[99~\x1b[?1;2c\x1b[4;600;800t", {}},  // an unknown key, answers
         KeyCase{"\x1bP>|XTerm(379)\x1b\\z", {0x2C7A}},
         KeyCase{"\x1b_Gi=31;OK\x1b\\\x1b]11;rgb:0/0/0\x07" "a", {0x1E61}}));
 

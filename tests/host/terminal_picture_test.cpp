@@ -7,6 +7,7 @@
 
 #include <random>
 
+#include "host/module/host_imports.h"
 #include "platform/machine.h"
 
 namespace orv::host {
@@ -14,11 +15,14 @@ namespace {
 
 namespace port = platform::port;
 
-// Every pixel of the capture has the colour that the adapter renders there.
-void ExpectCaptureIsTheRendering(const platform::Vga& vga) {
+// Every pixel of the capture, taken as the terminal module takes it (through the host's import
+// table), has the colour that the adapter renders there.
+void ExpectCaptureIsTheRendering(platform::Machine& pc) {
+  orv_host state{.pc = &pc};
+  const orv_host_imports imports = ImportsFor(state);
   ScreenPicture picture;
-  picture.Capture(vga);
-  const std::vector<u8> rgb = vga.Render();
+  picture.Capture(Host(imports));
+  const std::vector<u8> rgb = pc.vga.Render();
   ASSERT_LE(picture.palette.size(), 16u);
   for (std::size_t i = 0; i < picture.indices.size(); ++i) {
     const Rgb& c = picture.palette.at(picture.indices[i]);
@@ -42,18 +46,18 @@ TEST(ScreenPicture, GraphicsScreenFromThePlanesAtTheDisplayStart) {
   pc.Out8(port::kAttribute, 0x20);
   pc.Out8(port::kDacWriteIndex, 0x3F);
   for (u8 v : {u8{10}, u8{20}, u8{30}}) pc.Out8(port::kDacData, v);
-  ExpectCaptureIsTheRendering(pc.vga);
+  ExpectCaptureIsTheRendering(pc);
 }
 
 TEST(ScreenPicture, TextScreenAndBlankScreenAsRendered) {
   platform::Machine pc;
   pc.SetVideoMode(platform::mode::kText80x25);
   pc.WriteStandardOutput("Orvale \x88\x9F\r\n");
-  ExpectCaptureIsTheRendering(pc.vga);
+  ExpectCaptureIsTheRendering(pc);
   pc.SetVideoMode(platform::mode::kGraphics640x480);
   pc.In8(port::kInputStatus1);
   pc.Out8(port::kAttribute, 0x00);  // palette source bit clear: the screen is blank
-  ExpectCaptureIsTheRendering(pc.vga);
+  ExpectCaptureIsTheRendering(pc);
 }
 
 TEST(ScaleIndices, TakesTheNearestPixelAtTwiceAndAtTwoThirds) {

@@ -36,10 +36,15 @@ INSTANTIATE_TEST_SUITE_P(
         WebKeyCase{"f12", {.code = "F12", .key = "F12"}, {0x8600}},
         WebKeyCase{"shifted_digit", {.code = "Digit1", .key = "!", .shift = true}, {0x0221}},
         WebKeyCase{"keypad_without_num_lock", {.code = "Numpad8", .key = "ArrowUp"}, {key::kUp}},
-        WebKeyCase{"keypad_with_num_lock", {.code = "Numpad8", .key = "8"}, {0x0938}},
+        WebKeyCase{"keypad_with_num_lock", {.code = "Numpad8", .key = "8"}, {0x4838}},
+        WebKeyCase{"keypad_operator", {.code = "NumpadAdd", .key = "+"}, {0x4E2B}},
         WebKeyCase{"ctrl_letter", {.code = "KeyC", .key = "c", .ctrl = true}, {0x2E03}},
         WebKeyCase{"ctrl_digit_is_the_browsers", {.code = "Digit1", .key = "1", .ctrl = true}, {}},
-        WebKeyCase{"alt_is_the_browsers", {.code = "KeyD", .key = "d", .alt = true}, {}},
+        // As the PC/AT BIOS gives them: Ctrl+2 NUL, Shift+Tab, Alt with a letter its scan code.
+        WebKeyCase{"ctrl_2", {.code = "Digit2", .key = "2", .ctrl = true}, {0x0300}},
+        WebKeyCase{"shift_tab", {.code = "Tab", .key = "Tab", .shift = true}, {0x0F00}},
+        WebKeyCase{"alt_letter", {.code = "KeyD", .key = "d", .alt = true}, {0x2000}},
+        WebKeyCase{"ctrl_f12", {.code = "F12", .key = "F12", .ctrl = true}, {0x8A00}},
         WebKeyCase{"meta_is_the_browsers", {.code = "KeyR", .key = "r", .meta = true}, {}},
         WebKeyCase{"shift_alone", {.code = "ShiftLeft", .key = "Shift", .shift = true}, {}},
         // A kana layout's key types what its place types on a US keyboard, as in the window.

@@ -44,13 +44,34 @@ library=$(basename "$(readlink -f "$build/lib/liborvale-pi.so")")
 expected+=(include/orvale/pi.h "lib/$library" lib/pkgconfig/orvale-pi.pc share/man/man3/orvale-pi.3)
 # The plug-ins for other programs, where their frameworks look, in a build that makes them.
 [ -f "$build/plugins/installed-files" ] && mapfile -t -O ${#expected[@]} expected <"$build/plugins/installed-files"
-# The window as a module of its own, in a build that makes one.
-[ -e "$build/lib/orvale/hosts/window.so" ] && expected+=(lib/orvale/hosts/window.so)
+# The window and the terminal as modules of their own, in a build that makes them.
+modules=()
+for module in window terminal; do
+  [ -e "$build/lib/orvale/hosts/$module.so" ] && modules+=("lib/orvale/hosts/$module.so")
+done
+expected+=("${modules[@]}")
 actual=$(cd "$prefix" && find . -type f -printf '%P\n' | sort)
 wanted=$(printf '%s\n' "${expected[@]}" | sort)
 [ "$actual" = "$wanted" ] || fail "installed files differ from the list:"$'\n'"$(diff <(echo "$wanted") <(echo "$actual"))"
 for program in orv pi-write pi2png; do
   [ -e "$prefix/bin/$program" ] && { [ -x "$prefix/bin/$program" ] || fail "bin/$program is not executable"; }
+done
+
+# The program exports nothing and each module its entry alone: they meet through the display
+# interface's tables, not through each other's symbols. A headless run's program needs none of the
+# displays' libraries, nor libarchive, which it loads at the first archive it opens.
+# Code only, and none of a sanitizer's hooks: its runtime has the program hold copies of some of
+# its data, and looks for its hooks there, so the dynamic table must name them.
+exported_code() { nm -D --defined-only "$1" | awk '$2 ~ /^[TWi]$/ && $3 !~ /^__(lsan|asan|ubsan)_/ {print $3}'; }
+exported=$(exported_code "$prefix/bin/orv")
+[ -z "$exported" ] || fail "bin/orv exports symbols:"$'\n'"$exported"
+for module in "${modules[@]}"; do
+  exported=$(exported_code "$prefix/$module")
+  [ "$exported" = orv_display_module ] || fail "$module exports more than orv_display_module:"$'\n'"$exported"
+done
+needed=$(readelf -d "$prefix/bin/orv" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+for library in SDL2 chafa sixel glib archive; do
+  grep -q "^lib$library" <<<"$needed" && fail "bin/orv needs lib$library:"$'\n'"$needed"
 done
 
 # Manual pages: mandoc finds nothing to warn about, and each page names its program's options.

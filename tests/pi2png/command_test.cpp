@@ -19,6 +19,7 @@
 #include <set>
 
 #include "pi_writer/pi_writer.h"
+#include "support/aside_files.h"
 #include "support/file_tree.h"
 #include "support/nodes.h"
 #include "support/pgm.h"
@@ -473,30 +474,35 @@ TEST_F(Pi2png, ShowsProgressOnATerminal) {
   EXPECT_EQ(quiet.out, "");
 }
 
-// A signal that ends the run takes the temporary file with it: no PNG, whole or partial.
+// A signal that ends the run takes the temporary file with it: no PNG, whole or partial; on a
+// file system that makes unnamed files and on one that does not.
 TEST_F(Pi2png, ASignalLeavesNothingBehind) {
   tools::PiPicture noise = tools::FlatPicture(1280, 6000);
   std::mt19937 random(3);
   for (u8& c : noise.pixels) c = static_cast<u8>(random() % 16);
   Write("big.pi", tools::EncodePi(noise));
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(dir_.path().c_str()) != 0) _exit(127);
-    execl(ORV_PI2PNG, ORV_PI2PNG, "-q", "big.pi", static_cast<char*>(nullptr));
-    _exit(127);
+  for (const bool unnamed : {true, false}) {
+    SCOPED_TRACE(unnamed ? "unnamed aside file" : "named aside file");
+    const pid_t pid = fork();
+    if (pid == 0) {
+      if (!unnamed) WithoutUnnamedFiles();
+      if (chdir(dir_.path().c_str()) != 0) _exit(127);
+      execl(ORV_PI2PNG, ORV_PI2PNG, "-q", "big.pi", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    // Until the temporary file is there, or the run has ended.
+    bool writing = false;
+    for (int i = 0; i < 20000 && !writing; ++i) {
+      writing = WritingAside(pid, dir_.path(), ".pi2png-");
+      if (!writing) usleep(100);
+    }
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(writing) << "the conversion ended before it could be interrupted";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+    EXPECT_EQ(Names(dir_.path()), std::set<std::string>{"big.pi"});
   }
-  // Until the temporary file is there, or the run has ended.
-  bool writing = false;
-  for (int i = 0; i < 20000 && !writing; ++i) {
-    for (const std::string& name : Names(dir_.path())) writing = writing || name.rfind(".pi2png-", 0) == 0;
-    if (!writing) usleep(100);
-  }
-  kill(pid, SIGTERM);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  ASSERT_TRUE(writing) << "the conversion ended before it could be interrupted";
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
-  EXPECT_EQ(Names(dir_.path()), std::set<std::string>{"big.pi"});
 }
 
 }  // namespace
@@ -902,8 +908,8 @@ TEST_F(Pi2png, TheProgressLineShortensNamesByWholeCharacters) {
   }
 }
 
-// A run killed outright leaves its temporary files; the next run in that folder removes them and
-// says how many.
+// A run killed outright on a file system that makes no unnamed files leaves its temporary files;
+// the next run in that folder removes them and says how many.
 TEST_F(Pi2png, WhatAKilledRunLeftIsRemovedByTheNext) {
   tools::PiPicture noise = tools::FlatPicture(1280, 3000);
   std::mt19937 random(5);
@@ -911,6 +917,7 @@ TEST_F(Pi2png, WhatAKilledRunLeftIsRemovedByTheNext) {
   for (int i = 0; i < 4; ++i) Write("p/big" + std::to_string(i) + ".pi", tools::EncodePi(noise));
   const pid_t pid = fork();
   if (pid == 0) {
+    WithoutUnnamedFiles();
     if (chdir(dir_.path().c_str()) != 0) _exit(127);
     execl(ORV_PI2PNG, ORV_PI2PNG, "-q", "-j4", "p", static_cast<char*>(nullptr));
     _exit(127);
@@ -939,6 +946,45 @@ TEST_F(Pi2png, WhatAKilledRunLeftIsRemovedByTheNext) {
   EXPECT_EQ(next.err, "pi2png: p: removed " + std::to_string(left) + " temporary file" + (left == 1 ? "" : "s") +
                           " that an earlier run left\n");
   EXPECT_EQ(temporaries(), 0u);
+}
+
+// Where the file system makes unnamed files, a run killed outright leaves nothing of the PNGs it
+// was writing: no temporary file, no part of a PNG, nothing for the next run to remove.
+TEST_F(Pi2png, ARunKilledOutrightLeavesNoPartOfAPng) {
+  tools::PiPicture noise = tools::FlatPicture(1280, 3000);
+  std::mt19937 random(5);
+  for (u8& c : noise.pixels) c = static_cast<u8>(random() % 16);
+  std::set<std::string> pictures;
+  for (int i = 0; i < 4; ++i) {
+    pictures.insert("big" + std::to_string(i) + ".pi");
+    Write("p/big" + std::to_string(i) + ".pi", tools::EncodePi(noise));
+  }
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir_.path().c_str()) != 0) _exit(127);
+    execl(ORV_PI2PNG, ORV_PI2PNG, "-q", "-j4", "p", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  bool writing = false;
+  for (int i = 0; i < 20000 && !writing; ++i) {
+    writing = WritingAside(pid, dir_ / "p", ".pi2png-");
+    if (!writing) usleep(100);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  ASSERT_TRUE(writing) << "the run ended before it could be killed";
+  std::set<std::string> others = Names(dir_ / "p");
+  for (const std::string& name : Names(dir_ / "p")) {
+    if (!name.ends_with(".png")) continue;
+    others.erase(name);
+    const auto png = ReadPng(dir_ / "p" / name);
+    ASSERT_TRUE(png) << name;
+    EXPECT_EQ(png->height, 3000) << name << " is not whole";
+  }
+  EXPECT_EQ(others, pictures);
+  const RunResult next = Run({"-q", "-f", "p"});
+  EXPECT_EQ(next.status, 0) << next.err;
+  EXPECT_EQ(next.err, "");
 }
 
 }  // namespace

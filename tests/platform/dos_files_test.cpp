@@ -1,6 +1,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <ctime>
@@ -207,6 +209,33 @@ TEST_F(DosFiles, AReplacementTakesItsNameOnlyWhenCommitted) {
   struct stat st {};
   ASSERT_EQ(stat((dir / "out/fresh.pi").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "out"), fs::directory_iterator()), 3);
+  dos.Close(source);
+}
+
+// Only a file or a link is replaced: a folder, a pipe or a socket of the copy's name stays as it
+// was and the copy is refused.
+TEST_F(DosFiles, AReplacementLeavesANodeThatIsNoFile) {
+  test::WriteFile(dir / "source.pi", "new");
+  fs::create_directory(dir / "out");
+  fs::create_directory(dir / "out/folder.pi");
+  ASSERT_EQ(mkfifo((dir / "out/pipe.pi").c_str(), 0600), 0);
+  const int s = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(s, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socket_path = (dir / "out/socket.pi").string();
+  ASSERT_LT(socket_path.size(), sizeof(address.sun_path));
+  socket_path.copy(address.sun_path, socket_path.size());
+  ASSERT_EQ(bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+  close(s);
+  const u16 source = MustOpen("source.pi", access::kReadOnly);
+  for (const char* name : {"folder.pi", "pipe.pi", "socket.pi"}) {
+    EXPECT_EQ(dos.CreateReplacement(At("out\\") + name, source).error, dos_error::kAccessDenied) << name;
+  }
+  EXPECT_TRUE(fs::is_directory(dir / "out/folder.pi"));
+  EXPECT_TRUE(fs::is_fifo(dir / "out/pipe.pi"));
+  EXPECT_TRUE(fs::is_socket(dir / "out/socket.pi"));
   EXPECT_EQ(std::distance(fs::directory_iterator(dir / "out"), fs::directory_iterator()), 3);
   dos.Close(source);
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/keys/key_table.h"
 #include "support/run_orv.h"
 #include "support/scripted_host.h"
 
@@ -102,7 +103,7 @@ void PrintTo(const TypedLine& c, std::ostream* os) { *os << c.what; }
 
 std::vector<u16> Keys(std::string_view text) {
   std::vector<u16> keys;
-  for (char c : text) keys.push_back(key::ForCharacter(static_cast<u8>(c)));
+  for (char c : text) keys.push_back(host::KeyForCharacter(static_cast<u8>(c)));
   return keys;
 }
 
@@ -170,7 +171,7 @@ TEST(KeyCodes, ComeFromTheUsLayout) {
                            KeyCase{'|', 0x2B7C}, KeyCase{':', 0x273A}, KeyCase{'.', 0x342E}, KeyCase{'/', 0x352F},
                            KeyCase{'~', 0x297E}, KeyCase{'\r', 0x1C0D}, KeyCase{'\b', 0x0E08}, KeyCase{'\t', 0x0F09},
                            KeyCase{0x1B, 0x011B}, KeyCase{0x03, 0x2E03}, KeyCase{0x88, 0x0088}, KeyCase{0xFC, 0x00FC}}) {
-    EXPECT_EQ(key::ForCharacter(c.character), c.code) << "character " << int(c.character);
+    EXPECT_EQ(host::KeyForCharacter(c.character), c.code) << "character " << int(c.character);
   }
 }
 

@@ -197,9 +197,13 @@ PtyRun::PtyRun(const std::vector<std::string>& args, const std::filesystem::path
   unsetenv("TMUX");
   unsetenv("COLORTERM");
   setenv("TERM", "xterm-256color", 1);
+  for (const std::string& variable : options.environment) {
+    const std::size_t equals = variable.find('=');
+    setenv(variable.substr(0, equals).c_str(), equals == std::string::npos ? "" : variable.c_str() + equals + 1, 1);
+  }
   if (options.job_control) RunAsForegroundJob(args, options.ignored_signals);
   Ignore(options.ignored_signals);
-  Exec({}, args);
+  Exec(options.binary, args);
 }
 
 PtyRun::~PtyRun() {

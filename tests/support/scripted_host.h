@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "host/keys/key_table.h"
 #include "platform/machine.h"
 
 namespace orv::test {
@@ -15,7 +16,7 @@ class ScriptedHost : public platform::HostPort {
 
   void Type(u16 key) { keys_.push_back(key); }
   void TypeText(std::string_view text) {
-    for (char c : text) keys_.push_back(platform::key::ForCharacter(static_cast<u8>(c)));
+    for (char c : text) keys_.push_back(host::KeyForCharacter(static_cast<u8>(c)));
   }
 
   void Wait(platform::Machine& pc) override {

@@ -151,7 +151,7 @@ class ViewRun {
 // Key codes of typed characters.
 inline std::vector<u16> Typed(std::string_view text) {
   std::vector<u16> keys;
-  for (char c : text) keys.push_back(platform::key::ForCharacter(static_cast<u8>(c)));
+  for (char c : text) keys.push_back(host::KeyForCharacter(static_cast<u8>(c)));
   return keys;
 }
 

@@ -237,6 +237,7 @@ void MarkOutputsThatAreInputs(std::vector<BatchItem>& items) {
     const safe_output::Target target = items[i].output == kStandardOutput
                                            ? safe_output::InspectDescriptor(STDOUT_FILENO)
                                            : safe_output::Inspect(items[i].output);
+    if (items[i].output != kStandardOutput) items[i].output_target = target;
     if (target.kind == safe_output::Kind::kRegular) outputs[{target.id.device, target.id.inode}].push_back(i);
   }
   if (outputs.empty()) return;  // the common case: no output there yet, no input to look at
@@ -412,7 +413,7 @@ int RunBatch(const BatchRequest& request, std::FILE* errors) {
     for (std::size_t i = next++; i < items.size(); i = next++) {
       const BatchItem& item = items[i];
       Outcome outcome = item.problem.empty()
-                            ? ConvertToPng(decoder, {item.input, item.output, request.force, request.png}, file_mode)
+                            ? ConvertToPng(decoder, {item.input, item.output, request.force, request.png, item.output_target}, file_mode)
                             : Outcome{Status::kFailed, item.problem};
       const std::lock_guard<std::mutex> guard(lock);
       outcomes[i] = std::move(outcome);

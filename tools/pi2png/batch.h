@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pi2png/png_output.h"
+#include "safe_output/output_target.h"
 
 namespace orv::pi2png {
 
@@ -27,6 +28,7 @@ struct BatchItem {
   std::string input;
   std::string output;
   std::string problem;  // set before any conversion: a collision, a folder not made
+  std::optional<safe_output::Target> output_target;  // what the plan found at the output's name
 };
 
 // The pictures of the request in order, with their outputs or why they cannot be converted

@@ -94,7 +94,9 @@ std::optional<std::vector<u8>> ReadWhole(int fd, off_t size_hint, Outcome& outco
       return std::nullopt;
     }
     bytes.resize(have + static_cast<std::size_t>(n));
-    if (n == 0) return bytes;
+    // A read that reaches the size the file had when it was opened ends it, as a read of
+    // nothing does: the picture is the file as it was then.
+    if (n == 0 || (size_hint > 0 && bytes.size() == static_cast<std::size_t>(size_hint))) return bytes;
   }
 }
 
@@ -142,11 +144,11 @@ Outcome ConvertToPng(Decoder& decoder, const PngJob& job, unsigned file_mode) {
   if (!input) return outcome;
   Fd input_fd(input->fd);
   if (job.output == kStandardOutput) return ConvertToStandardOutput(decoder, input_fd, input->st.st_size, job);
-  const safe_output::Target target = safe_output::Inspect(job.output);
+  const safe_output::Target target = job.output_target ? *job.output_target : safe_output::Inspect(job.output);
   if (const auto refusal = safe_output::Refusal(target)) return CannotWrite(job.output, *refusal);
   if (!job.force && target.entry_exists) return {Status::kFailed, job.output + " exists, use -f"};
 
-  safe_output::AsideFile aside(job.output, kTemporaryPrefix, file_mode);
+  safe_output::AsideFile aside(job.output, kTemporaryPrefix, file_mode, safe_output::OverWhat(target));
   if (aside.Error()) return CannotWrite(job.output, aside.Error()->Reason());
   IndexedPngWriter writer(aside.Descriptor(), job.png);
   outcome = WritePng(decoder, input_fd, input->st.st_size, writer, job.output);
@@ -191,8 +193,9 @@ Outcome WriteInPlace(const std::string& output, const safe_output::Target& targe
   return {};
 }
 
-Outcome WriteAside(const std::string& output, const std::vector<u8>& png, unsigned file_mode) {
-  safe_output::AsideFile aside(output, kTemporaryPrefix, file_mode);
+Outcome WriteAside(const std::string& output, const safe_output::Target& target, const std::vector<u8>& png,
+                   unsigned file_mode) {
+  safe_output::AsideFile aside(output, kTemporaryPrefix, file_mode, safe_output::OverWhat(target));
   if (aside.Error()) return CannotWrite(output, aside.Error()->Reason());
   if (const auto error = aside.Write({reinterpret_cast<const char*>(png.data()), png.size()}))
     return CannotWrite(output, error->Reason());
@@ -220,7 +223,7 @@ Outcome MakeThumbnail(Decoder& decoder, const std::string& input_path, const std
   if (!EncodeRgbPng(rgb.data(), shape.width, shape.height, kDefaultCompression, png)) return CannotWrite(output, 0);
   const bool held_by_a_file_manager = target.kind == safe_output::Kind::kRegular && target.size == 0;
   return held_by_a_file_manager ? WriteInPlace(output, target, png)
-                                : WriteAside(output, png, safe_output::NewFileMode());
+                                : WriteAside(output, target, png, safe_output::NewFileMode());
 }
 
 }  // namespace orv::pi2png

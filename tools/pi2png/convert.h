@@ -3,10 +3,12 @@
 // decode goes through liborvale-pi, on the caller's decoder.
 #include <orvale/pi.h>
 
+#include <optional>
 #include <string>
 
 #include "pi2png/png_output.h"
 #include "platform/host_files.h"
+#include "safe_output/output_target.h"
 
 namespace orv::pi2png {
 
@@ -26,6 +28,9 @@ struct PngJob {
   std::string output;  // kStandardOutput: the PNG goes to standard output
   bool force = false;  // an existing output is replaced
   PngSettings png;
+  // What the output's name was when the run was planned, if it looked then: not looked at again
+  // (what came there since is met when the PNG is put in place).
+  std::optional<safe_output::Target> output_target;
 };
 
 inline constexpr char kStandardOutput[] = "-";

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 #include <random>
+#include <utility>
 
 #include "platform/process_signals.h"
 #include "safe_output/output_target.h"
@@ -122,20 +123,30 @@ bool IsTemporaryName(std::string_view name, std::string_view prefix) {
 
 std::string OutputError::Reason() const { return refusal.empty() ? std::strerror(error) : refusal; }
 
-AsideFile::AsideFile(const std::string& target, std::string_view prefix, unsigned mode) : target_name_(NameOf(target)) {
+Over OverWhat(const Target& target) { return target.kind == Kind::kRegular ? Over::kExistingFile : Over::kNothing; }
+
+AsideFile::AsideFile(const std::string& target, std::string_view prefix, unsigned mode, Over over)
+    : target_name_(NameOf(target)), prefix_(prefix), mode_(mode) {
   folder_ = open(FolderOf(target).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (folder_ < 0) {
     error_ = OutputError{errno, {}};
     return;
   }
-  Create(prefix, mode);
+  if (over == Over::kExistingFile || !CreateUnnamed()) Create();
 }
 
-void AsideFile::Create(std::string_view prefix, unsigned mode) {
+// A file system that makes no unnamed files refuses them (EOPNOTSUPP, EISDIR on an old kernel),
+// and one that cannot make a file at all says why to the named file's create as well.
+bool AsideFile::CreateUnnamed() {
+  fd_ = openat(folder_, ".", O_RDWR | O_TMPFILE | O_CLOEXEC | O_NOCTTY, mode_);
+  return fd_ >= 0;
+}
+
+void AsideFile::Create() {
   const EndingSignalsHeld held;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    std::string name = RandomName(prefix);
-    const int fd = openat(folder_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, mode);
+    std::string name = RandomName(prefix_);
+    const int fd = openat(folder_, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, mode_);
     if (fd < 0 && errno == EEXIST) continue;
     if (fd < 0) {
       error_ = OutputError{errno, {}};
@@ -154,7 +165,7 @@ void AsideFile::Create(std::string_view prefix, unsigned mode) {
 }
 
 AsideFile::~AsideFile() {
-  if (fd_ >= 0 && !placed_) unlinkat(folder_, name_.c_str(), 0);
+  if (fd_ >= 0 && !placed_ && !name_.empty()) unlinkat(folder_, name_.c_str(), 0);
   Forget(slot_);
   if (fd_ >= 0) close(fd_);
   if (folder_ >= 0) close(folder_);
@@ -172,19 +183,100 @@ std::optional<OutputError> AsideFile::Write(std::string_view bytes) {
 
 std::optional<OutputError> AsideFile::Commit(bool replace) {
   // A file system may report a failed write only when the file is closed; a duplicate keeps the
-  // lock until the file is in place.
+  // file (and its lock) until it is in place.
   const int held = dup(fd_);
   if (held < 0) return OutputError{errno, {}};
   const int closed = close(fd_);
   fd_ = held;
   if (closed != 0) return OutputError{errno, {}};
+  if (name_.empty()) return LinkInPlace(replace);
+  if (auto refused = Refused()) return refused;
+  return Rename(replace);
+}
+
+// What is at the output's name now, when it is a node of another kind than a regular file.
+std::optional<OutputError> AsideFile::Refused() const {
   struct stat st;
-  if (fstatat(folder_, target_name_.c_str(), &st, 0) == 0 && !S_ISREG(st.st_mode)) {
-    Target target;
-    target.kind = KindOf(st.st_mode);
-    return OutputError{0, Refusal(target).value_or("it is not a regular file")};
+  if (fstatat(folder_, target_name_.c_str(), &st, 0) != 0 || S_ISREG(st.st_mode)) return std::nullopt;
+  Target target;
+  target.kind = KindOf(st.st_mode);
+  return OutputError{0, Refusal(target).value_or("it is not a regular file")};
+}
+
+// The unnamed file under `name`: 0, or the errno. Through /proc for any user; by the descriptor
+// itself where /proc is missing, which the kernel allows only a privileged process.
+int AsideFile::LinkUnnamed(const std::string& name) {
+  char path[32];
+  std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd_);
+  if (linkat(AT_FDCWD, path, folder_, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+  if (errno != ENOENT) return errno;
+  if (linkat(fd_, "", folder_, name.c_str(), AT_EMPTY_PATH) == 0) return 0;
+  return errno;
+}
+
+// A link never replaces anything, so a name that is free needs no look first. Over an existing
+// output, the file takes a name of its own and is renamed over it, as a named file is.
+std::optional<OutputError> AsideFile::LinkInPlace(bool replace) {
+  const int error = LinkUnnamed(target_name_);
+  if (error == 0) {
+    placed_ = true;
+    return std::nullopt;
+  }
+  if (error != EEXIST && error != ENOENT) return OutputError{error, {}};
+  if (error == EEXIST) {
+    if (auto failed = NameUnnamed(replace)) return failed;
+  } else {
+    // No way to link an unnamed file here (no /proc, no privilege): its bytes go to a named
+    // file, whose create says so if the folder itself went.
+    if (auto failed = CopyIntoNamed()) return failed;
+    if (auto refused = Refused()) return refused;
   }
   return Rename(replace);
+}
+
+// Over an existing output: a temporary name for the unnamed file, locked before the name exists
+// so that no sweep of a later run's can take it.
+std::optional<OutputError> AsideFile::NameUnnamed(bool replace) {
+  if (auto refused = Refused()) return refused;
+  if (!replace) return OutputError{EEXIST, {}};
+  if (flock(fd_, LOCK_EX | LOCK_NB) != 0) return OutputError{errno, {}};
+  const EndingSignalsHeld held;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    std::string name = RandomName(prefix_);
+    const int error = LinkUnnamed(name);
+    if (error == EEXIST) continue;
+    if (error != 0) return OutputError{error, {}};
+    name_ = std::move(name);
+    slot_ = Remember(folder_, name_);
+    return std::nullopt;
+  }
+  return OutputError{EEXIST, {}};
+}
+
+// The unnamed file's bytes and times in a named file, for a system that cannot link it in.
+std::optional<OutputError> AsideFile::CopyIntoNamed() {
+  const int unnamed = std::exchange(fd_, -1);
+  struct stat st;
+  if (fstat(unnamed, &st) != 0) {
+    const int error = errno;
+    close(unnamed);
+    return OutputError{error, {}};
+  }
+  Create();
+  std::optional<OutputError> failed = error_;
+  std::array<char, 1 << 16> buffer;
+  for (off_t at = 0; !failed;) {
+    const ssize_t n = pread(unnamed, buffer.data(), buffer.size(), at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) failed = OutputError{errno, {}};
+    if (n <= 0) break;
+    failed = Write({buffer.data(), static_cast<std::size_t>(n)});
+    at += n;
+  }
+  close(unnamed);
+  const struct timespec times[2] = {st.st_atim, st.st_mtim};
+  if (!failed && futimens(fd_, times) != 0) failed = OutputError{errno, {}};
+  return failed;
 }
 
 std::optional<OutputError> AsideFile::Rename(bool replace) {

@@ -1,13 +1,18 @@
 #pragma once
 // An output written aside and put in place when whole, so that nothing the user had is lost on
-// a failure: a new file of a short fixed-length name in the output's folder (the prefix of the
-// program and six letters), locked while it is written so that a later run can tell it from
-// one that a killed run left, and renamed over the output at the end. A node that is no regular
-// file is never replaced; a link is replaced, not followed. The name is short whatever the
-// output's, so that any name the folder can hold can be written.
+// a failure. Where the file system makes unnamed files (O_TMPFILE), the file has no name while it
+// is written, so that nothing is left of it however the run ends, and it is linked in under the
+// output's name at the end: one change to the folder, not a create and a rename. Over an existing
+// output, and where a file system makes no unnamed files, it has a short fixed-length name in
+// the output's folder (the prefix of the program and six letters), locked while it is there so
+// that a later run can tell it from one that a killed run left, and is renamed over the output.
+// A node that is no regular file is never replaced; a link is replaced, not followed. The name
+// is short whatever the output's, so that any name the folder can hold can be written.
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "safe_output/output_target.h"
 
 namespace orv::safe_output {
 
@@ -29,10 +34,15 @@ struct OutputError {
   std::string Reason() const;
 };
 
+// What the output's name held when it was last looked at: a file that a name of its own and a
+// rename will replace (an unnamed file would need both and a link as well), or nothing yet.
+enum class Over { kNothing, kExistingFile };
+Over OverWhat(const Target& target);
+
 class AsideFile {
  public:
   // In the folder of `target`, with the permission bits `mode` (those a new file gets).
-  AsideFile(const std::string& target, std::string_view prefix, unsigned mode);
+  AsideFile(const std::string& target, std::string_view prefix, unsigned mode, Over over = Over::kNothing);
   ~AsideFile();  // the file goes unless it was put in place
   AsideFile(const AsideFile&) = delete;
   AsideFile& operator=(const AsideFile&) = delete;
@@ -46,12 +56,20 @@ class AsideFile {
   std::optional<OutputError> Commit(bool replace);
 
  private:
-  void Create(std::string_view prefix, unsigned mode);
+  bool CreateUnnamed();
+  void Create();
+  int LinkUnnamed(const std::string& name);
+  std::optional<OutputError> LinkInPlace(bool replace);
+  std::optional<OutputError> NameUnnamed(bool replace);
+  std::optional<OutputError> CopyIntoNamed();
   std::optional<OutputError> Rename(bool replace);
+  std::optional<OutputError> Refused() const;
 
   int folder_ = -1;
   std::string target_name_;
-  std::string name_;
+  std::string prefix_;
+  unsigned mode_ = 0;
+  std::string name_;  // empty while the file is unnamed
   int fd_ = -1;
   int slot_ = -1;
   bool placed_ = false;

@@ -1,31 +1,15 @@
 #include "host/keys/key_script.h"
 
-#include <cctype>
 #include <optional>
 
-#include "host/keys/named_keys.h"
+#include "host/keys/key_table.h"
 #include "host/keys/typed_text.h"
-#include "platform/keyboard.h"
 
 namespace orv::host {
 namespace {
 
-namespace key = platform::key;
-
 constexpr char kNameOpen = '<';
 constexpr char kNameClose = '>';
-
-// <lt>, in any case: the one key that cannot type itself in a script.
-bool IsLessThanName(std::string_view name) {
-  return name.size() == 2 && std::tolower(static_cast<unsigned char>(name[0])) == 'l' &&
-         std::tolower(static_cast<unsigned char>(name[1])) == 't';
-}
-
-std::optional<u16> KeyNamed(std::string_view name) {
-  if (IsLessThanName(name)) return key::ForCharacter(static_cast<u8>(kNameOpen));
-  if (const std::optional<NamedKey> k = KeyCalled(name)) return BiosCode(*k);
-  return std::nullopt;
-}
 
 class ScriptReader {
  public:
@@ -41,7 +25,7 @@ class ScriptReader {
     const u8 c = static_cast<u8>(text_[at_]);
     if (c == kNameOpen) return ReadName();
     if (c < 0x80) {
-      Add({key::ForCharacter(c)});
+      Add({KeyForCharacter(c)});
       ++at_;
       return;
     }
@@ -52,8 +36,10 @@ class ScriptReader {
     const std::size_t close = text_.find(kNameClose, at_);
     if (close == std::string_view::npos) return Fail("an unclosed '<' in the key script");
     const std::string_view name = text_.substr(at_ + 1, close - at_ - 1);
-    const std::optional<u16> code = KeyNamed(name);
-    if (!code) return Fail("unknown key name <" + std::string(name) + "> in the key script");
+    const std::optional<KeyPress> press = PressForScriptName(name);
+    if (!press) return Fail("unknown key name <" + std::string(name) + "> in the key script");
+    const std::optional<u16> code = BiosCode(*press);
+    if (!code) return Fail("<" + std::string(name) + "> in the key script is a key the PC types nothing for");
     Add({*code});
     at_ = close + 1;
   }

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host/terminal.h"
+#include "host/terminal_protocol.h"
 #include "host/terminal/terminal_input.h"
 
 namespace orv::host {

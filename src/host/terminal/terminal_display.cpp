@@ -11,14 +11,14 @@
 #include <optional>
 #include <utility>
 
-#include "host/terminal.h"
+#include "host/hosted_display.h"
+#include "host/standard_streams.h"
+#include "host/terminal/detection_log.h"
 #include "host/terminal/terminal_detect.h"
 #include "host/terminal/terminal_frames.h"
 #include "host/terminal/terminal_input.h"
 #include "host/terminal/terminal_mode.h"
-#include "host/standard_streams.h"
 #include "host/terminal/terminal_text.h"
-#include "platform/keyboard.h"
 
 namespace orv::host {
 namespace {
@@ -57,15 +57,27 @@ int Milliseconds(Clock::duration d) {
   return static_cast<int>(std::clamp<long long>(std::chrono::ceil<milliseconds>(d).count(), 0, 60'000));
 }
 
-class TerminalHost final : public Display {
+struct TerminalOptions {
+  TerminalProtocol protocol = TerminalProtocol::kAuto;
+  bool suspend_key = true;  // Ctrl+Z stops the run (false: it is the program's key, --dos-keys)
+};
+
+class TerminalHost final : public HostedDisplay {
  public:
-  explicit TerminalHost(const TerminalOptions& options) : options_(options) {}
+  TerminalHost(const orv_host_imports& imports, const TerminalOptions& options) : HostedDisplay(imports), options_(options) {}
+  // The terminal is given back first: the detection's log is written to a file after that.
+  ~TerminalHost() override {
+    encoder_.reset();
+    mode_.reset();
+    if (const auto problem = log_.WriteWhereAsked()) host_.Report(*problem);
+  }
 
   bool Open() override;
-  void Present(platform::Machine& pc) override { SendFrameIfDue(pc); }
-  void PresentIfDue(platform::Machine& pc) override { SendFrameIfDue(pc); }
-  void Idle(platform::Machine& pc, std::chrono::nanoseconds timeout) override;
-  void WaitForKey(platform::Machine& pc) override;
+  void Present() override { SendFrameIfDue(); }
+  void PresentIfDue() override { SendFrameIfDue(); }
+  void Idle(std::chrono::nanoseconds timeout) override;
+  void WaitForKey() override;
+  void WaitForKeyUntil(Clock::time_point deadline) override;
   bool OwnsTerminal() const override { return true; }
 
  private:
@@ -74,16 +86,15 @@ class TerminalHost final : public Display {
   void MeasureSize();
   void Note(const std::string& line);
 
-  // Looks at the terminal until `deadline` (or, with none, until a key is in the buffer).
-  void Pump(platform::Machine& pc, std::optional<Clock::time_point> deadline);
-  bool Dirty(const platform::Machine& pc) const {
-    return !shown_once_ || pc.vga.Generation() != shown_generation_ || needs_clear_;
-  }
+  // Looks at the terminal until `deadline`, and when `until_key` until a key is in the buffer
+  // (whichever comes first); always until the run has ended.
+  void Pump(std::optional<Clock::time_point> deadline, bool until_key);
+  bool Dirty() const { return !shown_once_ || needs_clear_ || host_.ScreenChanged(); }
   bool Unsent() const { return sent_ < out_.size(); }
-  void SendFrameIfDue(platform::Machine& pc);
+  void SendFrameIfDue();
   void Flush();
-  void ReadInput(platform::Machine& pc);
-  void Deliver(platform::Machine& pc, const std::vector<TerminalEvent>& events);
+  void ReadInput();
+  void Deliver(const std::vector<TerminalEvent>& events);
   void TakeAnswer(const TerminalEvent& event);
   // What happened to the terminal meanwhile: a resize, or taken again after a stop.
   void CatchUp();
@@ -102,7 +113,9 @@ class TerminalHost final : public Display {
   std::size_t sent_ = 0;
   bool shown_once_ = false;
   bool needs_clear_ = true;
-  u32 shown_generation_ = 0;
+  TextScreen text_screen_;
+  ConsoleText console_text_;
+  DetectionLog log_;
   Clock::time_point last_frame_{};
   Clock::time_point last_input_{};
   Clock::time_point last_pump_{};
@@ -113,13 +126,15 @@ bool TerminalHost::Open() {
   std::string problem;
   mode_ = TerminalMode::Take(problem);
   if (!mode_) {
-    ReportProblem("no terminal drawing (" + problem + "); running headless");
+    host_.Report("no terminal drawing (" + problem + "); running headless");
     return false;
   }
   MeasureSize();
-  ChooseProtocol();
   const TerminalEnvironment environment = TerminalEnvironment::OfProcess();
+  log_.Environment(environment);
+  ChooseProtocol();
   true_colour_ = TrueColour(environment);
+  log_.Chose(protocol_, true_colour_);
   encoder_ = MakeFrameEncoder({protocol_, true_colour_});
   mode_->SetFarewell(encoder_->Farewell());
   return true;
@@ -144,6 +159,7 @@ void TerminalHost::ChooseProtocol() {
 }
 
 void TerminalHost::Ask(const std::string& query, TerminalAnswers& answers) {
+  log_.Asked(query);
   WriteFully(mode_->Fd(), query);
   const Clock::time_point deadline = Clock::now() + kQueryPatience;
   std::vector<TerminalEvent> events;
@@ -158,6 +174,7 @@ void TerminalHost::Ask(const std::string& query, TerminalAnswers& answers) {
       if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
       break;
     }
+    log_.Answered(std::string_view(buffer, static_cast<std::size_t>(n)));
     events.clear();
     input_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)), events);
     for (const TerminalEvent& e : events) {
@@ -204,33 +221,39 @@ void TerminalHost::MeasureSize() {
 
 // Lines for the user go to standard error, which the terminal mode holds until it has given
 // the terminal back.
-void TerminalHost::Note(const std::string& line) { ReportProblem(line); }
+void TerminalHost::Note(const std::string& line) {
+  log_.Noted(line);
+  host_.Report(line);
+}
 
-void TerminalHost::SendFrameIfDue(platform::Machine& pc) {
+void TerminalHost::SendFrameIfDue() {
   CatchUp();
-  if (!mode_->Held() || !Dirty(pc) || Unsent()) return;
+  if (!mode_->Held() || !Dirty() || Unsent()) return;
   const Clock::time_point now = Clock::now();
   if (shown_once_ && now - last_frame_ < kFrameInterval) return;
   out_.erase(0, sent_);
   sent_ = 0;
   // Text and pictures do not mix: what one mode drew goes before the other's first frame.
-  if (pc.vga.Mode() != shown_mode_) needs_clear_ = true;
-  shown_mode_ = pc.vga.Mode();
+  const u8 mode = host_.VideoMode();
+  if (mode != shown_mode_) needs_clear_ = true;
+  shown_mode_ = mode;
   if (needs_clear_) out_ += encoder_->Clear();
   needs_clear_ = false;
-  if (pc.vga.Mode() == platform::mode::kText80x25) {
-    EncodeTextScreen(pc.vga, size_, true_colour_, out_);
+  host_.Showing();
+  if (mode == ORV_MODE_TEXT) {
+    host_.TextScreen(text_screen_.screen);
+    EncodeTextScreen(text_screen_, size_, true_colour_, out_);
   } else if (protocol_ == TerminalProtocol::kSymbols && size_.rows >= 2) {
     // The console's text is unreadable as blocks: it goes under the picture as text.
-    picture_.Capture(pc.vga);
+    picture_.Capture(host_);
     encoder_->Encode(picture_, AbovePictureStatus(size_), out_);
-    EncodeStatusLine(pc.console, size_, out_);
+    host_.ConsoleText(console_text_.text);
+    EncodeStatusLine(console_text_, size_, out_);
   } else {
-    picture_.Capture(pc.vga);
+    picture_.Capture(host_);
     encoder_->Encode(picture_, size_, out_);
   }
   shown_once_ = true;
-  shown_generation_ = pc.vga.Generation();
   last_frame_ = now;
   Flush();
 }
@@ -267,11 +290,11 @@ void TerminalHost::Flush() {
   sent_ = 0;
 }
 
-void TerminalHost::Pump(platform::Machine& pc, std::optional<Clock::time_point> deadline) {
-  Deliver(pc, std::exchange(early_, {}));
-  for (;;) {
-    SendFrameIfDue(pc);
-    if (!deadline && !pc.keyboard.Empty()) return;
+void TerminalHost::Pump(std::optional<Clock::time_point> deadline, bool until_key) {
+  Deliver(std::exchange(early_, {}));
+  while (!host_.Ended()) {
+    SendFrameIfDue();
+    if (until_key && !host_.KeyboardEmpty()) return;
     const Clock::time_point now = Clock::now();
     int timeout = -1;
     auto until = [&](Clock::time_point t) {
@@ -283,74 +306,92 @@ void TerminalHost::Pump(platform::Machine& pc, std::optional<Clock::time_point> 
     // While the terminal is not ours (continued in the background) nothing is drawn or sent:
     // the wait is for the wake-up of being taken again, not a loop round the frames.
     const bool held = mode_->Held();
-    if (held && Dirty(pc) && !Unsent()) until(last_frame_ + kFrameInterval);
+    if (held && Dirty() && !Unsent()) until(last_frame_ + kFrameInterval);
     pollfd fds[2] = {{mode_->Fd(), static_cast<short>(POLLIN | (held && Unsent() ? POLLOUT : 0)), 0}, {mode_->WakeFd(), POLLIN, 0}};
     const int ready = poll(fds, 2, timeout);
-    Check(pc);
+    host_.Check();
+    if (host_.Ended()) return;
     if (ready > 0) {
       if (fds[0].revents & POLLOUT) Flush();
-      if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) ReadInput(pc);
+      if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) ReadInput();
       if (fds[1].revents & POLLIN) CatchUp();
     }
     if (input_.Waiting() && Clock::now() - last_input_ >= TerminalInput::kLoneEscape) {
       std::vector<TerminalEvent> events;
       input_.Expire(events);
-      Deliver(pc, events);
+      Deliver(events);
     }
     if (deadline && Clock::now() >= *deadline) return;
   }
 }
 
-void TerminalHost::ReadInput(platform::Machine& pc) {
+void TerminalHost::ReadInput() {
   char buffer[kReadChunk];
   const ssize_t n = read(mode_->Fd(), buffer, sizeof buffer);
   if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
   if (n <= 0) {
     // The terminal has gone away without the hang-up signal that normally says so.
     raise(SIGHUP);
-    Check(pc);
-    pc.EndProgram(0);
+    host_.Check();
+    host_.EndProgram();
+    return;
   }
   last_input_ = Clock::now();
   std::vector<TerminalEvent> events;
   input_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)), events);
-  Deliver(pc, events);
+  Deliver(events);
 }
 
-void TerminalHost::Deliver(platform::Machine& pc, const std::vector<TerminalEvent>& events) {
+void TerminalHost::Deliver(const std::vector<TerminalEvent>& events) {
   for (const TerminalEvent& e : events) {
+    if (host_.Ended()) return;
     // A terminal has no window to close: Ctrl+\ is its close button, whatever the program does.
-    if (e.kind == TerminalEvent::Kind::kQuit) Closed(pc);
+    if (e.kind == TerminalEvent::Kind::kQuit) {
+      host_.Closed();
+      return;
+    }
     if (e.kind != TerminalEvent::Kind::kKeys) {
       TakeAnswer(e);
       continue;
     }
     // Ctrl+Z stops the run as it stops a text editor, giving the terminal back meanwhile.
-    if (options_.suspend_key && e.codes.size() == 1 && (e.codes[0] & 0xFF) == kCtrlZ && !pc.AtLineInput()) {
+    if (options_.suspend_key && e.codes.size() == 1 && (e.codes[0] & 0xFF) == kCtrlZ && !host_.AtLineInput()) {
       mode_->Suspend();
       continue;
     }
     // Ctrl+C, q and Escape are the session's to decide on, as for the window's keys.
-    for (u16 code : e.codes) Typed(pc, code);
+    for (u16 code : e.codes)
+      if (!host_.Ended()) host_.Typed(code);
   }
 }
 
-void TerminalHost::Idle(platform::Machine& pc, std::chrono::nanoseconds timeout) {
+void TerminalHost::Idle(std::chrono::nanoseconds timeout) {
   const Clock::time_point now = Clock::now();
   if (timeout <= std::chrono::nanoseconds::zero()) {
     if (now - last_pump_ < kPumpInterval) return;
     last_pump_ = now;
-    Pump(pc, now);
+    Pump(now, false);
     return;
   }
   last_pump_ = now;
-  Pump(pc, now + std::chrono::duration_cast<Clock::duration>(timeout));
+  Pump(now + std::chrono::duration_cast<Clock::duration>(timeout), false);
 }
 
-void TerminalHost::WaitForKey(platform::Machine& pc) { Pump(pc, std::nullopt); }
+void TerminalHost::WaitForKey() { Pump(std::nullopt, true); }
+
+void TerminalHost::WaitForKeyUntil(Clock::time_point deadline) {
+  if (host_.KeyboardEmpty()) Pump(deadline, true);
+}
 
 }  // namespace
 
-std::unique_ptr<Display> MakeTerminal(const TerminalOptions& options) { return std::make_unique<TerminalHost>(options); }
-
 }  // namespace orv::host
+
+// The module's one entry (host/display_module.h).
+extern "C" uint32_t orv_display_module(uint32_t version, const orv_host_imports* imports, const orv_display_options* options,
+                                      orv_display_exports* exports) {
+  using namespace orv::host;
+  return OfferDisplay(version, imports, options, exports, [](const orv_host_imports& i, const orv_display_options& o) {
+    return new TerminalHost(i, {.protocol = static_cast<TerminalProtocol>(o.protocol), .suspend_key = o.suspend_key != 0});
+  });
+}

@@ -13,8 +13,8 @@
 namespace orv::host {
 namespace {
 
-constexpr int kWidth = platform::kScreenWidth;
-constexpr int kHeight = platform::kScreenHeight;
+constexpr int kWidth = ORV_SCREEN_WIDTH;
+constexpr int kHeight = ORV_SCREEN_HEIGHT;
 constexpr int kBytesPerPixel = 3;
 
 std::string MoveTo(int row, int column) {

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "host/terminal.h"
+#include "host/terminal_protocol.h"
 #include "host/terminal/terminal_picture.h"
 
 namespace orv::host {

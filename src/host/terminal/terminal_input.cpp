@@ -1,58 +1,21 @@
 #include "host/terminal/terminal_input.h"
 
 #include <charconv>
+#include <string>
 
-#include "host/keys/named_keys.h"
+#include "host/keys/key_table.h"
 #include "host/keys/typed_text.h"
-#include "platform/keyboard.h"
 
 namespace orv::host {
 namespace {
 
-namespace key = platform::key;
-
 constexpr char kEscape = '\x1b';
 constexpr char kBell = '\x07';
-constexpr u8 kDelete = 0x7F;   // what the Backspace key sends in most terminals
 constexpr u8 kCtrlBackslash = 0x1C;
-constexpr u8 kNul = 0x00;
 // Answers longer than this are no answers of ours: dropped, so that noise cannot grow the buffer.
 constexpr std::size_t kLongestString = 4096;
-
-// CSI sequences that end in a letter: the cursor keys, Home and End, and F1-F4 as xterm sends
-// them with a modifier.
-struct LetterKey {
-  char final;
-  NamedKey key;
-};
-constexpr LetterKey kCsiLetters[] = {
-    {'A', NamedKey::kUp}, {'B', NamedKey::kDown}, {'C', NamedKey::kRight}, {'D', NamedKey::kLeft},
-    {'H', NamedKey::kHome}, {'F', NamedKey::kEnd}, {'P', NamedKey::kF1}, {'Q', NamedKey::kF2},
-    {'R', NamedKey::kF3}, {'S', NamedKey::kF4},
-};
-// SS3 (ESC O) keys: the same letters, as terminals send them in application mode.
-constexpr LetterKey kSs3Letters[] = {
-    {'A', NamedKey::kUp}, {'B', NamedKey::kDown}, {'C', NamedKey::kRight}, {'D', NamedKey::kLeft},
-    {'H', NamedKey::kHome}, {'F', NamedKey::kEnd}, {'P', NamedKey::kF1}, {'Q', NamedKey::kF2},
-    {'R', NamedKey::kF3}, {'S', NamedKey::kF4}, {'M', NamedKey::kEnter},
-};
-// The Linux console's F1-F5: ESC [ [ A to E.
-constexpr LetterKey kLinuxFunctionKeys[] = {
-    {'A', NamedKey::kF1}, {'B', NamedKey::kF2}, {'C', NamedKey::kF3}, {'D', NamedKey::kF4}, {'E', NamedKey::kF5},
-};
-
-// CSI number ~ keys (VT220 and xterm).
-struct TildeKey {
-  int number;
-  NamedKey key;
-};
-constexpr TildeKey kTildeKeys[] = {
-    {1, NamedKey::kHome},    {2, NamedKey::kInsert},   {3, NamedKey::kDelete}, {4, NamedKey::kEnd},
-    {5, NamedKey::kPageUp},  {6, NamedKey::kPageDown}, {7, NamedKey::kHome},   {8, NamedKey::kEnd},
-    {11, NamedKey::kF1},     {12, NamedKey::kF2},      {13, NamedKey::kF3},    {14, NamedKey::kF4},
-    {15, NamedKey::kF5},     {17, NamedKey::kF6},      {18, NamedKey::kF7},    {19, NamedKey::kF8},
-    {20, NamedKey::kF9},     {21, NamedKey::kF10},     {23, NamedKey::kF11},   {24, NamedKey::kF12},
-};
+// CSI 27 ; modifier ; character ~: xterm's modifyOtherKeys form of a key with modifiers.
+constexpr int kModifiedCharacter = 27;
 
 // The window-size reports of CSI 14 t and CSI 16 t.
 constexpr int kTextAreaReport = 4;
@@ -60,14 +23,19 @@ constexpr int kCellReport = 6;
 // The item of XTSMGRAPHICS that sixel pictures' largest size is.
 constexpr int kSixelGraphics = 2;
 
-std::optional<NamedKey> FindLetter(const auto& table, char final) {
-  for (const LetterKey& k : table)
-    if (k.final == final) return k.key;
-  return std::nullopt;
+TerminalEvent Keys(std::vector<u16> codes) { return {TerminalEvent::Kind::kKeys, std::move(codes), {}, {}}; }
+
+// A key press from the key table as the keys event it types; nothing when the BIOS has no code
+// for it (Ctrl+1).
+void Type(std::optional<KeyPress> press, std::vector<TerminalEvent>& out) {
+  if (!press) return;
+  if (const std::optional<u16> code = BiosCode(*press)) out.push_back(Keys({*code}));
 }
 
-TerminalEvent Keys(std::vector<u16> codes) { return {TerminalEvent::Kind::kKeys, std::move(codes), {}, {}}; }
-TerminalEvent Key(NamedKey k) { return Keys({BiosCode(k)}); }
+std::optional<KeyPress> WithModifiers(std::optional<KeyPress> press, const KeyState& modifiers) {
+  if (press) press->state = Held(press->state, modifiers);
+  return press;
+}
 
 // "1;5" → {1, 5}; an empty field counts as 0.
 std::vector<int> Numbers(std::string_view text) {
@@ -86,14 +54,38 @@ std::vector<int> Numbers(std::string_view text) {
 
 bool IsCsiFinal(char c) { return c >= 0x40 && c <= 0x7E; }
 
-// The key of a single byte: ASCII through its US-layout key, control characters as the BIOS
-// gives them with Ctrl, except DEL, which is what a terminal's Backspace key sends.
-std::optional<u16> KeyForByte(u8 c) {
-  if (c == kNul) return std::nullopt;
-  if (c == kDelete) return key::kBackspace;
-  // Ctrl with ] ^ _ types nothing in the window either.
-  if (c > kCtrlBackslash && c < 0x20) return std::nullopt;
-  return key::ForCharacter(c);
+// The key of a single byte, or of a character that kitty's or xterm's modified-key forms name:
+// the control bytes of Backspace (DEL or BS), Tab, Enter and Escape their keys; other control
+// bytes Ctrl with the key whose control character they are, as the BIOS gives them; ASCII its key
+// on a US layout.
+std::optional<KeyPress> PressForByte(u8 c) {
+  if (const auto press = PressForTerminalSequence(std::string_view(reinterpret_cast<const char*>(&c), 1))) return press;
+  return PressForCharacter(c);
+}
+
+std::optional<KeyPress> PressForCodePoint(int code_point) {
+  if (code_point <= 0 || code_point >= 0x80) return std::nullopt;
+  return PressForByte(static_cast<u8>(code_point));
+}
+
+// A key's CSI sequence, with xterm's modifier parameter: CSI number ; modifier ~ (CSI 23;2~ is
+// Shift+F11), CSI 1 ; modifier letter (CSI 1;5C is Ctrl+Right); and the forms that name a
+// character's key with its modifiers, xterm's CSI 27 ; modifier ; character ~ and kitty's
+// CSI character ; modifier u.
+void TypeCsiKey(char final, const std::vector<int>& numbers, bool bare, std::vector<TerminalEvent>& out) {
+  const KeyState modifiers = StateForTerminalModifier(numbers.size() >= 2 ? numbers[1] : 1);
+  if (final == '~' && numbers.size() == 3 && numbers[0] == kModifiedCharacter)
+    return Type(WithModifiers(PressForCodePoint(numbers[2]), modifiers), out);
+  if (final == 'u') return Type(WithModifiers(PressForCodePoint(numbers[0]), modifiers), out);
+  if (numbers.size() > 2) return;
+  std::string unmodified = "\x1b[";
+  if (final == '~') {
+    unmodified += std::to_string(numbers[0]);
+  } else if (!bare && numbers[0] != 1) {
+    return;
+  }
+  unmodified += final;
+  Type(WithModifiers(PressForTerminalSequence(unmodified), modifiers), out);
 }
 
 }  // namespace
@@ -119,15 +111,20 @@ std::size_t TerminalInput::TakeOne(std::vector<TerminalEvent>& out, bool final) 
     out.push_back({TerminalEvent::Kind::kQuit, {}, {}, {}});
     return 1;
   }
-  if (const std::optional<u16> code = KeyForByte(c)) out.push_back(Keys({*code}));
+  Type(PressForByte(c), out);
   return 1;
 }
 
 std::size_t TerminalInput::TakeEscape(std::vector<TerminalEvent>& out, bool final) {
   if (pending_.size() == 1) {
     if (!final) return 0;
-    out.push_back(Key(NamedKey::kEscape));
+    Type(PressForTerminalSequence(pending_.substr(0, 1)), out);
     return 1;
+  }
+  // Nothing came after ESC and one byte: Alt with that key, as terminals send it.
+  if (pending_.size() == 2 && final && pending_[1] != kEscape && static_cast<u8>(pending_[1]) < 0x80) {
+    Type(WithModifiers(PressForByte(static_cast<u8>(pending_[1])), {.alt = true}), out);
+    return 2;
   }
   std::size_t taken = 0;
   switch (pending_[1]) {
@@ -136,7 +133,7 @@ std::size_t TerminalInput::TakeEscape(std::vector<TerminalEvent>& out, bool fina
       break;
     case 'O':
       if (pending_.size() < 3) break;
-      if (const auto k = FindLetter(kSs3Letters, pending_[2])) out.push_back(Key(*k));
+      Type(PressForTerminalSequence(pending_.substr(0, 3)), out);
       taken = 3;
       break;
     case 'P':  // DCS
@@ -146,10 +143,12 @@ std::size_t TerminalInput::TakeEscape(std::vector<TerminalEvent>& out, bool fina
       break;
     case kEscape:
       // Escape pressed twice, or Alt+Escape: the first one is a key of its own.
-      out.push_back(Key(NamedKey::kEscape));
+      Type(PressForTerminalSequence(pending_.substr(0, 1)), out);
       return 1;
     default:
-      // Alt with a key: the window types nothing for Alt combinations either.
+      // Alt with a key, as terminals send it: ESC and the key's byte.
+      if (static_cast<u8>(pending_[1]) < 0x80)
+        Type(WithModifiers(PressForByte(static_cast<u8>(pending_[1])), {.alt = true}), out);
       return 2;
   }
   if (taken == 0 && final) return pending_.size();  // cut off: dropped
@@ -180,7 +179,7 @@ std::size_t TerminalInput::TakeCsi(std::vector<TerminalEvent>& out) {
   // ESC [ [ letter: the Linux console's function keys.
   if (pending_.size() >= 3 && pending_[2] == '[') {
     if (pending_.size() < 4) return 0;
-    if (const auto k = FindLetter(kLinuxFunctionKeys, pending_[3])) out.push_back(Key(*k));
+    Type(PressForTerminalSequence(pending_.substr(0, 4)), out);
     return 4;
   }
   std::size_t end = 2;
@@ -205,12 +204,8 @@ std::size_t TerminalInput::TakeCsi(std::vector<TerminalEvent>& out) {
     if (numbers[0] == kCellReport) out.push_back({TerminalEvent::Kind::kCellPixels, {}, {numbers[1], numbers[2]}, {}});
   } else if (private_marker) {
     // some other answer: not a key
-  } else if (final == '~') {
-    for (const TildeKey& k : kTildeKeys)
-      if (k.number == numbers[0]) out.push_back(Key(k.key));
-  } else if (const auto k = FindLetter(kCsiLetters, final)) {
-    // Without parameters, or "1;modifier": the key, whatever the modifiers.
-    if (parameters.empty() || (numbers.size() == 2 && numbers[0] == 1)) out.push_back(Key(*k));
+  } else {
+    TypeCsiKey(final, numbers, parameters.empty(), out);
   }
   return taken;
 }

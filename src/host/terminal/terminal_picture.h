@@ -4,7 +4,7 @@
 #include <array>
 #include <vector>
 
-#include "platform/vga.h"
+#include "host/hosted_display.h"
 
 namespace orv::host {
 
@@ -15,12 +15,7 @@ struct ScreenPicture {
   std::vector<Rgb> palette; // 16 colours at most: the colour numbers' on the graphics screen
 
   // Takes what the screen shows now.
-  void Capture(const platform::Vga& vga);
-
- private:
-  void CaptureRendered(const platform::Vga& vga);
-
-  std::vector<u8> rgb_;  // the rendered text screen, kept from frame to frame
+  void Capture(const Host& host);
 };
 
 // The picture `width` x `height` pixels big, each pixel the nearest one of the screen's: no

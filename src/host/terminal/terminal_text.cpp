@@ -9,10 +9,10 @@
 namespace orv::host {
 namespace {
 
-using platform::TextCell;
+using TextCell = orv_text_cell;
 
-constexpr int kColumns = platform::kTextColumns;
-constexpr int kRows = platform::kTextRows;
+constexpr int kColumns = ORV_TEXT_COLUMNS;
+constexpr int kRows = ORV_TEXT_ROWS;
 constexpr u8 kForegroundMask = 0x0F;
 constexpr u8 kBackgroundShift = 4, kBackgroundMask = 0x07;  // bit 7 blinks
 
@@ -60,12 +60,12 @@ std::vector<RowPiece> RowPieces(CellOf cell_of, int columns) {
   std::vector<RowPiece> pieces;
   for (int column = 0; column < columns; ++column) {
     const TextCell& cell = cell_of(column);
-    const bool wide = cell.half == TextCell::Half::kLead && column + 1 < columns && cell_of(column + 1).half == TextCell::Half::kTrail;
+    const bool wide = cell.half == ORV_CELL_LEAD && column + 1 < columns && cell_of(column + 1).half == ORV_CELL_TRAIL;
     if (wide) {
       pieces.push_back({CharacterOf(cell, &cell_of(column + 1)), 2});
       ++column;
     } else {
-      pieces.push_back({cell.half == TextCell::Half::kSingle ? CharacterOf(cell, nullptr) : " ", 1});
+      pieces.push_back({cell.half == ORV_CELL_SINGLE ? CharacterOf(cell, nullptr) : " ", 1});
     }
   }
   while (!pieces.empty() && pieces.back().utf8 == " ") pieces.pop_back();
@@ -73,10 +73,10 @@ std::vector<RowPiece> RowPieces(CellOf cell_of, int columns) {
 }
 
 // How many pieces a row has up to its last cell, blanks included.
-int PiecesInFullRow(const platform::Console& console, int row) {
+int PiecesInFullRow(const ConsoleText& console, int row) {
   int pieces = 0;
   for (int column = 0; column < kColumns; ++column, ++pieces)
-    if (console.WrittenCell(row, column).half == TextCell::Half::kLead) ++column;
+    if (console.WrittenCell(row, column).half == ORV_CELL_LEAD) ++column;
   return pieces;
 }
 
@@ -84,7 +84,7 @@ constexpr std::string_view kStatusStyle = "\x1b[0;7m";  // reverse video: apart 
 
 }  // namespace
 
-void EncodeStatusLine(const platform::Console& console, const TerminalSize& size, std::string& out) {
+void EncodeStatusLine(const ConsoleText& console, const TerminalSize& size, std::string& out) {
   // After a line end the cursor stands at the start of an empty row: the text is above it.
   int last = console.Row();
   if (console.Column() == 0 && last > 0 && !console.Continues(last)) --last;
@@ -113,7 +113,7 @@ void EncodeStatusLine(const platform::Console& console, const TerminalSize& size
   out += "\x1b[0m";
 }
 
-void EncodeTextScreen(const platform::Vga& vga, const TerminalSize& size, bool true_colour, std::string& out) {
+void EncodeTextScreen(const TextScreen& vga, const TerminalSize& size, bool true_colour, std::string& out) {
   const int shown_columns = std::min(kColumns, size.columns);
   const int shown_rows = std::min(kRows, size.rows);
   const int left = (size.columns - shown_columns) / 2;
@@ -124,7 +124,7 @@ void EncodeTextScreen(const platform::Vga& vga, const TerminalSize& size, bool t
     bool coloured = false;
     for (int column = 0; column < shown_columns; ++column) {
       const TextCell& cell = vga.Cell(row, column);
-      const bool wide = cell.half == TextCell::Half::kLead && column + 1 < shown_columns && vga.IsRightHalf(row, column + 1);
+      const bool wide = cell.half == ORV_CELL_LEAD && column + 1 < shown_columns && vga.IsRightHalf(row, column + 1);
       if (!coloured || cell.attribute != attribute) {
         attribute = cell.attribute;
         coloured = true;
@@ -136,7 +136,7 @@ void EncodeTextScreen(const platform::Vga& vga, const TerminalSize& size, bool t
         ++column;
       } else {
         // A half of a wide character cut from its other half shows as a space.
-        out += cell.half == TextCell::Half::kSingle ? CharacterOf(cell, nullptr) : " ";
+        out += cell.half == ORV_CELL_SINGLE ? CharacterOf(cell, nullptr) : " ";
       }
     }
     out += "\x1b[0m";

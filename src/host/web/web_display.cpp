@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "host/keys/key_table.h"
 #include "host/keys/typed_text.h"
 #include "host/page.h"
 #include "host/window_title.h"
@@ -34,7 +35,7 @@ std::vector<u16> KeysForText(std::string_view utf8) {
     const std::size_t length = Utf8SequenceLength(static_cast<u8>(utf8[0]));
     if (length == 0 || length > utf8.size()) break;
     if (length == 1) {
-      codes.push_back(platform::key::ForCharacter(static_cast<u8>(utf8[0])));
+      codes.push_back(KeyForCharacter(static_cast<u8>(utf8[0])));
     } else if (const auto keys = KeysForWideCharacter(utf8.substr(0, length))) {
       codes.insert(codes.end(), keys->begin(), keys->end());
     }

@@ -9,8 +9,8 @@
 
 namespace orv::host {
 
-// The BIOS key code of a key press; nothing for keys the PC would not type (modifiers alone,
-// Alt combinations).
+// The BIOS key code of a key press, from the key table; nothing for keys the PC would not type
+// (a shift key alone, Ctrl+1).
 std::optional<u16> BiosKeyFor(const SDL_Keysym& key);
 
 // A mouse wheel's turn as arrow keys, one a notch: up and down, or with Shift left and right

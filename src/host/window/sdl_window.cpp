@@ -10,14 +10,11 @@
 #include <thread>
 #include <vector>
 
-#include "host/display.h"
+#include "host/hosted_display.h"
+#include "host/keys/typed_text.h"
 #include "host/picture_geometry.h"
 #include "host/picture_scaling.h"
 #include "host/window/sdl_keys.h"
-#include "host/standard_streams.h"
-#include "host/keys/typed_text.h"
-#include "host/window_module.h"
-#include "host/window_title.h"
 
 namespace orv::host {
 namespace {
@@ -25,8 +22,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-constexpr int kWidth = platform::kScreenWidth;
-constexpr int kHeight = platform::kScreenHeight;
+constexpr int kWidth = ORV_SCREEN_WIDTH;
+constexpr int kHeight = ORV_SCREEN_HEIGHT;
 constexpr int kBytesPerPixel = 3;
 constexpr int kAssumedRefreshRate = 60;
 // While a load runs unpaced, events are taken this often at most: often enough for keys and the
@@ -34,8 +31,14 @@ constexpr int kAssumedRefreshRate = 60;
 constexpr auto kPumpInterval = milliseconds(10);
 // An idle window wakes this seldom when nothing happens; SDL sleeps in between.
 constexpr int kIdleWakeMilliseconds = 1000;
-// The text screen's cursor changes between on and off every 16 frames of a 60 Hz VGA.
-constexpr auto kCursorBlink = milliseconds(267);
+// The title of a window that shows no picture yet.
+constexpr const char* kUntitled = "Orvale";
+
+struct WindowOptions {
+  int scale = 0;  // 0: the largest that fits the desktop, at most 2
+  bool fullscreen = false;
+  bool dos_keys = false;  // F11 is the program's key, not full screen
+};
 
 // The video drivers of the displays the environment names.
 std::string VisibleDrivers() {
@@ -60,19 +63,18 @@ void TitlesInUtf8() {
   if (!std::setlocale(LC_CTYPE, "C.UTF-8")) std::setlocale(LC_CTYPE, "C");
 }
 
-class SdlWindow final : public Display {
+class SdlWindow final : public HostedDisplay {
  public:
-  explicit SdlWindow(const WindowOptions& options) : options_(options), rgb_(kWidth * kHeight * kBytesPerPixel) {}
+  SdlWindow(const orv_host_imports& imports, const WindowOptions& options)
+      : HostedDisplay(imports), options_(options), rgb_(kWidth * kHeight * kBytesPerPixel) {}
   ~SdlWindow() override { Destroy(); }
-  SdlWindow(const SdlWindow&) = delete;
-  SdlWindow& operator=(const SdlWindow&) = delete;
 
   bool Open() override;
-  void Present(platform::Machine& pc) override;
-  void PresentIfDue(platform::Machine& pc) override;
-  void Idle(platform::Machine& pc, std::chrono::nanoseconds timeout) override;
-  void WaitForKey(platform::Machine& pc) override;
-  void WaitForKeyUntil(platform::Machine& pc, Clock::time_point deadline) override;
+  void Present() override;
+  void PresentIfDue() override;
+  void Idle(std::chrono::nanoseconds timeout) override;
+  void WaitForKey() override;
+  void WaitForKeyUntil(Clock::time_point deadline) override;
   void SetTitle(std::string_view title) override;
   void ShowMessage(std::string_view title, std::string_view text) override;
 
@@ -83,16 +85,18 @@ class SdlWindow final : public Display {
   void Draw();
   static bool WholeMultiple(const PictureRect& fit);
   SDL_Texture* Scaled(const PictureRect& fit);
-  void Show(platform::Machine& pc);
-  int MillisecondsToWait(const platform::Machine& pc) const;
-  void Blink(platform::Machine& pc);
-  void TakeEvents(platform::Machine& pc, int wait_milliseconds);
-  void Handle(platform::Machine& pc, const SDL_Event& event);
-  void HandleKey(platform::Machine& pc, const SDL_Keysym& key);
-  void HandleText(platform::Machine& pc, std::string_view utf8);
-  void HandleWheel(platform::Machine& pc, const SDL_MouseWheelEvent& wheel);
+  void Show();
+  int MillisecondsToWait() const;
+  void Blink();
+  // Until a key is in the buffer, the deadline (if any) has passed or the run has ended.
+  void WaitUntil(std::optional<Clock::time_point> deadline);
+  void TakeEvents(int wait_milliseconds);
+  void Handle(const SDL_Event& event);
+  void HandleKey(const SDL_Keysym& key);
+  void HandleText(std::string_view utf8);
+  void HandleWheel(const SDL_MouseWheelEvent& wheel);
   void ToggleFullscreen();
-  [[noreturn]] void Close(platform::Machine& pc);
+  void Close();
   void Destroy();
 
   WindowOptions options_;
@@ -105,15 +109,11 @@ class SdlWindow final : public Display {
   std::optional<NearestScaler> scaler_;
   SDL_Texture* scaled_texture_ = nullptr;
   std::vector<u8> scaled_rgb_;
-  bool shown_once_ = false;
   bool needs_draw_ = false;
-  u32 shown_generation_ = 0;
-  bool cursor_on_ = true;
   // Shift as the events so far left it: SDL's own state is the keyboard's after every event
   // taken, a Shift let go after the wheel's turn included.
   bool shift_ = false;
   bool closed_ = false;  // by the user: the process ends without tearing the window down
-  Clock::time_point next_blink_{};
   // In the clock's own ticks: a second divided in whole seconds would be no time at all.
   Clock::duration frame_interval_ = std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(1)) / kAssumedRefreshRate;
   Clock::time_point last_present_{};
@@ -121,7 +121,7 @@ class SdlWindow final : public Display {
 };
 
 bool SdlWindow::Fail(const char* what) {
-  ReportProblem(std::string("no window (") + what + ": " + SDL_GetError() + "); running headless");
+  host_.Report(std::string("no window (") + what + ": " + SDL_GetError() + "); running headless");
   Destroy();
   return false;
 }
@@ -152,7 +152,7 @@ bool SdlWindow::Open() {
 bool SdlWindow::CreateWindow() {
   const int scale = Scale();
   const Uint32 flags = SDL_WINDOW_RESIZABLE | (options_.fullscreen ? Uint32{SDL_WINDOW_FULLSCREEN_DESKTOP} : Uint32{0});
-  window_ = SDL_CreateWindow(WindowTitle({}).c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWidth * scale, kHeight * scale, flags);
+  window_ = SDL_CreateWindow(kUntitled, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWidth * scale, kHeight * scale, flags);
   if (!window_) return Fail("SDL_CreateWindow");
   renderer_ = SDL_CreateRenderer(window_, -1, 0);
   if (!renderer_) return Fail("SDL_CreateRenderer");
@@ -170,53 +170,36 @@ int SdlWindow::Scale() const {
   return 1;
 }
 
-void SdlWindow::Present(platform::Machine& pc) {
+void SdlWindow::Present() {
   if (!renderer_) return;
-  if (shown_once_ && pc.vga.Generation() == shown_generation_) {
+  if (!host_.ScreenChanged()) {
     if (needs_draw_) Draw();
     return;
   }
   // Something changed: the cursor shows at once, as it does on a PC after a key or output.
-  cursor_on_ = true;
-  next_blink_ = Clock::now() + kCursorBlink;
-  Show(pc);
+  host_.Showing();
+  Show();
 }
 
-void SdlWindow::Show(platform::Machine& pc) {
-  if (cursor_on_ || pc.vga.Mode() != platform::mode::kText80x25) {
-    pc.vga.Render(rgb_.data());
-  } else {
-    // The adapter draws the cursor into every picture; the off phase is drawn with the cursor
-    // moved off the screen for that moment.
-    const int row = pc.vga.TextCursorRow(), column = pc.vga.TextCursorColumn();
-    pc.vga.SetTextCursor(-1, -1);
-    pc.vga.Render(rgb_.data());
-    pc.vga.SetTextCursor(row, column);
-  }
+void SdlWindow::Show() {
+  host_.ScreenRgb(rgb_.data());
   SDL_UpdateTexture(texture_, nullptr, rgb_.data(), kWidth * kBytesPerPixel);
-  shown_once_ = true;
-  shown_generation_ = pc.vga.Generation();
   Draw();
 }
 
-// The copy question in the title while it is open, the picture's name again once it is answered.
-
 // Until the next event, or the cursor's next blink on the text screen.
-int SdlWindow::MillisecondsToWait(const platform::Machine& pc) const {
-  if (pc.vga.Mode() != platform::mode::kText80x25) return kIdleWakeMilliseconds;
-  const auto left = std::chrono::ceil<milliseconds>(next_blink_ - Clock::now()).count();
-  return static_cast<int>(std::clamp<long long>(left, 1, kIdleWakeMilliseconds));
+int SdlWindow::MillisecondsToWait() const {
+  const Clock::duration left = host_.UntilBlink();
+  if (left == Clock::duration::max()) return kIdleWakeMilliseconds;
+  return static_cast<int>(std::clamp<long long>(std::chrono::ceil<milliseconds>(left).count(), 1, kIdleWakeMilliseconds));
 }
 
-void SdlWindow::Blink(platform::Machine& pc) {
-  if (!renderer_ || pc.vga.Mode() != platform::mode::kText80x25 || Clock::now() < next_blink_) return;
-  cursor_on_ = !cursor_on_;
-  next_blink_ = Clock::now() + kCursorBlink;
-  Show(pc);
+void SdlWindow::Blink() {
+  if (renderer_ && host_.Blink()) Show();
 }
 
-void SdlWindow::PresentIfDue(platform::Machine& pc) {
-  if (Clock::now() - last_present_ >= frame_interval_) Present(pc);
+void SdlWindow::PresentIfDue() {
+  if (Clock::now() - last_present_ >= frame_interval_) Present();
 }
 
 void SdlWindow::Draw() {
@@ -251,13 +234,13 @@ SDL_Texture* SdlWindow::Scaled(const PictureRect& fit) {
   return scaled_texture_;
 }
 
-void SdlWindow::Idle(platform::Machine& pc, std::chrono::nanoseconds timeout) {
+void SdlWindow::Idle(std::chrono::nanoseconds timeout) {
   const Clock::time_point deadline = Clock::now() + timeout;
   if (timeout <= std::chrono::nanoseconds::zero()) {
-    if (Clock::now() - last_pump_ >= kPumpInterval) TakeEvents(pc, 0);
+    if (Clock::now() - last_pump_ >= kPumpInterval) TakeEvents(0);
     return;
   }
-  for (;;) {
+  while (!host_.Ended()) {
     const auto left = deadline - Clock::now();
     if (left <= Clock::duration::zero()) break;
     const auto whole = std::chrono::duration_cast<milliseconds>(left);
@@ -265,91 +248,95 @@ void SdlWindow::Idle(platform::Machine& pc, std::chrono::nanoseconds timeout) {
       std::this_thread::sleep_for(left);
       break;
     }
-    TakeEvents(pc, static_cast<int>(whole.count()));
+    TakeEvents(static_cast<int>(whole.count()));
     if (needs_draw_) Draw();
   }
-  TakeEvents(pc, 0);
+  if (!host_.Ended()) TakeEvents(0);
 }
 
-void SdlWindow::WaitForKey(platform::Machine& pc) {
-  while (pc.keyboard.Empty()) {
-    Check(pc);
-    TakeEvents(pc, MillisecondsToWait(pc));
-    Blink(pc);
+void SdlWindow::WaitForKey() { WaitUntil(std::nullopt); }
+
+void SdlWindow::WaitForKeyUntil(Clock::time_point deadline) { WaitUntil(deadline); }
+
+void SdlWindow::WaitUntil(std::optional<Clock::time_point> deadline) {
+  while (host_.KeyboardEmpty()) {
+    host_.Check();
+    if (host_.Ended()) return;
+    int wait = MillisecondsToWait();
+    if (deadline) {
+      const auto left = std::chrono::ceil<milliseconds>(*deadline - Clock::now()).count();
+      if (left <= 0) return;
+      wait = static_cast<int>(std::min<long long>(left, wait));
+    }
+    TakeEvents(wait);
+    if (host_.Ended()) return;
+    Blink();
     if (needs_draw_) Draw();
   }
 }
 
-void SdlWindow::WaitForKeyUntil(platform::Machine& pc, Clock::time_point deadline) {
-  while (pc.keyboard.Empty()) {
-    Check(pc);
-    const auto left = std::chrono::ceil<milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) return;
-    TakeEvents(pc, static_cast<int>(std::min<long long>(left, MillisecondsToWait(pc))));
-    Blink(pc);
-    if (needs_draw_) Draw();
-  }
-}
-
-void SdlWindow::TakeEvents(platform::Machine& pc, int wait_milliseconds) {
+void SdlWindow::TakeEvents(int wait_milliseconds) {
   SDL_Event event;
   last_pump_ = Clock::now();
   if (wait_milliseconds > 0) {
-    if (!SDL_WaitEventTimeout(&event, wait_milliseconds)) return Check(pc);
-    Handle(pc, event);
+    if (!SDL_WaitEventTimeout(&event, wait_milliseconds)) return host_.Check();
+    Handle(event);
   }
-  while (SDL_PollEvent(&event)) Handle(pc, event);
-  Check(pc);
+  while (!host_.Ended() && SDL_PollEvent(&event)) Handle(event);
+  host_.Check();
 }
 
-void SdlWindow::Handle(platform::Machine& pc, const SDL_Event& event) {
+void SdlWindow::Handle(const SDL_Event& event) {
+  if (host_.Ended()) return;
   switch (event.type) {
     case SDL_QUIT:
-      Close(pc);
+      Close();
+      break;
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
         needs_draw_ = true;
       break;
     case SDL_KEYDOWN:
       shift_ = (event.key.keysym.mod & KMOD_SHIFT) != 0;
-      HandleKey(pc, event.key.keysym);
+      HandleKey(event.key.keysym);
       break;
     case SDL_KEYUP:
       shift_ = (event.key.keysym.mod & KMOD_SHIFT) != 0;
       break;
     case SDL_TEXTINPUT:
-      HandleText(pc, event.text.text);
+      HandleText(event.text.text);
       break;
     case SDL_MOUSEWHEEL:
-      HandleWheel(pc, event.wheel);
+      HandleWheel(event.wheel);
       break;
     default:
       break;
   }
 }
 
-void SdlWindow::HandleKey(platform::Machine& pc, const SDL_Keysym& key) {
+void SdlWindow::HandleKey(const SDL_Keysym& key) {
   const bool enter = key.scancode == SDL_SCANCODE_RETURN || key.scancode == SDL_SCANCODE_KP_ENTER;
   if (enter && (key.mod & KMOD_ALT)) return ToggleFullscreen();
   // F11 is full screen as in every other viewer, unless every key is the program's.
   if (key.scancode == SDL_SCANCODE_F11 && !options_.dos_keys) return ToggleFullscreen();
-  if (const std::optional<u16> code = BiosKeyFor(key)) Typed(pc, *code);
+  if (const std::optional<u16> code = BiosKeyFor(key)) host_.Typed(*code);
 }
 
-void SdlWindow::HandleWheel(platform::Machine& pc, const SDL_MouseWheelEvent& wheel) {
+void SdlWindow::HandleWheel(const SDL_MouseWheelEvent& wheel) {
   const int direction = wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1;
   for (u16 code : WheelKeys(wheel.x * direction, wheel.y * direction, shift_))
-    Typed(pc, code);
+    if (!host_.Ended()) host_.Typed(code);
 }
 
 // ASCII arrives through the key events; only what an input method composes is typed from text.
-void SdlWindow::HandleText(platform::Machine& pc, std::string_view utf8) {
+void SdlWindow::HandleText(std::string_view utf8) {
   while (!utf8.empty()) {
     const std::size_t length = Utf8SequenceLength(static_cast<u8>(utf8[0]));
     if (length == 0 || length > utf8.size()) return;
     if (length > 1) {
       if (const auto keys = KeysForWideCharacter(utf8.substr(0, length)))
-        for (u16 code : *keys) Typed(pc, code);
+        for (u16 code : *keys)
+          if (!host_.Ended()) host_.Typed(code);
     }
     utf8.remove_prefix(length);
   }
@@ -361,13 +348,13 @@ void SdlWindow::ToggleFullscreen() {
   needs_draw_ = true;
 }
 
-void SdlWindow::Close(platform::Machine& pc) {
+void SdlWindow::Close() {
   // SDL has just woken its own wait by sending the window an event over a second connection to
   // the X server; destroying the window now could reach the server first, and the X library
   // would end the process over the failed send. The run ends here anyway: the server takes the
   // window away when the process goes.
   closed_ = true;
-  Closed(pc);
+  host_.Closed();
 }
 
 void SdlWindow::SetTitle(std::string_view title) {
@@ -377,7 +364,7 @@ void SdlWindow::SetTitle(std::string_view title) {
 void SdlWindow::ShowMessage(std::string_view title, std::string_view text) {
   // Needs no window of ours: the message box opens its own, also when ours could not open.
   if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, std::string(title).c_str(), std::string(text).c_str(), nullptr) != 0)
-    ReportProblem(std::string("no message window (") + SDL_GetError() + ")");
+    host_.Report(std::string("no message window (") + SDL_GetError() + ")");
 }
 
 void SdlWindow::Destroy() {
@@ -398,7 +385,11 @@ void SdlWindow::Destroy() {
 
 }  // namespace orv::host
 
-// The module's one entry point (see window_module.h).
-extern "C" [[gnu::visibility("default")]] orv::host::Display* orv_make_window(const orv::host::WindowOptions* options) {
-  return new orv::host::SdlWindow(*options);
+// The module's one entry (host/display_module.h).
+extern "C" uint32_t orv_display_module(uint32_t version, const orv_host_imports* imports, const orv_display_options* options,
+                                      orv_display_exports* exports) {
+  using namespace orv::host;
+  return OfferDisplay(version, imports, options, exports, [](const orv_host_imports& i, const orv_display_options& o) {
+    return new SdlWindow(i, {.scale = o.scale, .fullscreen = o.fullscreen != 0, .dos_keys = o.dos_keys != 0});
+  });
 }
