@@ -47,15 +47,19 @@ struct RefusalCase {
 
 class RefusedModule : public ::testing::TestWithParam<RefusalCase> {};
 
+// The program in a folder of its own, with the case's module where it looks for that display's.
+void InstallBeside(const TempDir& dir, const RefusalCase& c) {
+  fs::copy_file(OrvBinary(), dir / "orv");
+  if (!c.module) return;
+  fs::create_directories(dir / "lib/orvale/hosts");
+  fs::copy_file(ORV_OTHER_VERSION_MODULE, dir / "lib/orvale/hosts" / c.module);
+}
+
 TEST_P(RefusedModule, SaysWhichVersionsAndRunsHeadless) {
   const RefusalCase& c = GetParam();
   if (!c.built) GTEST_SKIP() << "built without the " << c.kind;
   TempDir dir;
-  fs::copy_file(OrvBinary(), dir / "orv");
-  if (c.module) {
-    fs::create_directories(dir / "lib/orvale/hosts");
-    fs::copy_file(ORV_OTHER_VERSION_MODULE, dir / "lib/orvale/hosts" / c.module);
-  }
+  InstallBeside(dir, c);
   fs::copy_file(fs::path(ORV_SOURCE_DIR) / "samples/sakura.pi", dir / "sakura.pi");
   std::vector<std::string> args = c.options;
   args.insert(args.end(), {"--snapshots=shots", "/k", "sakura.pi"});
@@ -78,11 +82,7 @@ TEST_P(RefusedModule, IsNotLoadedByARunThatNeverShowsTheScreen) {
   const RefusalCase& c = GetParam();
   if (!c.built) GTEST_SKIP() << "built without the " << c.kind;
   TempDir dir;
-  fs::copy_file(OrvBinary(), dir / "orv");
-  if (c.module) {
-    fs::create_directories(dir / "lib/orvale/hosts");
-    fs::copy_file(ORV_OTHER_VERSION_MODULE, dir / "lib/orvale/hosts" / c.module);
-  }
+  InstallBeside(dir, c);
   PtyRun run(c.options, dir.path(), PtyOptions{.binary = (dir / "orv").string(), .environment = c.environment});
   EXPECT_TRUE(run.Wait().has_value());
   EXPECT_NE(run.Out().find("/k"), std::string::npos) << "the usage text: " << run.Out();
