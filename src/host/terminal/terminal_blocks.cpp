@@ -228,17 +228,18 @@ float ShownDifference(const Glyph& glyph, const Linear& f, const Linear& b, cons
   return difference;
 }
 
-// Squared differences (in CIELAB, summed over a cell's areas) that tell nothing apart: a plainer
-// cell is not given up for less, nor a sharper glyph for one that is no nearer by more.
+// Squared differences (in CIELAB, summed over a cell's areas) that tell nothing apart.
 constexpr float kTie = 0.5f;
 
 // The glyph and colours that leave the least squared difference. For each glyph, its two best
 // colours in CIELAB's least squares (what they take away from the areas' spread, which is the
 // same for every glyph), against one colour for the whole cell. That is exact for the glyphs
 // that cover whole areas; one that covers parts of areas mixes its colours there as light does,
-// not as CIELAB adds, so the best of those is looked at as it truly shows. Of two as near, the
-// glyph that covers parts is taken: its edge is where the screen's is (a line one pixel high
-// is that line, not a wider band of its mix).
+// not as CIELAB adds, so the best of those is looked at as it truly shows, and taken when it is
+// nearer by more than a tie: a terminal draws the parts of cells only roughly (an eighth of a
+// cell five pixels wide is one pixel), so on a dither, where every glyph is nearly as good, the
+// plainer split is kept. One that shows the areas exactly is taken over a plainer one as near:
+// its edge is where the screen's is (a line one pixel high is that line, not a band of its mix).
 BlockCell FitCell(const std::array<Area, kAreas>& area) {
   Lab total;
   float spread = 0;
@@ -268,7 +269,8 @@ BlockCell FitCell(const std::array<Area, kAreas>& area) {
   if (partial.glyph >= 0 && partial.difference < chosen.difference + kTie) {
     const auto [front, back] = LightFit(static_cast<std::size_t>(partial.glyph), area);
     const float shown = ShownDifference(kGlyphs[partial.glyph], front, back, area);
-    if (shown < one_colour - kTie && shown < chosen.difference + kTie) {
+    const bool nearer = shown < chosen.difference - kTie, as_near_and_whole = shown < kTie && chosen.glyph >= 0;
+    if (shown < one_colour - kTie && (nearer || as_near_and_whole)) {
       const BlockCell cell{kGlyphs[partial.glyph].symbol, RgbOf(front, Encode()), RgbOf(back, Encode())};
       if (cell.front != cell.back) return cell;
     }
