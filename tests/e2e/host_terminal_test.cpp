@@ -464,6 +464,50 @@ TEST_F(TerminalInTmux, APathPastedAtTheCopyQuestionArrivesWhole) {
   EXPECT_EQ(ReadFile(dir_ / folder / "p.pi"), ReadFile(dir_ / "p.pi"));
 }
 
+// Inside tmux the picture is in 24-bit colour when the terminal outside shows it, as tmux says:
+// a client with the RGB feature, or Tc in the overrides of its terminal type; else in the 256
+// colours. The terminal outside is a pseudo-terminal that answers no query, so that tmux knows
+// of it only what its settings say.
+TEST_F(TerminalInTmux, TheColoursAreWhatTheTerminalOutsideShows) {
+  struct Outside {
+    const char* name;
+    const char* setting;  // of the tmux server
+    bool rgb;
+  };
+  const Outside outsides[] = {{"a client with RGB", "set -as terminal-features ',xterm-256color:RGB'", true},
+                              {"Tc in the overrides", "set -as terminal-overrides ',xterm-256color:Tc'", true},
+                              {"neither", "", false}};
+  WritePi(dir_ / "p.pi", Blocks(640, 480, 80, 96));
+  WriteFile(dir_ / "run.sh", PaneCommand(dir_.path(), "--line-rate=0 /k p.pi"));
+  for (const Outside& outside : outsides) {
+    SCOPED_TRACE(outside.name);
+    WriteFile(dir_ / "tmux.conf", std::string(outside.setting) + "\n");
+    const std::string socket = "orv-test-outside-" + std::to_string(getpid());
+    auto tmux = [&](std::vector<std::string> args) {
+      args.insert(args.begin(), {"-L", socket});
+      return RunProgram(kTmux, args, {.timeout_seconds = 10}).out;
+    };
+    PtyRun client({"-L", socket, "-f", "tmux.conf", "new-session", "sh run.sh"}, dir_.path(),
+                  PtyOptions{.size = {30, 100, 0, 0}, .binary = kTmux});
+    std::string capture;
+    const bool drawn = client.ReadUntil([&](const std::string&) {
+      capture = tmux({"capture-pane", "-p", "-e", "-N"});
+      return capture.find("p.pi") != std::string::npos && (capture.find("8;2;") != std::string::npos || capture.find("8;5;") != std::string::npos);
+    });
+    EXPECT_TRUE(drawn) << capture;
+    EXPECT_EQ(capture.find("8;2;") != std::string::npos, outside.rgb) << capture;
+    EXPECT_EQ(capture.find("8;5;") != std::string::npos, !outside.rgb) << capture;
+    const pid_t shell = std::atoi(tmux({"display-message", "-p", "#{pane_pid}"}).c_str());
+    std::vector<pid_t> ran = shell > 0 ? Descendants(shell) : std::vector<pid_t>{};
+    std::string path = tmux({"display-message", "-p", "#{socket_path}"});
+    if (path.ends_with('\n')) path.pop_back();
+    tmux({"kill-server"});
+    if (!path.empty()) unlink(path.c_str());
+    EXPECT_TRUE(client.Wait().has_value());
+    for (const pid_t p : ran) EXPECT_TRUE(EndsWithin(p, kEndAfterHangUp)) << "process " << p << " of the pane";
+  }
+}
+
 TEST_F(TerminalInTmux, WithoutParametersTheUsageIsPrintedAsText) {
   pane_.emplace(kPaneColumns, kPaneRows, PaneCommand(dir_.path(), ""));
   ASSERT_TRUE(pane_->Started());

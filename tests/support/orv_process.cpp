@@ -199,7 +199,7 @@ PtyRun::PtyRun(const std::vector<std::string>& args, const std::filesystem::path
   setenv("TERM", "xterm-256color", 1);
   if (options.job_control) RunAsForegroundJob(args, options.ignored_signals);
   Ignore(options.ignored_signals);
-  Exec({}, args);
+  Exec(options.binary, args);
 }
 
 PtyRun::~PtyRun() {

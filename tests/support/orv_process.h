@@ -61,6 +61,7 @@ struct PtyOptions {
   // The foreground job of a session of its own, as an interactive shell runs it, so that a stop
   // signal stops it (a process group that no shell controls cannot be stopped from a terminal).
   bool job_control = false;
+  std::string binary;  // empty: the program under test (not with job_control)
 };
 
 // The program on a pseudo-terminal of a given size in cells and pixels; everything it writes is

@@ -119,7 +119,7 @@ bool TerminalHost::Open() {
   MeasureSize();
   ChooseProtocol();
   const TerminalEnvironment environment = TerminalEnvironment::OfProcess();
-  true_colour_ = TrueColour(environment);
+  true_colour_ = TrueColour(environment, environment.tmux ? AskTmux() : std::nullopt);
   encoder_ = MakeFrameEncoder({protocol_, true_colour_});
   mode_->SetFarewell(encoder_->Farewell());
   return true;
