@@ -195,6 +195,11 @@ class TmuxPane {
   void SendKeys(const std::string& keys) { Tmux({"send-keys", keys}); }
   // Text as a paste gives it: every character at once.
   void SendText(const std::string& text) { Tmux({"send-keys", "-l", text}); }
+  // Text pasted as tmux pastes it: marked as a paste (bracketed) when the program asked for that.
+  void Paste(const std::string& text) {
+    Tmux({"set-buffer", "--", text});
+    Tmux({"paste-buffer", "-p", "-d"});
+  }
   void Resize(int columns, int rows) { Tmux({"resize-window", "-x", std::to_string(columns), "-y", std::to_string(rows)}); }
   // The program in the pane: the pane's process or one below it whose name is orv; 0 while
   // there is none.
@@ -506,6 +511,27 @@ TEST_F(TerminalInTmux, TheColoursAreWhatTheTerminalOutsideShows) {
     EXPECT_TRUE(client.Wait().has_value());
     for (const pid_t p : ran) EXPECT_TRUE(EndsWithin(p, kEndAfterHangUp)) << "process " << p << " of the pane";
   }
+}
+
+// A paste is text: a path with an Escape and a q in it, pasted at the copy question, arrives
+// whole as its characters (the Escape, a control character, dropped), and the copies are found
+// in that folder.
+TEST_F(TerminalInTmux, ABracketedPasteIsTypedAsText) {
+  const std::string folder = "keep/q" + std::string(73, 'p');  // 79 characters
+  fs::create_directories(dir_ / folder);
+  TmuxPane& pane = Start(Blocks(640, 480, 80, 96));
+  pane.SettledCapture();
+  pane.SendKeys("C");
+  std::string row;
+  const std::string question = "\xE3\x82\xB3\xE3\x83\x94\xE3\x83\xBC\xE5\x85\x88 :";  // コピー先 :
+  ASSERT_TRUE(Eventually([&] { return (row = pane.PlainCapture()).find(question) != std::string::npos; })) << row;
+  pane.Paste(folder.substr(0, 30) + "\x1b" + folder.substr(30));
+  ASSERT_TRUE(Eventually([&] { return (row = pane.PlainCapture()).find(std::string(60, 'p')) != std::string::npos; })) << row;
+  pane.SendKeys("Enter");
+  EXPECT_TRUE(Eventually([&] { return fs::exists(dir_ / folder / "p.pi"); }));
+  pane.SendKeys("q");
+  EXPECT_TRUE(Eventually([&] { return ReadFile(dir_ / "status") == "0\n"; }));
+  EXPECT_EQ(ReadFile(dir_ / folder / "p.pi"), ReadFile(dir_ / "p.pi"));
 }
 
 TEST_F(TerminalInTmux, WithoutParametersTheUsageIsPrintedAsText) {
@@ -880,6 +906,21 @@ TEST(TerminalStalled, IsGivenBackWholeAfterTheFrameCutShort) {
   EXPECT_NE(out.rfind("\x1b\\", deleted), std::string::npos);
   EXPECT_GT(deleted, out.rfind("\x1b_Gm=1;"));
   EXPECT_TRUE(Cooked(pty.Settings()));
+}
+
+// Pastes are marked as such while the program has the terminal, and no longer once it has given
+// it back.
+TEST(TerminalPasteMode, IsOnWhileTheTerminalIsTaken) {
+  TempDir dir;
+  WritePi(dir / "p.pi", Blocks(640, 480, 80, 96));
+  PtyRun pty({"--terminal=symbols", "--line-rate=0", "/k", "p.pi"}, dir.path(), winsize{24, 80, 0, 0});
+  constexpr std::string_view kPasteOn = "\x1b[?2004h", kPasteOff = "\x1b[?2004l";
+  ASSERT_TRUE(pty.ReadUntil([&](const std::string& out) { return out.find(kPasteOn) != std::string::npos; }));
+  pty.Type("q");
+  EXPECT_EQ(pty.Wait(), 0);
+  const std::string& out = pty.Out();
+  EXPECT_GT(out.find(kPasteOn), out.find(kEnterAlternateScreen));
+  EXPECT_TRUE(out.ends_with(std::string(kPasteOff) + std::string(kLeave))) << Shown(out.substr(out.size() - std::min<std::size_t>(out.size(), 80)));
 }
 
 // A stop gives the terminal back as the end does; the process stops; continued, it takes the

@@ -321,6 +321,11 @@ void TerminalHost::Deliver(platform::Machine& pc, const std::vector<TerminalEven
   for (const TerminalEvent& e : events) {
     // A terminal has no window to close: Ctrl+\ is its close button, whatever the program does.
     if (e.kind == TerminalEvent::Kind::kQuit) Closed(pc);
+    // Pasted text is the program's, as typed text, whatever the session's quit keys are.
+    if (e.kind == TerminalEvent::Kind::kText) {
+      for (u16 code : e.codes) pc.keyboard.Hold(code);
+      continue;
+    }
     if (e.kind != TerminalEvent::Kind::kKeys) {
       TakeAnswer(e);
       continue;

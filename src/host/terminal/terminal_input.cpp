@@ -18,6 +18,8 @@ constexpr u8 kCtrlBackslash = 0x1C;
 constexpr u8 kNul = 0x00;
 // Answers longer than this are no answers of ours: dropped, so that noise cannot grow the buffer.
 constexpr std::size_t kLongestString = 4096;
+// The marks of a bracketed paste around the pasted text.
+constexpr std::string_view kPasteStart = "\x1b[200~", kPasteEnd = "\x1b[201~";
 
 // CSI sequences that end in a letter: the cursor keys, Home and End, and F1-F4 as xterm sends
 // them with a modifier.
@@ -86,6 +88,39 @@ std::vector<int> Numbers(std::string_view text) {
 
 bool IsCsiFinal(char c) { return c >= 0x40 && c <= 0x7E; }
 
+// How many bytes at the end of `text` could be the start of `mark`, which is still to come.
+std::size_t PartialMarkAtEnd(std::string_view text, std::string_view mark) {
+  for (std::size_t n = std::min(text.size(), mark.size() - 1); n > 0; --n)
+    if (mark.starts_with(text.substr(text.size() - n))) return n;
+  return 0;
+}
+
+// Pasted text as the keys that type it: printable ASCII through its key, other characters as
+// their Shift-JIS bytes. Control characters (line ends, Escape, Ctrl+C) are no text: dropped,
+// so that a paste never presses a key; so is a character without a Shift-JIS form. Gives how
+// many bytes were taken: an unfinished UTF-8 character at the end waits for the rest.
+std::size_t PastedKeys(std::string_view text, std::vector<u16>& codes) {
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const u8 c = static_cast<u8>(text[at]);
+    if (c < 0x80) {
+      if (c >= 0x20 && c != kDelete)
+        if (const std::optional<u16> code = key::ForCharacter(c)) codes.push_back(*code);
+      ++at;
+      continue;
+    }
+    const std::size_t length = Utf8SequenceLength(c);
+    if (length == 0) {
+      ++at;
+      continue;
+    }
+    if (at + length > text.size()) break;
+    if (auto wide = KeysForWideCharacter(text.substr(at, length))) codes.insert(codes.end(), wide->begin(), wide->end());
+    at += length;
+  }
+  return at;
+}
+
 // The key of a single byte: ASCII through its US-layout key, control characters as the BIOS
 // gives them with Ctrl, except DEL, which is what a terminal's Backspace key sends.
 std::optional<u16> KeyForByte(u8 c) {
@@ -108,10 +143,20 @@ void TerminalInput::Feed(std::string_view bytes, std::vector<TerminalEvent>& out
 }
 
 void TerminalInput::Expire(std::vector<TerminalEvent>& out) {
-  while (!pending_.empty()) pending_.erase(0, TakeOne(out, true));
+  while (Waiting()) pending_.erase(0, TakeOne(out, true));
+}
+
+bool TerminalInput::Waiting() const {
+  if (pasting_) return !pending_.empty() && !kPasteEnd.starts_with(pending_);
+  return !pending_.empty();
 }
 
 std::size_t TerminalInput::TakeOne(std::vector<TerminalEvent>& out, bool final) {
+  if (pasting_) return TakePaste(out, final);
+  if (pending_.starts_with(kPasteStart)) {
+    pasting_ = true;
+    return kPasteStart.size();
+  }
   const u8 c = static_cast<u8>(pending_[0]);
   if (c == static_cast<u8>(kEscape)) return TakeEscape(out, final);
   if (c >= 0x80) return TakeText(out, final);
@@ -211,6 +256,25 @@ std::size_t TerminalInput::TakeCsi(std::vector<TerminalEvent>& out) {
   } else if (const auto k = FindLetter(kCsiLetters, final)) {
     // Without parameters, or "1;modifier": the key, whatever the modifiers.
     if (parameters.empty() || (numbers.size() == 2 && numbers[0] == 1)) out.push_back(Key(*k));
+  }
+  return taken;
+}
+
+// Pasted text up to the paste's end, or as much of it as has come; the end mark, when it is
+// there, ends the paste.
+std::size_t TerminalInput::TakePaste(std::vector<TerminalEvent>& out, bool final) {
+  const std::size_t end = pending_.find(kPasteEnd);
+  std::string_view text(pending_);
+  if (end != std::string::npos) text = text.substr(0, end);
+  else text.remove_suffix(PartialMarkAtEnd(text, kPasteEnd));
+  std::vector<u16> codes;
+  std::size_t taken = PastedKeys(text, codes);
+  if (!codes.empty()) out.push_back({TerminalEvent::Kind::kText, std::move(codes), {}, {}});
+  // A character cut short stays so only when the paste has ended or nothing more came.
+  if (end != std::string::npos || final) taken = text.size();
+  if (end != std::string::npos) {
+    pasting_ = false;
+    taken += kPasteEnd.size();
   }
   return taken;
 }
