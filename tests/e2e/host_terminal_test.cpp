@@ -76,6 +76,21 @@ std::optional<Image> Snapshot(const fs::path& path) {
   return image;
 }
 
+// Bytes for a failure's message, controls shown as \xNN.
+std::string Shown(std::string_view bytes) {
+  std::string shown;
+  for (const char c : bytes) {
+    const u8 b = static_cast<u8>(c);
+    if (b >= 0x20 && b < 0x7F) shown.push_back(c);
+    else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", b);
+      shown += hex;
+    }
+  }
+  return shown;
+}
+
 // ---- tmux ----------------------------------------------------------------------------------
 
 // The colours of xterm's 256-colour palette.
@@ -451,6 +466,31 @@ TEST_F(TerminalInTmux, TheStatusLineShowsTheTitleAndTheCopyQuestion) {
   EXPECT_NE(shown.find("orv: cannot copy into 'no/such': no such folder (DOS error 3); the run ended"), std::string::npos) << shown;
 }
 
+// Under the picture protocols too the last row is the status line: the title, then the copy
+// question as it is typed. (tmux leaves out the pictures themselves, and shows the text.)
+TEST_F(TerminalInTmux, UnderPicturesTheStatusLineShowsTheTitleAndTheCopyQuestion) {
+  for (const char* protocol : {"kitty", "sixel", "iterm"}) {
+    SCOPED_TRACE(protocol);
+    TempDir dir;
+    WritePi(dir / "p.pi", Blocks(1280, 480, 32, 120));
+    TmuxPane pane(kPaneColumns, kPaneRows, PaneCommand(dir.path(), std::string("--terminal=") + protocol + " --line-rate=0 /k p.pi"));
+    ASSERT_TRUE(pane.Started());
+    const auto last_row = [&] {
+      std::string text = pane.PlainCapture();
+      while (text.ends_with('\n')) text.pop_back();
+      return text.substr(text.rfind('\n') + 1);
+    };
+    std::string row;
+    EXPECT_TRUE(Eventually([&] { return (row = last_row()).starts_with("p.pi"); })) << row;
+    pane.SendKeys("C");
+    pane.SendKeys("no/such");
+    const std::string question = "\xE3\x82\xB3\xE3\x83\x94\xE3\x83\xBC\xE5\x85\x88 : no/such";
+    EXPECT_TRUE(Eventually([&] { return (row = last_row()).find(question) != std::string::npos; })) << row;
+    pane.SendKeys("Enter");
+    EXPECT_TRUE(Eventually([&] { return ReadFile(dir / "status") == "3\n"; }));
+  }
+}
+
 // A path pasted at the copy question arrives whole, however far beyond the keyboard buffer's
 // 15 keys; the copies are found in that folder.
 TEST_F(TerminalInTmux, APathPastedAtTheCopyQuestionArrivesWhole) {
@@ -819,8 +859,12 @@ TEST_P(TerminalPicturesAsPng, AreTheScreenScaledExactly) {
   ASSERT_TRUE(frame);
   ExpectScaledScreen(*run.screen, frame->width, frame->height, [&](int x, int y) { return frame->At(x, y); });
   EXPECT_NE(run.out.rfind("\x1b[?1049l"), std::string::npos);
-  // The console's text is on the picture, not written to the terminal beside it.
-  EXPECT_EQ(run.out.find("p.pi"), std::string::npos);
+  // The console's text is on the picture, not written to the terminal beside it: only in the
+  // status line of the last row.
+  const std::string status_line = "\x1b[" + std::to_string(kPixelTerminal.ws_row) + ";1H\x1b[0;7m";
+  for (std::size_t at = run.out.find("p.pi"); at != std::string::npos; at = run.out.find("p.pi", at + 1))
+    EXPECT_TRUE(at >= status_line.size() && run.out.compare(at - status_line.size(), status_line.size(), status_line) == 0)
+        << Shown(run.out.substr(at - std::min<std::size_t>(at, 40), 60));
 }
 
 INSTANTIATE_TEST_SUITE_P(Protocols, TerminalPicturesAsPng,
@@ -865,21 +909,6 @@ TEST(TerminalPictures, KittyPicturesAreDeletedOnTheWayOut) {
 
 constexpr std::string_view kLeave = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
 constexpr std::string_view kEnterAlternateScreen = "\x1b[?1049h";
-
-// Bytes for a failure's message, controls shown as \xNN.
-std::string Shown(std::string_view bytes) {
-  std::string shown;
-  for (const char c : bytes) {
-    const u8 b = static_cast<u8>(c);
-    if (b >= 0x20 && b < 0x7F) shown.push_back(c);
-    else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", b);
-      shown += hex;
-    }
-  }
-  return shown;
-}
 
 bool Cooked(const std::optional<termios>& t) { return t && (t->c_lflag & ICANON) && (t->c_lflag & ECHO) && (t->c_lflag & ISIG); }
 bool Raw(const std::optional<termios>& t) { return t && !(t->c_lflag & ICANON) && !(t->c_lflag & ECHO); }

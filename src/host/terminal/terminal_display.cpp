@@ -42,13 +42,6 @@ constexpr int kSmallestCellSide = 1, kLargestCellSide = 512;
 // Ctrl+Z as the terminal sends it with its usual settings off.
 constexpr u8 kCtrlZ = 0x1A;
 
-// The terminal less its last row, which the status line takes.
-TerminalSize AbovePictureStatus(TerminalSize size) {
-  if (size.height > 0) size.height = size.height * (size.rows - 1) / size.rows;
-  --size.rows;
-  return size;
-}
-
 bool PlausibleCell(int width, int height) {
   return width >= kSmallestCellSide && width <= kLargestCellSide && height >= kSmallestCellSide && height <= kLargestCellSide;
 }
@@ -220,10 +213,11 @@ void TerminalHost::SendFrameIfDue(platform::Machine& pc) {
   needs_clear_ = false;
   if (pc.vga.Mode() == platform::mode::kText80x25) {
     EncodeTextScreen(pc.vga, size_, true_colour_, out_);
-  } else if (protocol_ == TerminalProtocol::kSymbols && size_.rows >= 2) {
-    // The console's text is unreadable as blocks: it goes under the picture as text.
+  } else if (size_.rows >= 2) {
+    // The console's text is unreadable as blocks and small in a picture: it goes under the
+    // picture as text.
     picture_.Capture(pc.vga);
-    encoder_->Encode(picture_, AbovePictureStatus(size_), out_);
+    encoder_->Encode(picture_, encoder_->AboveStatusLine(size_), out_);
     EncodeStatusLine(pc.console, size_, out_);
   } else {
     picture_.Capture(pc.vga);

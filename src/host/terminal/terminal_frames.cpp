@@ -136,6 +136,8 @@ class SixelEncoder final : public FrameEncoder {
     sixel_output_set_encode_policy(output_, SIXEL_ENCODEPOLICY_FAST);
   }
   ~SixelEncoder() override { sixel_output_unref(output_); }
+  // A sixel picture never reaches the last row (it would scroll the screen).
+  TerminalSize AboveStatusLine(const TerminalSize& size) const override { return size; }
   SixelEncoder(const SixelEncoder&) = delete;
   SixelEncoder& operator=(const SixelEncoder&) = delete;
 
@@ -206,6 +208,8 @@ class KittyEncoder final : public FrameEncoder {
 
 class ItermEncoder final : public FrameEncoder {
  public:
+  // iTerm2's picture never reaches the last row (the cursor goes below it).
+  TerminalSize AboveStatusLine(const TerminalSize& size) const override { return size; }
   void Encode(const ScreenPicture& picture, const TerminalSize& size, std::string& out) override {
     // iTerm2 moves the cursor below the picture: one reaching the last row would scroll.
     const PixelPlacement place = PlacePixels(size, true);
@@ -258,6 +262,13 @@ bool WriteIndexedPng(std::string* out, png_bytep* rows, int width, int height, c
 }  // namespace
 
 std::string FrameEncoder::Clear() const { return "\x1b[0m\x1b[2J"; }
+
+TerminalSize FrameEncoder::AboveStatusLine(const TerminalSize& whole) const {
+  TerminalSize size = whole;
+  if (size.height > 0) size.height = size.height * (size.rows - 1) / size.rows;
+  --size.rows;
+  return size;
+}
 
 std::string IndexedPng(const u8* indices, int width, int height, const std::vector<Rgb>& palette) {
   std::vector<png_color> colours;
