@@ -4,14 +4,20 @@
 # terminal (a tmux pane) shows and the screen, over 2 x 4 areas a cell and over whole cells
 # (bench/block_likeness.cpp says how). Every drawing is 200 x 60 cells at most (the picture
 # fits 160 x 60 keeping 4:3). Lower is closer.
-#   scripts/block-likeness.sh [OUT_DIR] [PICTURES...]
+#   scripts/block-likeness.sh [--256] [OUT_DIR] [PICTURES...]
 # Defaults: a temporary folder, the samples and the third-party photographs. OUT_DIR keeps the
-# snapshots (NAME.png) and the panes' captures (NAME.TOOL.txt).
+# snapshots (NAME.png) and the panes' captures (NAME.TOOL.txt). With --256, all three draw in the
+# 256 colours of a terminal without 24-bit colour (timg --color8, chafa -c 240).
 # Needs build/ (orv, bench/bench_block_likeness), tmux, timg and chafa (Debian's packages).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 build=${ORV_BUILD_DIR:-build}
+orv_colours="COLORTERM=truecolor" timg_colours="" chafa_colours="full"
+if [ "${1:-}" = --256 ]; then
+  orv_colours="-u COLORTERM" timg_colours="--color8" chafa_colours="240"
+  shift
+fi
 out=${1:-}
 [ $# -gt 0 ] && shift
 pictures=("$@")
@@ -59,11 +65,11 @@ for picture in "${pictures[@]}"; do
   "$build/orv" --headless --console=off --snapshot="$shot" /k "$picture" >/dev/null
   path=$(realpath "$picture")
   capture "$out/$name.orv.txt" "$name.pi" \
-    "env COLORTERM=truecolor TERM=xterm-256color $root/$build/orv --terminal=symbols --line-rate=0 /k '$path'; sleep 3600"
+    "env -u TMUX $orv_colours TERM=xterm-256color $root/$build/orv --terminal=symbols --line-rate=0 /k '$path'; sleep 3600"
   tmux_ send-keys q
-  capture "$out/$name.timg.txt" "END-OF-DRAWING" "timg -g200x60 -ph '$shot'; printf END-OF-DRAWING; sleep 3600"
+  capture "$out/$name.timg.txt" "END-OF-DRAWING" "timg -g200x60 -ph $timg_colours '$shot'; printf END-OF-DRAWING; sleep 3600"
   capture "$out/$name.chafa.txt" "END-OF-DRAWING" \
-    "chafa -c full --symbols block -s 200x60 '$shot'; printf END-OF-DRAWING; sleep 3600"
+    "chafa -c $chafa_colours --symbols block -s 200x60 '$shot'; printf END-OF-DRAWING; sleep 3600"
   line=$(printf '%-22s' "$name")
   for tool in orv timg chafa; do
     read -r cell area columns rows < <("$build/bench/bench_block_likeness" "$shot" "$out/$name.$tool.txt")

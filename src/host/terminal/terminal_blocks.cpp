@@ -253,6 +253,11 @@ BlockCell FitCell(const std::array<Area, kAreas>& area) {
     Lab front, back;
   };
   const float one_colour = spread - total.Squared() / kAreas;
+  // No glyph can be nearer than a tie to a cell of one colour (flat art, a border): most cells.
+  if (one_colour < kTie) {
+    const Rgb mean = RgbOf(total * (1.0f / kAreas), Encode());
+    return {U' ', mean, mean};
+  }
   Best exact{one_colour}, partial{one_colour};
   for (std::size_t g = 0; g < kGlyphs.size(); ++g) {
     Lab p;  // the areas weighed by what the glyph covers of them; total - p by what it leaves
