@@ -160,6 +160,20 @@ INSTANTIATE_TEST_SUITE_P(
         PasteCase{"KeysAroundThePaste", {"x\x1b[200~y\x1b[201~\x1b"}, {0x1579}, {0x2D78, key::kEscape}}),
     [](const auto& p) { return std::string(p.param.name); });
 
+TEST(TerminalPaste, AnEndlessPasteIsBounded) {
+  TerminalInput input;
+  std::vector<TerminalEvent> events;
+  input.Feed("\x1b[200~", events);
+  for (int i = 0; i < 100; ++i) input.Feed(std::string(1000, 'a'), events);
+  input.Feed("\x1b[201~q", events);
+  std::size_t text = 0;
+  for (const TerminalEvent& e : events)
+    if (e.kind == Kind::kText) text += e.codes.size();
+  EXPECT_EQ(text, 64u * 1024u);
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.back(), (TerminalEvent{Kind::kKeys, {0x1071}, {}, {}}));
+}
+
 TEST(TerminalPaste, AWholeLongPathArrives) {
   const std::string path = "/home/user/" + std::string(68, 'p');  // 79 characters
   const std::vector<TerminalEvent> events = Read("\x1b[200~" + path + "\x1b[201~");

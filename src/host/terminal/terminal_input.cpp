@@ -20,6 +20,9 @@ constexpr u8 kNul = 0x00;
 constexpr std::size_t kLongestString = 4096;
 // The marks of a bracketed paste around the pasted text.
 constexpr std::string_view kPasteStart = "\x1b[200~", kPasteEnd = "\x1b[201~";
+// Keys typed of one paste at most: far more than any answer the program keeps (79 characters);
+// the rest of a larger paste is dropped, so that a paste cannot grow the keys held without end.
+constexpr std::size_t kMostPastedKeys = 64 * 1024;
 
 // CSI sequences that end in a letter: the cursor keys, Home and End, and F1-F4 as xterm sends
 // them with a modifier.
@@ -155,6 +158,7 @@ std::size_t TerminalInput::TakeOne(std::vector<TerminalEvent>& out, bool final) 
   if (pasting_) return TakePaste(out, final);
   if (pending_.starts_with(kPasteStart)) {
     pasting_ = true;
+    pasted_ = 0;
     return kPasteStart.size();
   }
   const u8 c = static_cast<u8>(pending_[0]);
@@ -269,6 +273,8 @@ std::size_t TerminalInput::TakePaste(std::vector<TerminalEvent>& out, bool final
   else text.remove_suffix(PartialMarkAtEnd(text, kPasteEnd));
   std::vector<u16> codes;
   std::size_t taken = PastedKeys(text, codes);
+  codes.resize(std::min(codes.size(), kMostPastedKeys - std::min(pasted_, kMostPastedKeys)));
+  pasted_ += codes.size();
   if (!codes.empty()) out.push_back({TerminalEvent::Kind::kText, std::move(codes), {}, {}});
   // A character cut short stays so only when the paste has ended or nothing more came.
   if (end != std::string::npos || final) taken = text.size();

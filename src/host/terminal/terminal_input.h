@@ -58,6 +58,7 @@ class TerminalInput {
 
   std::string pending_;
   bool pasting_ = false;  // between the terminal's marks of a paste's start and end
+  std::size_t pasted_ = 0;  // keys typed of this paste
 };
 
 }  // namespace orv::host
