@@ -1,6 +1,7 @@
 // One frame for the terminal, built from the emulated screen: the capture of the screen and its
 // encoding, as the terminal host does it for every frame it sends. Block characters for a
-// 200 x 60-cell terminal and for the most cells they take; sixel, kitty and iTerm2 pictures of 1280 x 960 pixels.
+// 200 x 60-cell terminal and for the most cells they take; sixel, kitty and iTerm2 pictures of
+// 1280 x 960 pixels.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
