@@ -1,6 +1,7 @@
 // One frame for the terminal, built from the emulated screen: the capture of the screen and its
 // encoding, as the terminal host does it for every frame it sends. Block characters for a
-// 200 x 60-cell terminal; sixel, kitty and iTerm2 pictures of 1280 x 960 pixels.
+// 200 x 60-cell terminal and for the most cells they take; sixel, kitty and iTerm2 pictures of
+// 1280 x 960 pixels.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -67,6 +68,9 @@ void Frame(benchmark::State& state, host::TerminalProtocol protocol, host::Termi
 
 // A terminal of 200 x 60 cells that does not say its pixels: cells of 1:2 are assumed.
 constexpr host::TerminalSize kCells = {200, 60, 0, 0};
+// The most cells block characters take: 320 x 240 (a terminal of square cells), 2 x 2 screen
+// pixels a cell.
+constexpr host::TerminalSize kMostCells = {320, 240, 3200, 2400};
 // 1280 x 960 pixels of picture, in cells of 10 x 20, with the row below it that sixel and
 // iTerm2 keep free.
 constexpr host::TerminalSize kPixels = {128, 49, 1280, 980};
@@ -75,6 +79,7 @@ constexpr host::TerminalSize kPixels = {128, 49, 1280, 980};
 
 BENCHMARK_CAPTURE(Frame, symbols_dithered, host::TerminalProtocol::kSymbols, kCells, Picture::kDithered)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Frame, symbols_flat, host::TerminalProtocol::kSymbols, kCells, Picture::kFlat)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Frame, symbols_dithered_most_cells, host::TerminalProtocol::kSymbols, kMostCells, Picture::kDithered)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Frame, sixel_dithered, host::TerminalProtocol::kSixel, kPixels, Picture::kDithered)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Frame, sixel_flat, host::TerminalProtocol::kSixel, kPixels, Picture::kFlat)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Frame, kitty_dithered, host::TerminalProtocol::kKitty, kPixels, Picture::kDithered)->Unit(benchmark::kMillisecond);

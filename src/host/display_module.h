@@ -92,6 +92,9 @@ typedef struct orv_host_imports {
   int (*at_line_input)(orv_host* host);
   /* A key the user typed, in BIOS form (scan code x 256 + character); ended. */
   int (*typed)(orv_host* host, uint16_t code);
+  /* A key of text the user pasted: the program's, as typed text, past any quit rule; it waits its
+   * turn when the keyboard buffer is full. */
+  void (*pasted)(orv_host* host, uint16_t code);
   /* The user closed the display: the run ends; ended (always). */
   int (*closed)(orv_host* host);
   /* While the display waits: a signal that has come ends the run; ended. */

@@ -45,6 +45,8 @@ class Host {
   bool KeyboardEmpty() const { return imports_.keyboard_empty(imports_.host) != 0; }
   bool AtLineInput() const { return imports_.at_line_input(imports_.host) != 0; }
 
+  void Pasted(u16 code) const { imports_.pasted(imports_.host, code); }
+
   // What may end the run; once it has ended, nothing more is asked of the host in this call.
   void Typed(u16 code) { ended_ = ended_ || imports_.typed(imports_.host, code) != 0; }
   void Closed() { ended_ = ended_ || imports_.closed(imports_.host) != 0; }

@@ -76,6 +76,21 @@ std::optional<Image> Snapshot(const fs::path& path) {
   return image;
 }
 
+// Bytes for a failure's message, controls shown as \xNN.
+std::string Shown(std::string_view bytes) {
+  std::string shown;
+  for (const char c : bytes) {
+    const u8 b = static_cast<u8>(c);
+    if (b >= 0x20 && b < 0x7F) shown.push_back(c);
+    else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", b);
+      shown += hex;
+    }
+  }
+  return shown;
+}
+
 // ---- tmux ----------------------------------------------------------------------------------
 
 // The colours of xterm's 256-colour palette.
@@ -195,6 +210,11 @@ class TmuxPane {
   void SendKeys(const std::string& keys) { Tmux({"send-keys", keys}); }
   // Text as a paste gives it: every character at once.
   void SendText(const std::string& text) { Tmux({"send-keys", "-l", text}); }
+  // Text pasted as tmux pastes it: marked as a paste (bracketed) when the program asked for that.
+  void Paste(const std::string& text) {
+    Tmux({"set-buffer", "--", text});
+    Tmux({"paste-buffer", "-p", "-d"});
+  }
   void Resize(int columns, int rows) { Tmux({"resize-window", "-x", std::to_string(columns), "-y", std::to_string(rows)}); }
   // The program in the pane: the pane's process or one below it whose name is orv; 0 while
   // there is none.
@@ -446,6 +466,31 @@ TEST_F(TerminalInTmux, TheStatusLineShowsTheTitleAndTheCopyQuestion) {
   EXPECT_NE(shown.find("orv: cannot copy into 'no/such': no such folder (DOS error 3); the run ended"), std::string::npos) << shown;
 }
 
+// Under the picture protocols too the last row is the status line: the title, then the copy
+// question as it is typed. (tmux leaves out the pictures themselves, and shows the text.)
+TEST_F(TerminalInTmux, UnderPicturesTheStatusLineShowsTheTitleAndTheCopyQuestion) {
+  for (const char* protocol : {"kitty", "sixel", "iterm"}) {
+    SCOPED_TRACE(protocol);
+    TempDir dir;
+    WritePi(dir / "p.pi", Blocks(1280, 480, 32, 120));
+    TmuxPane pane(kPaneColumns, kPaneRows, PaneCommand(dir.path(), std::string("--terminal=") + protocol + " --line-rate=0 /k p.pi"));
+    ASSERT_TRUE(pane.Started());
+    const auto last_row = [&] {
+      std::string text = pane.PlainCapture();
+      while (text.ends_with('\n')) text.pop_back();
+      return text.substr(text.rfind('\n') + 1);
+    };
+    std::string row;
+    EXPECT_TRUE(Eventually([&] { return (row = last_row()).starts_with("p.pi"); })) << row;
+    pane.SendKeys("C");
+    pane.SendKeys("no/such");
+    const std::string question = "\xE3\x82\xB3\xE3\x83\x94\xE3\x83\xBC\xE5\x85\x88 : no/such";
+    EXPECT_TRUE(Eventually([&] { return (row = last_row()).find(question) != std::string::npos; })) << row;
+    pane.SendKeys("Enter");
+    EXPECT_TRUE(Eventually([&] { return ReadFile(dir / "status") == "3\n"; }));
+  }
+}
+
 // A path pasted at the copy question arrives whole, however far beyond the keyboard buffer's
 // 15 keys; the copies are found in that folder.
 TEST_F(TerminalInTmux, APathPastedAtTheCopyQuestionArrivesWhole) {
@@ -456,6 +501,71 @@ TEST_F(TerminalInTmux, APathPastedAtTheCopyQuestionArrivesWhole) {
   pane.SendKeys("C");
   pane.SendText(folder);
   std::string row;
+  ASSERT_TRUE(Eventually([&] { return (row = pane.PlainCapture()).find(std::string(60, 'p')) != std::string::npos; })) << row;
+  pane.SendKeys("Enter");
+  EXPECT_TRUE(Eventually([&] { return fs::exists(dir_ / folder / "p.pi"); }));
+  pane.SendKeys("q");
+  EXPECT_TRUE(Eventually([&] { return ReadFile(dir_ / "status") == "0\n"; }));
+  EXPECT_EQ(ReadFile(dir_ / folder / "p.pi"), ReadFile(dir_ / "p.pi"));
+}
+
+// Inside tmux the picture is in 24-bit colour when the terminal outside shows it, as tmux says:
+// a client with the RGB feature, or Tc in the overrides of its terminal type; else in the 256
+// colours. The terminal outside is a pseudo-terminal that answers no query, so that tmux knows
+// of it only what its settings say.
+TEST_F(TerminalInTmux, TheColoursAreWhatTheTerminalOutsideShows) {
+  struct Outside {
+    const char* name;
+    const char* setting;  // of the tmux server
+    bool rgb;
+  };
+  const Outside outsides[] = {{"a client with RGB", "set -as terminal-features ',xterm-256color:RGB'", true},
+                              {"Tc in the overrides", "set -as terminal-overrides ',xterm-256color:Tc'", true},
+                              {"neither", "", false}};
+  WritePi(dir_ / "p.pi", Blocks(640, 480, 80, 96));
+  WriteFile(dir_ / "run.sh", PaneCommand(dir_.path(), "--line-rate=0 /k p.pi"));
+  for (const Outside& outside : outsides) {
+    SCOPED_TRACE(outside.name);
+    WriteFile(dir_ / "tmux.conf", std::string(outside.setting) + "\n");
+    const std::string socket = "orv-test-outside-" + std::to_string(getpid());
+    auto tmux = [&](std::vector<std::string> args) {
+      args.insert(args.begin(), {"-L", socket});
+      return RunProgram(kTmux, args, {.timeout_seconds = 10}).out;
+    };
+    PtyRun client({"-L", socket, "-f", "tmux.conf", "new-session", "sh run.sh"}, dir_.path(),
+                  PtyOptions{.size = {30, 100, 0, 0}, .binary = kTmux});
+    std::string capture;
+    const bool drawn = client.ReadUntil([&](const std::string&) {
+      capture = tmux({"capture-pane", "-p", "-e", "-N"});
+      return capture.find("p.pi") != std::string::npos && (capture.find("8;2;") != std::string::npos || capture.find("8;5;") != std::string::npos);
+    });
+    EXPECT_TRUE(drawn) << capture;
+    EXPECT_EQ(capture.find("8;2;") != std::string::npos, outside.rgb) << capture;
+    EXPECT_EQ(capture.find("8;5;") != std::string::npos, !outside.rgb) << capture;
+    const pid_t shell = std::atoi(tmux({"display-message", "-p", "#{pane_pid}"}).c_str());
+    std::vector<pid_t> ran = shell > 0 ? Descendants(shell) : std::vector<pid_t>{};
+    std::string path = tmux({"display-message", "-p", "#{socket_path}"});
+    if (path.ends_with('\n')) path.pop_back();
+    tmux({"kill-server"});
+    if (!path.empty()) unlink(path.c_str());
+    EXPECT_TRUE(client.Wait().has_value());
+    for (const pid_t p : ran) EXPECT_TRUE(EndsWithin(p, kEndAfterHangUp)) << "process " << p << " of the pane";
+  }
+}
+
+// A paste is text: a path with an Escape and a q in it, pasted at the copy question, arrives
+// whole as its characters (the Escape, a control character, dropped), and the copies are found
+// in that folder.
+TEST_F(TerminalInTmux, ABracketedPasteIsTypedAsText) {
+  const std::string folder = "keep/q" + std::string(73, 'p');  // 79 characters
+  fs::create_directories(dir_ / folder);
+  TmuxPane& pane = Start(Blocks(640, 480, 80, 96));
+  pane.SettledCapture();
+  pane.SendKeys("C");
+  std::string row;
+  const std::string question = "\xE3\x82\xB3\xE3\x83\x94\xE3\x83\xBC\xE5\x85\x88 :";  // コピー先 :
+  ASSERT_TRUE(Eventually([&] { return (row = pane.PlainCapture()).find(question) != std::string::npos; })) << row;
+  pane.Paste(folder.substr(0, 30) + "\x1b" + folder.substr(30));
   ASSERT_TRUE(Eventually([&] { return (row = pane.PlainCapture()).find(std::string(60, 'p')) != std::string::npos; })) << row;
   pane.SendKeys("Enter");
   EXPECT_TRUE(Eventually([&] { return fs::exists(dir_ / folder / "p.pi"); }));
@@ -749,8 +859,12 @@ TEST_P(TerminalPicturesAsPng, AreTheScreenScaledExactly) {
   ASSERT_TRUE(frame);
   ExpectScaledScreen(*run.screen, frame->width, frame->height, [&](int x, int y) { return frame->At(x, y); });
   EXPECT_NE(run.out.rfind("\x1b[?1049l"), std::string::npos);
-  // The console's text is on the picture, not written to the terminal beside it.
-  EXPECT_EQ(run.out.find("p.pi"), std::string::npos);
+  // The console's text is on the picture, not written to the terminal beside it: only in the
+  // status line of the last row.
+  const std::string status_line = "\x1b[" + std::to_string(kPixelTerminal.ws_row) + ";1H\x1b[0;7m";
+  for (std::size_t at = run.out.find("p.pi"); at != std::string::npos; at = run.out.find("p.pi", at + 1))
+    EXPECT_TRUE(at >= status_line.size() && run.out.compare(at - status_line.size(), status_line.size(), status_line) == 0)
+        << Shown(run.out.substr(at - std::min<std::size_t>(at, 40), 60));
 }
 
 INSTANTIATE_TEST_SUITE_P(Protocols, TerminalPicturesAsPng,
@@ -796,21 +910,6 @@ TEST(TerminalPictures, KittyPicturesAreDeletedOnTheWayOut) {
 constexpr std::string_view kLeave = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
 constexpr std::string_view kEnterAlternateScreen = "\x1b[?1049h";
 
-// Bytes for a failure's message, controls shown as \xNN.
-std::string Shown(std::string_view bytes) {
-  std::string shown;
-  for (const char c : bytes) {
-    const u8 b = static_cast<u8>(c);
-    if (b >= 0x20 && b < 0x7F) shown.push_back(c);
-    else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", b);
-      shown += hex;
-    }
-  }
-  return shown;
-}
-
 bool Cooked(const std::optional<termios>& t) { return t && (t->c_lflag & ICANON) && (t->c_lflag & ECHO) && (t->c_lflag & ISIG); }
 bool Raw(const std::optional<termios>& t) { return t && !(t->c_lflag & ICANON) && !(t->c_lflag & ECHO); }
 
@@ -836,6 +935,21 @@ TEST(TerminalStalled, IsGivenBackWholeAfterTheFrameCutShort) {
   EXPECT_NE(out.rfind("\x1b\\", deleted), std::string::npos);
   EXPECT_GT(deleted, out.rfind("\x1b_Gm=1;"));
   EXPECT_TRUE(Cooked(pty.Settings()));
+}
+
+// Pastes are marked as such while the program has the terminal, and no longer once it has given
+// it back.
+TEST(TerminalPasteMode, IsOnWhileTheTerminalIsTaken) {
+  TempDir dir;
+  WritePi(dir / "p.pi", Blocks(640, 480, 80, 96));
+  PtyRun pty({"--terminal=symbols", "--line-rate=0", "/k", "p.pi"}, dir.path(), winsize{24, 80, 0, 0});
+  constexpr std::string_view kPasteOn = "\x1b[?2004h", kPasteOff = "\x1b[?2004l";
+  ASSERT_TRUE(pty.ReadUntil([&](const std::string& out) { return out.find(kPasteOn) != std::string::npos; }));
+  pty.Type("q");
+  EXPECT_EQ(pty.Wait(), 0);
+  const std::string& out = pty.Out();
+  EXPECT_GT(out.find(kPasteOn), out.find(kEnterAlternateScreen));
+  EXPECT_TRUE(out.ends_with(std::string(kPasteOff) + std::string(kLeave))) << Shown(out.substr(out.size() - std::min<std::size_t>(out.size(), 80)));
 }
 
 // A stop gives the terminal back as the end does; the process stops; continued, it takes the

@@ -91,6 +91,42 @@ TEST(TerminalColours, TrueColourWhenColortermSaysSo) {
   EXPECT_FALSE(TrueColour({.colorterm = "yes"}));
 }
 
+// Inside tmux, what tmux says of the terminal outside decides; COLORTERM only when tmux did not
+// answer.
+struct TmuxCase {
+  const char* name;
+  TmuxClient client;
+  bool rgb;
+};
+
+class TmuxColours : public ::testing::TestWithParam<TmuxCase> {};
+
+TEST_P(TmuxColours, AreTheTerminalOutsides) {
+  const TmuxCase& c = GetParam();
+  EXPECT_EQ(ShowsRgb(c.client), c.rgb);
+  EXPECT_EQ(TrueColour({.colorterm = "truecolor", .tmux = true}, c.client), c.rgb);
+  EXPECT_EQ(TrueColour({.tmux = true}, c.client), c.rgb);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TmuxColours,
+    ::testing::Values(TmuxCase{"ClientWithRgb", {.features = "256,RGB,title", .term_name = "xterm-256color"}, true},
+                      TmuxCase{"ClientWithout", {.features = "256,title,clipboard", .term_name = "xterm-256color"}, false},
+                      TmuxCase{"OverrideTc", {.features = "256", .term_name = "xterm-256color", .overrides = {"xterm*:Tc"}}, true},
+                      TmuxCase{"OverrideRgbAmongOthers",
+                               {.term_name = "foot", .overrides = {"xterm*:Tc", "foot:Ss=\\E[%p1%d q:RGB"}}, true},
+                      TmuxCase{"OverrideOfAnotherTerminal", {.term_name = "xterm-256color", .overrides = {"screen*:Tc", "*:smcup@"}}, false},
+                      TmuxCase{"NotAFeatureByItsPart", {.features = "RGBX,noRGB", .term_name = "xterm"}, false},
+                      TmuxCase{"NoClient", {.overrides = {"*:Tc"}}, false}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST(TmuxColours, UnaskedTmuxLeavesItToColorterm) {
+  EXPECT_TRUE(TrueColour({.colorterm = "truecolor", .tmux = true}, std::nullopt));
+  EXPECT_FALSE(TrueColour({.tmux = true}, std::nullopt));
+  // Outside tmux, tmux's word is not asked for: COLORTERM alone.
+  EXPECT_TRUE(TrueColour({.colorterm = "truecolor"}, TmuxClient{.features = "256"}));
+}
+
 }  // namespace
 }  // namespace orv::host
 #endif  // ORV_HAVE_TERMINAL

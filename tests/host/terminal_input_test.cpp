@@ -124,6 +124,70 @@ TEST(TerminalInput, AnswersAreToldApartFromKeys) {
   EXPECT_EQ(events[5].numbers, (std::vector<int>{1000, 1000}));
 }
 
+// A bracketed paste is text: each character's key, never a key that does something else.
+struct PasteCase {
+  const char* name;
+  std::vector<std::string> chunks;  // as the reads bring them; "" where nothing comes for a while
+  std::vector<u16> text;            // the pasted keys, typed as text
+  std::vector<u16> keys = {};       // the keys outside the paste
+};
+
+class TerminalPaste : public ::testing::TestWithParam<PasteCase> {};
+
+TEST_P(TerminalPaste, IsTypedAsText) {
+  const PasteCase& c = GetParam();
+  TerminalInput input;
+  std::vector<TerminalEvent> events;
+  for (const std::string& chunk : c.chunks) {
+    if (chunk.empty()) input.Expire(events);
+    else input.Feed(chunk, events);
+  }
+  input.Expire(events);
+  std::vector<u16> text, keys;
+  for (const TerminalEvent& e : events) {
+    if (e.kind == Kind::kText) text.insert(text.end(), e.codes.begin(), e.codes.end());
+    if (e.kind == Kind::kKeys) keys.insert(keys.end(), e.codes.begin(), e.codes.end());
+    EXPECT_TRUE(e.kind == Kind::kText || e.kind == Kind::kKeys) << static_cast<int>(e.kind);
+  }
+  EXPECT_EQ(text, c.text);
+  EXPECT_EQ(keys, c.keys);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TerminalPaste,
+    ::testing::Values(
+        PasteCase{"QuitKeysAreText", {"\x1b[200~q\x1b[201~"}, {0x1071}},
+        PasteCase{"EscapeAndControlsAreDropped", {"\x1b[200~a\x1b[Ab\x1b\x03\r\nc\x1c\x1b[201~"}, {0x1E61, 0x1A5B, 0x1E41, 0x3062, 0x2E63}},
+        PasteCase{"WideCharactersAreShiftJis", {"\x1b[200~\xe3\x81\x82/\x1b[201~"}, {0x82, 0xA0, 0x352F}},
+        PasteCase{"MarksSplitAcrossReads", {"\x1b[20", "0~ab\x1b[2", "01~", "q"}, {0x1E61, 0x3062}, {0x1071}},
+        PasteCase{"ACharacterSplitAcrossReads", {"\x1b[200~\xe3\x81", "\x82\x1b[201~\x1b[A"}, {0x82, 0xA0}, {key::kUp}},
+        // A pause within the paste: what may be the start of its end mark is no lone Escape.
+        PasteCase{"APauseWithinThePaste", {"\x1b[200~a\x1b", "", "b", "", "\x1b[2", "", "01~q"}, {0x1E61, 0x3062}, {0x1071}},
+        PasteCase{"KeysAroundThePaste", {"x\x1b[200~y\x1b[201~\x1b"}, {0x1579}, {0x2D78, key::kEscape}}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST(TerminalPaste, AnEndlessPasteIsBounded) {
+  TerminalInput input;
+  std::vector<TerminalEvent> events;
+  input.Feed("\x1b[200~", events);
+  for (int i = 0; i < 100; ++i) input.Feed(std::string(1000, 'a'), events);
+  input.Feed("\x1b[201~q", events);
+  std::size_t text = 0;
+  for (const TerminalEvent& e : events)
+    if (e.kind == Kind::kText) text += e.codes.size();
+  EXPECT_EQ(text, 64u * 1024u);
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.back(), (TerminalEvent{Kind::kKeys, {0x1071}, {}, {}}));
+}
+
+TEST(TerminalPaste, AWholeLongPathArrives) {
+  const std::string path = "/home/user/" + std::string(68, 'p');  // 79 characters
+  const std::vector<TerminalEvent> events = Read("\x1b[200~" + path + "\x1b[201~");
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].kind, Kind::kText);
+  EXPECT_EQ(events[0].codes.size(), path.size());
+}
+
 TEST(TerminalInput, AnEndlessStringIsDropped) {
   TerminalInput input;
   std::vector<TerminalEvent> events;

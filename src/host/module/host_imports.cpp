@@ -86,6 +86,7 @@ orv_host_imports ImportsFor(orv_host& host) {
       else h->pc->keyboard.Push(code);
     });
   };
+  i.pasted = [](orv_host* h, uint16_t code) { h->pc->keyboard.Hold(code); };
   i.closed = [](orv_host* h) -> int {
     Ending(h, [h] {
       if (h->events) h->events->Closed(*h->pc);

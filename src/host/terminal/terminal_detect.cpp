@@ -134,6 +134,9 @@ TerminalProtocol ChooseFromAnswers(const TerminalAnswers& a) {
   return TerminalProtocol::kSymbols;
 }
 
-bool TrueColour(const TerminalEnvironment& e) { return e.colorterm == "truecolor" || e.colorterm == "24bit"; }
+bool TrueColour(const TerminalEnvironment& e, const std::optional<TmuxClient>& tmux) {
+  if (e.tmux && tmux) return ShowsRgb(*tmux);
+  return e.colorterm == "truecolor" || e.colorterm == "24bit";
+}
 
 }  // namespace orv::host

@@ -7,6 +7,7 @@
 
 #include "host/terminal_protocol.h"
 #include "host/terminal/terminal_input.h"
+#include "host/terminal/terminal_tmux.h"
 
 namespace orv::host {
 
@@ -56,7 +57,8 @@ std::string SizeQuery();
 
 TerminalProtocol ChooseFromAnswers(const TerminalAnswers& answers);
 
-// Symbols in 24-bit colour rather than 256 colours.
-bool TrueColour(const TerminalEnvironment& environment);
+// Symbols in 24-bit colour rather than 256 colours: as COLORTERM says, or inside tmux as tmux
+// says of the terminal outside it, when it was asked and answered.
+bool TrueColour(const TerminalEnvironment& environment, const std::optional<TmuxClient>& tmux = std::nullopt);
 
 }  // namespace orv::host

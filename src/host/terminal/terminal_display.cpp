@@ -42,13 +42,6 @@ constexpr int kSmallestCellSide = 1, kLargestCellSide = 512;
 // Ctrl+Z as the terminal sends it with its usual settings off.
 constexpr u8 kCtrlZ = 0x1A;
 
-// The terminal less its last row, which the status line takes.
-TerminalSize AbovePictureStatus(TerminalSize size) {
-  if (size.height > 0) size.height = size.height * (size.rows - 1) / size.rows;
-  --size.rows;
-  return size;
-}
-
 bool PlausibleCell(int width, int height) {
   return width >= kSmallestCellSide && width <= kLargestCellSide && height >= kSmallestCellSide && height <= kLargestCellSide;
 }
@@ -133,7 +126,7 @@ bool TerminalHost::Open() {
   const TerminalEnvironment environment = TerminalEnvironment::OfProcess();
   log_.Environment(environment);
   ChooseProtocol();
-  true_colour_ = TrueColour(environment);
+  true_colour_ = TrueColour(environment, environment.tmux ? AskTmux() : std::nullopt);
   log_.Chose(protocol_, true_colour_);
   encoder_ = MakeFrameEncoder({protocol_, true_colour_});
   mode_->SetFarewell(encoder_->Farewell());
@@ -243,10 +236,11 @@ void TerminalHost::SendFrameIfDue() {
   if (mode == ORV_MODE_TEXT) {
     host_.TextScreen(text_screen_.screen);
     EncodeTextScreen(text_screen_, size_, true_colour_, out_);
-  } else if (protocol_ == TerminalProtocol::kSymbols && size_.rows >= 2) {
-    // The console's text is unreadable as blocks: it goes under the picture as text.
+  } else if (size_.rows >= 2) {
+    // The console's text is unreadable as blocks and small in a picture: it goes under the
+    // picture as text.
     picture_.Capture(host_);
-    encoder_->Encode(picture_, AbovePictureStatus(size_), out_);
+    encoder_->Encode(picture_, encoder_->AboveStatusLine(size_), out_);
     host_.ConsoleText(console_text_.text);
     EncodeStatusLine(console_text_, size_, out_);
   } else {
@@ -349,6 +343,11 @@ void TerminalHost::Deliver(const std::vector<TerminalEvent>& events) {
     if (e.kind == TerminalEvent::Kind::kQuit) {
       host_.Closed();
       return;
+    }
+    // Pasted text is the program's, as typed text, whatever the session's quit keys are.
+    if (e.kind == TerminalEvent::Kind::kText) {
+      for (u16 code : e.codes) host_.Pasted(code);
+      continue;
     }
     if (e.kind != TerminalEvent::Kind::kKeys) {
       TakeAnswer(e);

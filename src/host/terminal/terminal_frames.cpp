@@ -10,6 +10,8 @@
 #include <csetjmp>
 #include <string_view>
 
+#include "host/terminal/terminal_blocks.h"
+
 namespace orv::host {
 namespace {
 
@@ -46,62 +48,12 @@ std::string Base64(std::string_view bytes) {
 
 // ---- block characters -------------------------------------------------------------------
 
-// Each cell shows two of the screen's colours in a pattern of its four quarters: the block
-// elements give all sixteen patterns, in every terminal font. Which colour each quarter shows is
-// found here, from the colour numbers: that is exact and quick (libchafa's own search over
-// 8 x 8 shapes costs some 50 ms a frame of 200 x 60 cells on one core); libchafa's canvas then
-// turns the cells into the terminal's sequences, in 24-bit or 256 colours.
-// Bit 0 the top-left quarter, 1 top-right, 2 bottom-left, 3 bottom-right: the quarters in front.
-constexpr gunichar kQuarterBlocks[16] = {
-    U' ', U'\u2598', U'\u259D', U'\u2580', U'\u2596', U'\u258C', U'\u259E', U'\u259B',
-    U'\u2597', U'\u259A', U'\u2590', U'\u259C', U'\u2584', U'\u2599', U'\u259F', U'\u2588',
-};
-
-constexpr int kColours = 16;
-
-// The colour number most pixels of a rectangle have.
-u8 Majority(const ScreenPicture& picture, int x0, int x1, int y0, int y1) {
-  std::array<int, kColours> count{};
-  for (int y = y0; y < y1; ++y) {
-    const u8* row = picture.indices.data() + static_cast<std::size_t>(y) * kWidth;
-    for (int x = x0; x < x1; ++x) ++count[row[x] & (kColours - 1)];
-  }
-  return static_cast<u8>(std::max_element(count.begin(), count.end()) - count.begin());
-}
-
-int Distance(const Rgb& a, const Rgb& b) {
-  int d = 0;
-  for (int i = 0; i < 3; ++i) d += (a[i] - b[i]) * (a[i] - b[i]);
-  return d;
-}
+// The cells' glyphs and colours are fitted here (terminal_blocks); libchafa's canvas turns them
+// into the terminal's sequences, in 24-bit or 256 colours. (libchafa's own search over its
+// symbols costs some 50 ms a frame of 200 x 60 cells on one core.)
 
 // As libchafa takes a colour: 0xRRGGBB, the alpha byte 0 (a set alpha would make it negative).
 gint Packed(const Rgb& c) { return static_cast<gint>(c[0]) << 16 | static_cast<gint>(c[1]) << 8 | c[2]; }
-
-struct CellColours {
-  gunichar symbol;
-  u8 front, back;
-};
-
-// The cell's two colours: the one most quarters show behind, the next in front; a quarter of a
-// third colour takes the nearer of the two.
-CellColours FitCell(const std::array<u8, 4>& quarter, const std::vector<Rgb>& palette) {
-  std::array<int, kColours> count{};
-  for (u8 q : quarter) ++count[q];
-  u8 back = quarter[0];
-  for (u8 q : quarter)
-    if (count[q] > count[back]) back = q;
-  u8 front = back;
-  for (u8 q : quarter)
-    if (q != back && (front == back || count[q] > count[front])) front = q;
-  int mask = 0;
-  for (int i = 0; i < 4; ++i) {
-    const u8 q = quarter[i];
-    const bool in_front = q == front || (q != back && Distance(palette[q], palette[front]) < Distance(palette[q], palette[back]));
-    if (in_front && front != back) mask |= 1 << i;
-  }
-  return {kQuarterBlocks[mask], front, back};
-}
 
 class SymbolEncoder final : public FrameEncoder {
  public:
@@ -123,26 +75,13 @@ class SymbolEncoder final : public FrameEncoder {
   void Encode(const ScreenPicture& picture, const TerminalSize& size, std::string& out) override {
     const CellPlacement place = PlaceCells(size);
     if (!canvas_ || !(place == placed_)) MakeCanvas(place);
-    std::vector<Rgb> palette = picture.palette;
-    palette.resize(kColours);
-    for (int row = 0; row < place.rows; ++row) {
-      const int y0 = row * kHeight / place.rows, y1 = std::max(y0 + 1, (row + 1) * kHeight / place.rows);
-      const int ym = std::max(y0 + 1, (y0 + y1) / 2);
+    FitBlocks(picture, place.columns, place.rows, cells_);
+    for (int row = 0; row < place.rows; ++row)
       for (int column = 0; column < place.columns; ++column) {
-        const int x0 = column * kWidth / place.columns, x1 = std::max(x0 + 1, (column + 1) * kWidth / place.columns);
-        const int xm = std::max(x0 + 1, (x0 + x1) / 2);
-        // A cell less than two pixels high or wide has the same pixels in both of its halves.
-        const int top_end = ym < y1 ? ym : y1, bottom_start = ym < y1 ? ym : y0;
-        const int left_end = xm < x1 ? xm : x1, right_start = xm < x1 ? xm : x0;
-        const std::array<u8, 4> quarter = {Majority(picture, x0, left_end, y0, top_end),
-                                           Majority(picture, right_start, x1, y0, top_end),
-                                           Majority(picture, x0, left_end, bottom_start, y1),
-                                           Majority(picture, right_start, x1, bottom_start, y1)};
-        const CellColours cell = FitCell(quarter, palette);
-        chafa_canvas_set_char_at(canvas_, column, row, cell.symbol);
-        chafa_canvas_set_colors_at(canvas_, column, row, Packed(palette[cell.front]), Packed(palette[cell.back]));
+        const BlockCell& cell = cells_[static_cast<std::size_t>(row) * place.columns + column];
+        chafa_canvas_set_char_at(canvas_, column, row, cell.glyph);
+        chafa_canvas_set_colors_at(canvas_, column, row, Packed(cell.front), Packed(cell.back));
       }
-    }
     GString* text = chafa_canvas_print(canvas_, term_);
     std::string_view rows(text->str, text->len);
     for (int row = 0; !rows.empty(); ++row) {
@@ -184,6 +123,7 @@ class SymbolEncoder final : public FrameEncoder {
   ChafaTermInfo* term_ = nullptr;
   ChafaCanvas* canvas_ = nullptr;
   CellPlacement placed_;
+  std::vector<BlockCell> cells_;
 };
 
 // ---- sixel --------------------------------------------------------------------------------
@@ -196,6 +136,8 @@ class SixelEncoder final : public FrameEncoder {
     sixel_output_set_encode_policy(output_, SIXEL_ENCODEPOLICY_FAST);
   }
   ~SixelEncoder() override { sixel_output_unref(output_); }
+  // A sixel picture never reaches the last row (it would scroll the screen).
+  TerminalSize AboveStatusLine(const TerminalSize& size) const override { return size; }
   SixelEncoder(const SixelEncoder&) = delete;
   SixelEncoder& operator=(const SixelEncoder&) = delete;
 
@@ -266,6 +208,8 @@ class KittyEncoder final : public FrameEncoder {
 
 class ItermEncoder final : public FrameEncoder {
  public:
+  // iTerm2's picture never reaches the last row (the cursor goes below it).
+  TerminalSize AboveStatusLine(const TerminalSize& size) const override { return size; }
   void Encode(const ScreenPicture& picture, const TerminalSize& size, std::string& out) override {
     // iTerm2 moves the cursor below the picture: one reaching the last row would scroll.
     const PixelPlacement place = PlacePixels(size, true);
@@ -318,6 +262,13 @@ bool WriteIndexedPng(std::string* out, png_bytep* rows, int width, int height, c
 }  // namespace
 
 std::string FrameEncoder::Clear() const { return "\x1b[0m\x1b[2J"; }
+
+TerminalSize FrameEncoder::AboveStatusLine(const TerminalSize& whole) const {
+  TerminalSize size = whole;
+  if (size.height > 0) size.height = size.height * (size.rows - 1) / size.rows;
+  --size.rows;
+  return size;
+}
 
 std::string IndexedPng(const u8* indices, int width, int height, const std::vector<Rgb>& palette) {
   std::vector<png_color> colours;

@@ -21,6 +21,10 @@ class FrameEncoder {
   virtual std::string Clear() const;
   // What leaves nothing of the pictures behind when the program ends.
   virtual std::string Farewell() const { return {}; }
+  // The part of a terminal of `size` that the picture may take when the terminal's last row is
+  // the status line (the console's text as text): the rows above it, or all of it for a
+  // protocol that keeps the last row free of its own accord.
+  virtual TerminalSize AboveStatusLine(const TerminalSize& size) const;
 };
 
 struct FrameOptions {

@@ -12,10 +12,17 @@ namespace {
 constexpr char kEscape = '\x1b';
 constexpr char kBell = '\x07';
 constexpr u8 kCtrlBackslash = 0x1C;
+constexpr u8 kDelete = 0x7F;
 // Answers longer than this are no answers of ours: dropped, so that noise cannot grow the buffer.
 constexpr std::size_t kLongestString = 4096;
 // CSI 27 ; modifier ; character ~: xterm's modifyOtherKeys form of a key with modifiers.
 constexpr int kModifiedCharacter = 27;
+
+// The marks of a bracketed paste around the pasted text.
+constexpr std::string_view kPasteStart = "\x1b[200~", kPasteEnd = "\x1b[201~";
+// Keys typed of one paste at most: far more than any answer the program keeps (79 characters);
+// the rest of a larger paste is dropped, so that a paste cannot grow the keys held without end.
+constexpr std::size_t kMostPastedKeys = 64 * 1024;
 
 // The window-size reports of CSI 14 t and CSI 16 t.
 constexpr int kTextAreaReport = 4;
@@ -88,6 +95,38 @@ void TypeCsiKey(char final, const std::vector<int>& numbers, bool bare, std::vec
   Type(WithModifiers(PressForTerminalSequence(unmodified), modifiers), out);
 }
 
+// How many bytes at the end of `text` could be the start of `mark`, which is still to come.
+std::size_t PartialMarkAtEnd(std::string_view text, std::string_view mark) {
+  for (std::size_t n = std::min(text.size(), mark.size() - 1); n > 0; --n)
+    if (mark.starts_with(text.substr(text.size() - n))) return n;
+  return 0;
+}
+
+// Pasted text as the keys that type it: printable ASCII through its key, other characters as
+// their Shift-JIS bytes. Control characters (line ends, Escape, Ctrl+C) are no text: dropped,
+// so that a paste never presses a key; so is a character without a Shift-JIS form. Gives how
+// many bytes were taken: an unfinished UTF-8 character at the end waits for the rest.
+std::size_t PastedKeys(std::string_view text, std::vector<u16>& codes) {
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const u8 c = static_cast<u8>(text[at]);
+    if (c < 0x80) {
+      if (c >= 0x20 && c != kDelete) codes.push_back(KeyForCharacter(c));
+      ++at;
+      continue;
+    }
+    const std::size_t length = Utf8SequenceLength(c);
+    if (length == 0) {
+      ++at;
+      continue;
+    }
+    if (at + length > text.size()) break;
+    if (auto wide = KeysForWideCharacter(text.substr(at, length))) codes.insert(codes.end(), wide->begin(), wide->end());
+    at += length;
+  }
+  return at;
+}
+
 }  // namespace
 
 void TerminalInput::Feed(std::string_view bytes, std::vector<TerminalEvent>& out) {
@@ -100,10 +139,21 @@ void TerminalInput::Feed(std::string_view bytes, std::vector<TerminalEvent>& out
 }
 
 void TerminalInput::Expire(std::vector<TerminalEvent>& out) {
-  while (!pending_.empty()) pending_.erase(0, TakeOne(out, true));
+  while (Waiting()) pending_.erase(0, TakeOne(out, true));
+}
+
+bool TerminalInput::Waiting() const {
+  if (pasting_) return !pending_.empty() && !kPasteEnd.starts_with(pending_);
+  return !pending_.empty();
 }
 
 std::size_t TerminalInput::TakeOne(std::vector<TerminalEvent>& out, bool final) {
+  if (pasting_) return TakePaste(out, final);
+  if (pending_.starts_with(kPasteStart)) {
+    pasting_ = true;
+    pasted_ = 0;
+    return kPasteStart.size();
+  }
   const u8 c = static_cast<u8>(pending_[0]);
   if (c == static_cast<u8>(kEscape)) return TakeEscape(out, final);
   if (c >= 0x80) return TakeText(out, final);
@@ -206,6 +256,27 @@ std::size_t TerminalInput::TakeCsi(std::vector<TerminalEvent>& out) {
     // some other answer: not a key
   } else {
     TypeCsiKey(final, numbers, parameters.empty(), out);
+  }
+  return taken;
+}
+
+// Pasted text up to the paste's end, or as much of it as has come; the end mark, when it is
+// there, ends the paste.
+std::size_t TerminalInput::TakePaste(std::vector<TerminalEvent>& out, bool final) {
+  const std::size_t end = pending_.find(kPasteEnd);
+  std::string_view text(pending_);
+  if (end != std::string::npos) text = text.substr(0, end);
+  else text.remove_suffix(PartialMarkAtEnd(text, kPasteEnd));
+  std::vector<u16> codes;
+  std::size_t taken = PastedKeys(text, codes);
+  codes.resize(std::min(codes.size(), kMostPastedKeys - std::min(pasted_, kMostPastedKeys)));
+  pasted_ += codes.size();
+  if (!codes.empty()) out.push_back({TerminalEvent::Kind::kText, std::move(codes), {}, {}});
+  // A character cut short stays so only when the paste has ended or nothing more came.
+  if (end != std::string::npos || final) taken = text.size();
+  if (end != std::string::npos) {
+    pasting_ = false;
+    taken += kPasteEnd.size();
   }
   return taken;
 }

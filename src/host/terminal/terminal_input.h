@@ -1,7 +1,8 @@
 #pragma once
 // What the terminal sends, as the BIOS keyboard buffer receives it: characters, the escape
-// sequences of the named keys in their CSI and SS3 forms, UTF-8 text as Shift-JIS, and apart
-// from the keys the terminal's answers to the host's questions, which never reach the program.
+// sequences of the named keys in their CSI and SS3 forms, UTF-8 text as Shift-JIS, a bracketed
+// paste as text, and apart from the keys the terminal's answers to the host's questions, which
+// never reach the program.
 #include <chrono>
 #include <string>
 #include <string_view>
@@ -14,6 +15,7 @@ namespace orv::host {
 struct TerminalEvent {
   enum class Kind {
     kKeys,              // key codes that arrive together: one key, or a double-byte character
+    kText,              // pasted text: each character's key codes, to be typed as text (no quit key)
     kQuit,              // Ctrl+\: the run ends, whatever the program is doing
     kDeviceAttributes,  // the answer to CSI c; `numbers` are its attributes
     kVersion,           // the answer to XTVERSION; `text` names the terminal
@@ -41,8 +43,9 @@ class TerminalInput {
   // Nothing more came for kLoneEscape: a pending Escape is the key, anything else unfinished
   // is dropped.
   void Expire(std::vector<TerminalEvent>& out);
-  // An unfinished sequence is waiting for more bytes.
-  bool Waiting() const { return !pending_.empty(); }
+  // An unfinished sequence is waiting for more bytes (within a paste, only the paste's end
+  // waits: nothing of it expires).
+  bool Waiting() const;
 
  private:
   // Takes one event's bytes from the front of pending_; 0 when they are not all there yet.
@@ -51,8 +54,11 @@ class TerminalInput {
   std::size_t TakeControlString(std::vector<TerminalEvent>& out, char kind);
   std::size_t TakeCsi(std::vector<TerminalEvent>& out);
   std::size_t TakeText(std::vector<TerminalEvent>& out, bool final);
+  std::size_t TakePaste(std::vector<TerminalEvent>& out, bool final);
 
   std::string pending_;
+  bool pasting_ = false;  // between the terminal's marks of a paste's start and end
+  std::size_t pasted_ = 0;  // keys typed of this paste
 };
 
 }  // namespace orv::host

@@ -18,12 +18,13 @@
 namespace orv::host {
 namespace {
 
-// Alternate screen, cursor hidden, no wrap at the right margin (a row of symbols fills it).
-constexpr std::string_view kEnter = "\x1b[?1049h\x1b[?25l\x1b[?7l";
+// Alternate screen, cursor hidden, no wrap at the right margin (a row of symbols fills it),
+// bracketed paste (a paste arrives marked as one, and is typed as text, never as keys).
+constexpr std::string_view kEnter = "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b[?2004h";
 // A frame cut short may leave a DCS or APC string open: ST closes it, so that what follows is
 // obeyed rather than taken for picture data.
 constexpr std::string_view kCloseString = "\x1b\\";
-constexpr std::string_view kLeave = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+constexpr std::string_view kLeave = "\x1b[?2004l\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
 constexpr int kStandardError = 2;
 constexpr int kStandardOutput = 1;
 // How long the giving back waits, in all, for a terminal that does not take its bytes (a
