@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <string>
 
 namespace orv::platform {
 namespace {
@@ -106,6 +107,7 @@ void ReadConsoleLine(Machine& pc, char* into, std::size_t max, std::size_t& leng
   const TypedLine typing(pc);
   length = 0;
   bool refusing_trail = false;  // a lead byte that did not fit takes its trail byte with it
+  bool cut_reported = false;
   for (;;) {
     const u8 c = static_cast<u8>(pc.ReadKey());
     const bool was_refusing = refusing_trail;
@@ -126,7 +128,11 @@ void ReadConsoleLine(Machine& pc, char* into, std::size_t max, std::size_t& leng
     const std::size_t room_needed = (IsLeadByte(c) && !pair_in_progress) ? 2 : 1;
     if (length + room_needed > max) {
       refusing_trail = IsLeadByte(c) && !pair_in_progress;
-      continue;  // the buffer is full: DOS refuses the key
+      // The buffer is full: DOS refuses the key. The host says so once a line: what the user
+      // typed or pasted on is not what the program goes on with.
+      if (!cut_reported) pc.report.Add("the line typed is cut to its first " + std::to_string(max) + " bytes, all the program keeps");
+      cut_reported = true;
+      continue;
     }
     into[length++] = static_cast<char>(c);
     pc.WriteStandardOutput(std::string_view(reinterpret_cast<const char*>(&c), 1));

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "pi_writer/pi_writer.h"
+#include "platform/types.h"
 #include "support/run_orv.h"
 
 namespace orv::test {
@@ -131,6 +132,18 @@ TEST_F(CopyRunTest, AFailedCopySaysWhyTheRunEnded) {
     EXPECT_EQ(run.status, 3) << c.answer;
     EXPECT_EQ(run.err, c.line) << c.answer;
   }
+}
+
+// An answer longer than the program keeps goes on cut, and the host says so before the copy's
+// own words.
+TEST_F(CopyRunTest, AnAnswerLongerThanTheProgramKeepsIsCutAndSaidSo) {
+  const std::string kept(kPathMax - 1, 'x');
+  const RunResult run = RunOrv({"--headless", "--keys=C" + kept + "yyyy<Enter>", "/k", "pics/A"}, dir_.path());
+
+  EXPECT_EQ(run.status, 3);
+  EXPECT_EQ(run.err, "orv: the line typed is cut to its first " + std::to_string(kept.size()) +
+                         " bytes, all the program keeps\n"
+                         "orv: cannot copy into '" + kept + "': no such folder (DOS error 3); the run ended\n");
 }
 
 // A child's environment for the length of a test.
