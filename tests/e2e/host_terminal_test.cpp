@@ -444,10 +444,9 @@ TEST_F(TerminalInTmux, ADocumentPageIsTerminalText) {
   EXPECT_TRUE(Eventually([&] { return ReadFile(dir_ / "status") == "0\n"; }));
 }
 
-// Under the block characters the console's text is a status line of real text: the title, then
-// the copy question with the answer as it is typed; the copy that cannot be made says why.
-TEST_F(TerminalInTmux, TheStatusLineShowsTheTitleAndTheCopyQuestion) {
-  TmuxPane& pane = Start(Blocks(1280, 480, 32, 120));
+// The pane's last row: the status line. It shows the title (of p.pi), then the copy question
+// with "no/such" as it is typed after it; Enter answers, and the run ends on the missing folder.
+void ExpectStatusLineThroughTheCopyQuestion(TmuxPane& pane) {
   const auto last_row = [&] {
     std::string text = pane.PlainCapture();
     while (text.ends_with('\n')) text.pop_back();
@@ -461,6 +460,13 @@ TEST_F(TerminalInTmux, TheStatusLineShowsTheTitleAndTheCopyQuestion) {
   EXPECT_TRUE(Eventually([&] { return (row = last_row()).find(question) != std::string::npos; })) << row;
   EXPECT_TRUE(row.starts_with("p.pi")) << row;
   pane.SendKeys("Enter");
+}
+
+// Under the block characters the console's text is a status line of real text: the title, then
+// the copy question with the answer as it is typed; the copy that cannot be made says why.
+TEST_F(TerminalInTmux, TheStatusLineShowsTheTitleAndTheCopyQuestion) {
+  TmuxPane& pane = Start(Blocks(1280, 480, 32, 120));
+  ExpectStatusLineThroughTheCopyQuestion(pane);
   ASSERT_TRUE(Eventually([&] { return ReadFile(dir_ / "status") == "3\n"; }));
   const std::string shown = pane.PlainCapture();
   EXPECT_NE(shown.find("orv: cannot copy into 'no/such': no such folder (DOS error 3); the run ended"), std::string::npos) << shown;
@@ -475,18 +481,7 @@ TEST_F(TerminalInTmux, UnderPicturesTheStatusLineShowsTheTitleAndTheCopyQuestion
     WritePi(dir / "p.pi", Blocks(1280, 480, 32, 120));
     TmuxPane pane(kPaneColumns, kPaneRows, PaneCommand(dir.path(), std::string("--terminal=") + protocol + " --line-rate=0 /k p.pi"));
     ASSERT_TRUE(pane.Started());
-    const auto last_row = [&] {
-      std::string text = pane.PlainCapture();
-      while (text.ends_with('\n')) text.pop_back();
-      return text.substr(text.rfind('\n') + 1);
-    };
-    std::string row;
-    EXPECT_TRUE(Eventually([&] { return (row = last_row()).starts_with("p.pi"); })) << row;
-    pane.SendKeys("C");
-    pane.SendKeys("no/such");
-    const std::string question = "\xE3\x82\xB3\xE3\x83\x94\xE3\x83\xBC\xE5\x85\x88 : no/such";
-    EXPECT_TRUE(Eventually([&] { return (row = last_row()).find(question) != std::string::npos; })) << row;
-    pane.SendKeys("Enter");
+    ExpectStatusLineThroughTheCopyQuestion(pane);
     EXPECT_TRUE(Eventually([&] { return ReadFile(dir / "status") == "3\n"; }));
   }
 }
