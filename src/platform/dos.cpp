@@ -255,6 +255,39 @@ const FolderNames& Dos::Folder(const std::string& host_folder) const {
 
 void Dos::FolderChanged() const { folder_cache_.reset(); }
 
+void Dos::SearchedFolder::Open(const std::string& host_folder) {
+  Close();
+  fd_ = open(host_folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd_ >= 0) path_ = host_folder;
+}
+
+void Dos::SearchedFolder::Close() {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+  path_.clear();
+}
+
+int Dos::SearchedFolder::DescriptorOf(const std::string& host_folder) const {
+  return fd_ >= 0 && host_folder == path_ ? fd_ : -1;
+}
+
+int Dos::SearchedFolder::Entry(const std::string& host_path, const char*& name) const {
+  if (fd_ < 0) return -1;
+  std::size_t start = 0;  // the current folder's entries come as their names alone
+  if (path_ != ".") {
+    if (!host_path.starts_with(path_)) return -1;
+    start = path_.size();
+    if (path_.back() != '/') {
+      if (host_path.size() <= start || host_path[start] != '/') return -1;
+      ++start;
+    }
+  }
+  const std::string_view rest = std::string_view(host_path).substr(start);
+  if (rest.empty() || rest == "." || rest == ".." || rest.find('/') != std::string_view::npos) return -1;
+  name = host_path.c_str() + start;
+  return fd_;
+}
+
 const InjectedFault* Dos::FaultFor(InjectedFault::Operation op, const std::string& host_path) const {
   for (const InjectedFault& fault : faults_) {
     if (fault.operation == op && host_path.ends_with(fault.name_suffix)) return &fault;
@@ -279,7 +312,11 @@ DosResult<u16> Dos::OpenHost(const std::string& host_path, int flags, u8 access_
   if (handle < 0) return {0, dos_error::kTooManyOpenFiles};
   // Non-blocking, so that a pipe cannot hold up the open. A regular file's reads and writes
   // never block whatever the flag says, so only a device admitted for writing has it taken off.
-  int fd = open(host_path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+  // An entry of the folder searched last is opened by its name in it.
+  const char* entry_name = nullptr;
+  const int folder = (flags & O_CREAT) ? -1 : searched_.Entry(host_path, entry_name);
+  const int host_flags = flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  int fd = folder >= 0 ? openat(folder, entry_name, host_flags, 0666) : open(host_path.c_str(), host_flags, 0666);
   const int open_errno = errno;
   if (fd < 0 && open_errno == ENOTDIR && host_files_.InArchive(host_path)) {
     // An archive is a write-protected disk.
@@ -545,6 +582,7 @@ u16 Dos::FindFirst(std::string_view pattern, u8 attribute_mask) {
   if (!directory || !host_files_.IsFolder(*directory)) directory = HostPath(directory_part);
   if (!directory || !host_files_.IsFolder(*directory)) return dos_error::kPathNotFound;
   transfer_->host_directory = *directory;
+  searched_.Open(*directory);
   transfer_->dos_directory.assign(directory_part);
   if (HasWildcard(name)) {
     transfer_->pending = Matches(*directory, name);
@@ -596,8 +634,13 @@ u16 Dos::FillRecord() {
     // cut into another file's name.
     const bool too_long = transfer_->dos_directory.size() + entry.dos.size() > kPathMax;
     struct stat st;
-    // An entry that went away since the search began is passed over.
-    if (!too_long && !host_files_.Stat(Join(transfer_->host_directory, entry.host), st)) continue;
+    // An entry that went away since the search began is passed over. One of the folder held
+    // open is looked at by its name in it.
+    const int folder = entry.host.find('/') == std::string::npos ? searched_.DescriptorOf(transfer_->host_directory) : -1;
+    if (!too_long && !(folder >= 0 ? fstatat(folder, entry.host.c_str(), &st, 0) == 0
+                                   : host_files_.Stat(Join(transfer_->host_directory, entry.host), st))) {
+      continue;
+    }
     const u8 attr = too_long ? attribute::kArchive : AttributeOf(entry.host, st);
     if (!Admitted(attr, search_mask_)) continue;
     if (entry.dos.empty() || too_long) {

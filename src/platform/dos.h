@@ -179,7 +179,30 @@ class Dos {
   std::optional<char> SubstituteDrive(const std::string& host_folder);
   std::optional<std::string> DosFolderPath(const std::string& host_folder, bool aliases) const;
 
+  // The folder of the latest search, held open (O_PATH): its entries are looked at and opened
+  // by their names in it, so that the host walks the folder's path once a search, not once a
+  // look. Not open for a folder in an archive, nor when the host would not open it.
+  class SearchedFolder {
+   public:
+    SearchedFolder() = default;
+    ~SearchedFolder() { Close(); }
+    SearchedFolder(const SearchedFolder&) = delete;
+    SearchedFolder& operator=(const SearchedFolder&) = delete;
+    void Open(const std::string& host_folder);
+    void Close();
+    // The descriptor when the folder is this one, else -1.
+    int DescriptorOf(const std::string& host_folder) const;
+    // The descriptor, and the entry's name in the folder (the end of the path), when the path
+    // names an entry of it (the folder and one name, no "." or ".."), else -1.
+    int Entry(const std::string& host_path, const char*& name) const;
+
+   private:
+    std::string path_;
+    int fd_ = -1;
+  };
+
   std::array<std::unique_ptr<OpenFile>, kMaxHandles> files_;
+  SearchedFolder searched_;
   SearchRecord* transfer_ = nullptr;
   u8 search_mask_ = 0;
   std::vector<InjectedFault> faults_;
