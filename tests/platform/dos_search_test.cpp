@@ -125,6 +125,32 @@ TEST_F(DirectorySearch, RecordHoldsSizeDateAndTime) {
   EXPECT_EQ(record.time, (13 << 11) | (45 << 5) | 15);
 }
 
+// After a search the file services open and look at its folder's entries by their names in the
+// folder: every other path still opens its own file, a folder whose name starts with the
+// searched one's and a folder below it included.
+TEST_F(DirectorySearch, AfterASearchEveryNameOpensItsOwnFile) {
+  MakeDirectory("a");
+  MakeDirectory("ab");
+  MakeDirectory("a/sub");
+  for (const char* name : {"a/f.pi", "ab/f.pi", "a/sub/f.pi", "f.pi"}) Touch(name, name);
+  EXPECT_EQ(Find(In("a\\*.pi")), Names{"f.pi"});
+  const struct {
+    const char* dos_name;
+    const char* contents;
+  } kCases[] = {{"a\\f.pi", "a/f.pi"}, {"A\\F.PI", "a/f.pi"},      {"ab\\f.pi", "ab/f.pi"},
+                {"a\\sub\\f.pi", "a/sub/f.pi"}, {"f.pi", "f.pi"}, {"a\\..\\f.pi", "f.pi"}};
+  for (const auto& c : kCases) {
+    const DosResult<u16> opened = dos.Open(In(c.dos_name), access::kReadOnly);
+    ASSERT_TRUE(opened.ok()) << c.dos_name;
+    u8 bytes[16];
+    const DosResult<u16> read = dos.Read(opened.value, bytes, sizeof bytes);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), read.value), c.contents) << c.dos_name;
+    dos.Close(opened.value);
+  }
+  EXPECT_EQ(dos.Open(In("a\\missing.pi"), access::kReadOnly).error, dos_error::kFileNotFound);
+  EXPECT_EQ(dos.Open(In("a\\sub"), access::kReadOnly).error, dos_error::kAccessDenied);
+}
+
 TEST_F(DirectorySearch, NoMatchIs18AndAMissingDirectoryIs3) {
   Touch("a.pi");
   EXPECT_EQ(Find(In("*.doc")), Names{});
