@@ -58,6 +58,11 @@ struct SearchRecord {
   // The pattern's directory part. The file loop's path is it and a found name: the search passes
   // over (with a line for the host's standard error) an entry whose path would not fit a path.
   std::string dos_directory;
+  // Set by a caller that opens every file found, for reading, as soon as it is found (the
+  // viewer's file loop): the search then opens each entry itself, its size, time and attribute
+  // are the opened file's, and the open of its name that follows takes that descriptor, so that
+  // the host looks the file up once. Any change the file services make drops it.
+  bool opens_each_found = false;
 };
 
 // A fault that tests inject into the file services.
@@ -203,6 +208,15 @@ class Dos {
 
   std::array<std::unique_ptr<OpenFile>, kMaxHandles> files_;
   SearchedFolder searched_;
+  // The entry that the search opened for the open that follows (SearchRecord::opens_each_found):
+  // its path as that open names it, its descriptor (-1 when none) and its status.
+  struct FoundOpen {
+    std::string host_path;
+    int fd = -1;
+    struct stat st {};
+  };
+  mutable FoundOpen found_open_;
+  void DropFoundOpen() const;
   SearchRecord* transfer_ = nullptr;
   u8 search_mask_ = 0;
   std::vector<InjectedFault> faults_;
