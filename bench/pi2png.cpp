@@ -77,6 +77,21 @@ void Pi2pngConvertsDitheredPhotos(benchmark::State& state, const Build& build) {
   PerPicture(state, kPhotos);
 }
 
+// The same into a folder of its own each time, as a first conversion writes: every PNG a new
+// file (made unnamed and linked in when whole), none replaced. Only the run is timed.
+void Pi2pngConvertsDitheredPhotosIntoANewFolder(benchmark::State& state, const Build& build) {
+  const fs::path folder = Folder("photos", kPhotos, DitheredPhoto);
+  const fs::path out = Root() / ("photos_new" + build.name);
+  for (auto _ : state) {
+    fs::remove_all(out);
+    const Ran ran = RunQuiet({build.pi2png, "-q", "-j1", "-d", out.string(), folder.string()});
+    if (ran.status != 0) state.SkipWithError("pi2png failed");
+    state.SetIterationTime(ran.seconds);
+  }
+  fs::remove_all(out);
+  PerPicture(state, kPhotos);
+}
+
 constexpr int kMixed = 2000;
 
 // 2,000 mixed pictures with -j N: compare the wall times across N (on this machine's cores).
@@ -197,6 +212,9 @@ int RegisterPerBuild() {
   for (const auto& [name, run] : kPerBuild)
     for (auto* b : bench::RegisterPerBuild(name, ORV_BINARY, ORV_PI2PNG, run))
       b->Unit(benchmark::kMillisecond)->UseRealTime();
+  for (auto* b : bench::RegisterPerBuild("BM_Pi2pngConvertsDitheredPhotosIntoANewFolder", ORV_BINARY, ORV_PI2PNG,
+                                         Pi2pngConvertsDitheredPhotosIntoANewFolder))
+    b->Unit(benchmark::kMillisecond)->UseManualTime();
   return 0;
 }
 const int registered = RegisterPerBuild();

@@ -25,6 +25,7 @@ void ViewMatches(Program& program, std::string_view pattern) {
   const PathString search_name(pattern);
   const PathString dir = platform::SplitPath(search_name).dir;
   platform::SearchRecord record;
+  record.opens_each_found = true;  // each is shown, so opened, as soon as it is found
   pc.dos.SetTransferRecord(&record);
   u16 error = pc.dos.FindFirst(search_name, kSearchAttributes);
   // A folder that is not there is what the user must hear of, not the pattern made of it.

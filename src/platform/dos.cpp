@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <ctime>
 #include <random>
+#include <utility>
 
 #include "platform/host_path.h"
 #include "platform/partial_copies.h"
@@ -222,6 +223,7 @@ struct Dos::CachedFolder {
 Dos::Dos() = default;
 
 Dos::~Dos() {
+  DropFoundOpen();
   // The end of the program closes every handle, as DOS does; a copy not put in place goes.
   for (u16 h = kFirstFileHandle; h < kMaxHandles; ++h) {
     if (files_[h]) Close(h);
@@ -253,7 +255,49 @@ const FolderNames& Dos::Folder(const std::string& host_folder) const {
   return folder_cache_->names;
 }
 
-void Dos::FolderChanged() const { folder_cache_.reset(); }
+void Dos::FolderChanged() const {
+  folder_cache_.reset();
+  DropFoundOpen();  // the name may be another file's now
+}
+
+void Dos::DropFoundOpen() const {
+  if (found_open_.fd >= 0) close(found_open_.fd);
+  found_open_.fd = -1;
+  found_open_.host_path.clear();
+}
+
+void Dos::SearchedFolder::Open(const std::string& host_folder) {
+  Close();
+  fd_ = open(host_folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd_ >= 0) path_ = host_folder;
+}
+
+void Dos::SearchedFolder::Close() {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+  path_.clear();
+}
+
+int Dos::SearchedFolder::DescriptorOf(const std::string& host_folder) const {
+  return fd_ >= 0 && host_folder == path_ ? fd_ : -1;
+}
+
+int Dos::SearchedFolder::Entry(const std::string& host_path, const char*& name) const {
+  if (fd_ < 0) return -1;
+  std::size_t start = 0;  // the current folder's entries come as their names alone
+  if (path_ != ".") {
+    if (!host_path.starts_with(path_)) return -1;
+    start = path_.size();
+    if (path_.back() != '/') {
+      if (host_path.size() <= start || host_path[start] != '/') return -1;
+      ++start;
+    }
+  }
+  const std::string_view rest = std::string_view(host_path).substr(start);
+  if (rest.empty() || rest == "." || rest == ".." || rest.find('/') != std::string_view::npos) return -1;
+  name = host_path.c_str() + start;
+  return fd_;
+}
 
 const InjectedFault* Dos::FaultFor(InjectedFault::Operation op, const std::string& host_path) const {
   for (const InjectedFault& fault : faults_) {
@@ -279,8 +323,24 @@ DosResult<u16> Dos::OpenHost(const std::string& host_path, int flags, u8 access_
   if (handle < 0) return {0, dos_error::kTooManyOpenFiles};
   // Non-blocking, so that a pipe cannot hold up the open. A regular file's reads and writes
   // never block whatever the flag says, so only a device admitted for writing has it taken off.
-  int fd = open(host_path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
-  const int open_errno = errno;
+  struct stat st;
+  bool statted = false;
+  int fd = -1;
+  int open_errno = 0;
+  if (found_open_.fd >= 0 && flags == O_RDONLY && host_path == found_open_.host_path) {
+    // The search opened it, with these flags, a moment ago.
+    fd = std::exchange(found_open_.fd, -1);
+    st = found_open_.st;
+    statted = true;
+    found_open_.host_path.clear();
+  } else {
+    // An entry of the folder searched last is opened by its name in it.
+    const char* entry_name = nullptr;
+    const int folder = (flags & O_CREAT) ? -1 : searched_.Entry(host_path, entry_name);
+    const int host_flags = flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    fd = folder >= 0 ? openat(folder, entry_name, host_flags, 0666) : open(host_path.c_str(), host_flags, 0666);
+    open_errno = errno;
+  }
   if (fd < 0 && open_errno == ENOTDIR && host_files_.InArchive(host_path)) {
     // An archive is a write-protected disk.
     if ((flags & O_ACCMODE) != O_RDONLY || (flags & O_CREAT)) return {0, dos_error::kWriteProtected};
@@ -290,8 +350,7 @@ DosResult<u16> Dos::OpenHost(const std::string& host_path, int flags, u8 access_
   } else if (fd < 0) {
     return {0, ErrorFor(open_errno, host_path, HostCall::kOpen)};
   }
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !AdmittedAsFile(st, flags)) {
+  if ((!statted && fstat(fd, &st) != 0) || !AdmittedAsFile(st, flags)) {
     close(fd);
     return {0, dos_error::kAccessDenied};
   }
@@ -545,6 +604,7 @@ u16 Dos::FindFirst(std::string_view pattern, u8 attribute_mask) {
   if (!directory || !host_files_.IsFolder(*directory)) directory = HostPath(directory_part);
   if (!directory || !host_files_.IsFolder(*directory)) return dos_error::kPathNotFound;
   transfer_->host_directory = *directory;
+  searched_.Open(*directory);
   transfer_->dos_directory.assign(directory_part);
   if (HasWildcard(name)) {
     transfer_->pending = Matches(*directory, name);
@@ -589,6 +649,7 @@ void Dos::ReportSkipped(std::string_view path, std::string_view reason) const {
 }
 
 u16 Dos::FillRecord() {
+  DropFoundOpen();
   while (!transfer_->pending.empty()) {
     const FolderEntry entry = std::move(transfer_->pending.back());
     transfer_->pending.pop_back();
@@ -596,10 +657,37 @@ u16 Dos::FillRecord() {
     // cut into another file's name.
     const bool too_long = transfer_->dos_directory.size() + entry.dos.size() > kPathMax;
     struct stat st;
-    // An entry that went away since the search began is passed over.
-    if (!too_long && !host_files_.Stat(Join(transfer_->host_directory, entry.host), st)) continue;
+    // An entry that went away since the search began is passed over. One of the folder held
+    // open is looked at by its name in it.
+    const int folder = entry.host.find('/') == std::string::npos ? searched_.DescriptorOf(transfer_->host_directory) : -1;
+    // For a caller that opens what it finds, the entry is opened here, as that open would, and
+    // its status is the opened file's; a name that does not open is looked at as any other.
+    int opened = -1;
+    if (!too_long && folder >= 0 && transfer_->opens_each_found && !entry.dos.empty()) {
+      opened = openat(folder, entry.host.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+      if (opened < 0 && (errno == ENOENT || errno == ENOTDIR)) continue;
+      if (opened >= 0 && fstat(opened, &st) != 0) {
+        close(opened);
+        opened = -1;
+      }
+    }
+    if (!too_long && opened < 0 &&
+        !(folder >= 0 ? fstatat(folder, entry.host.c_str(), &st, 0) == 0
+                      : host_files_.Stat(Join(transfer_->host_directory, entry.host), st))) {
+      continue;
+    }
     const u8 attr = too_long ? attribute::kArchive : AttributeOf(entry.host, st);
-    if (!Admitted(attr, search_mask_)) continue;
+    if (!Admitted(attr, search_mask_)) {
+      if (opened >= 0) close(opened);
+      continue;
+    }
+    if (opened >= 0) {
+      // Named as the open will name it: the folder and the name, or the name alone in the
+      // current folder.
+      found_open_.host_path = transfer_->host_directory == "." ? entry.host : Join(transfer_->host_directory, entry.host);
+      found_open_.fd = opened;
+      found_open_.st = st;
+    }
     if (entry.dos.empty() || too_long) {
       ReportSkipped(ShownPath(transfer_->dos_directory) + Printable(entry.host),
                     too_long ? "the path is longer than 4,095 bytes" : "no DOS name for it");

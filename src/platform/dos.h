@@ -58,6 +58,11 @@ struct SearchRecord {
   // The pattern's directory part. The file loop's path is it and a found name: the search passes
   // over (with a line for the host's standard error) an entry whose path would not fit a path.
   std::string dos_directory;
+  // Set by a caller that opens every file found, for reading, as soon as it is found (the
+  // viewer's file loop): the search then opens each entry itself, its size, time and attribute
+  // are the opened file's, and the open of its name that follows takes that descriptor, so that
+  // the host looks the file up once. Any change the file services make drops it.
+  bool opens_each_found = false;
 };
 
 // A fault that tests inject into the file services.
@@ -179,7 +184,39 @@ class Dos {
   std::optional<char> SubstituteDrive(const std::string& host_folder);
   std::optional<std::string> DosFolderPath(const std::string& host_folder, bool aliases) const;
 
+  // The folder of the latest search, held open (O_PATH): its entries are looked at and opened
+  // by their names in it, so that the host walks the folder's path once a search, not once a
+  // look. Not open for a folder in an archive, nor when the host would not open it.
+  class SearchedFolder {
+   public:
+    SearchedFolder() = default;
+    ~SearchedFolder() { Close(); }
+    SearchedFolder(const SearchedFolder&) = delete;
+    SearchedFolder& operator=(const SearchedFolder&) = delete;
+    void Open(const std::string& host_folder);
+    void Close();
+    // The descriptor when the folder is this one, else -1.
+    int DescriptorOf(const std::string& host_folder) const;
+    // The descriptor, and the entry's name in the folder (the end of the path), when the path
+    // names an entry of it (the folder and one name, no "." or ".."), else -1.
+    int Entry(const std::string& host_path, const char*& name) const;
+
+   private:
+    std::string path_;
+    int fd_ = -1;
+  };
+
   std::array<std::unique_ptr<OpenFile>, kMaxHandles> files_;
+  SearchedFolder searched_;
+  // The entry that the search opened for the open that follows (SearchRecord::opens_each_found):
+  // its path as that open names it, its descriptor (-1 when none) and its status.
+  struct FoundOpen {
+    std::string host_path;
+    int fd = -1;
+    struct stat st {};
+  };
+  mutable FoundOpen found_open_;
+  void DropFoundOpen() const;
   SearchRecord* transfer_ = nullptr;
   u8 search_mask_ = 0;
   std::vector<InjectedFault> faults_;

@@ -154,21 +154,36 @@ FolderNames::FolderNames(std::vector<std::string> host_names) {
   // Own names first, UTF-8 before raw bytes: an archive's raw name that reads as the same
   // characters as a UTF-8 neighbour must not take that neighbour's name, so it gets an alias.
   for (std::string& host : host_names) entries_.push_back({std::move(host), {}, false});
+  exact_.reserve(entries_.size());
+  std::vector<bool> utf8(entries_.size());
+  for (std::size_t i = 0; i < entries_.size(); ++i) utf8[i] = IsValidUtf8(entries_[i].host);
+  bool unnamed = false;
   for (int pass = 0; pass < 2; ++pass) {
-    for (FolderEntry& entry : entries_) {
-      if (IsValidUtf8(entry.host) != (pass == 0)) continue;
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+      if (utf8[i] != (pass == 0)) continue;
+      FolderEntry& entry = entries_[i];
       std::optional<std::string> dos = OwnDosName(entry.host);
-      if (!dos || exact_.contains(*dos)) continue;
-      exact_.emplace(*dos, 0);
+      if (!dos || !exact_.try_emplace(*dos, i).second) {
+        unnamed = true;
+        continue;
+      }
       entry.dos = std::move(*dos);
     }
   }
+  if (!unnamed) return;
   GiveAliases();
-  exact_.clear();
   for (std::size_t i = 0; i < entries_.size(); ++i) {
-    if (entries_[i].dos.empty()) continue;
-    exact_.emplace(entries_[i].dos, i);
-    folded_.emplace(FoldedDosName(entries_[i].dos), i);  // keeps the first in order
+    if (entries_[i].alias) exact_.emplace(entries_[i].dos, i);
+  }
+}
+
+// The folded names are needed only when a name is not found as written: they are made then.
+void FolderNames::Fold() const {
+  if (folded_made_) return;
+  folded_made_ = true;
+  folded_.reserve(exact_.size());
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    if (!entries_[i].dos.empty()) folded_.emplace(FoldedDosName(entries_[i].dos), i);  // keeps the first in order
   }
 }
 
@@ -214,6 +229,7 @@ const FolderEntry* FolderNames::FindExact(std::string_view dos_name) const {
 
 const FolderEntry* FolderNames::Find(std::string_view dos_name) const {
   if (const FolderEntry* exact = FindExact(dos_name)) return exact;
+  Fold();
   const auto folded = folded_.find(FoldedDosName(dos_name));
   return folded == folded_.end() ? nullptr : &entries_[folded->second];
 }

@@ -45,10 +45,12 @@ class FolderNames {
 
  private:
   void GiveAliases();
+  void Fold() const;
 
   std::vector<FolderEntry> entries_;
-  std::unordered_map<std::string, std::size_t> exact_;   // DOS name -> entry
-  std::unordered_map<std::string, std::size_t> folded_;  // folded DOS name -> first entry
+  std::unordered_map<std::string, std::size_t> exact_;           // DOS name -> entry
+  mutable std::unordered_map<std::string, std::size_t> folded_;  // folded DOS name -> first entry
+  mutable bool folded_made_ = false;
 };
 
 // The DOS name a host name has of its own: its Shift-JIS form, or its raw bytes when they are

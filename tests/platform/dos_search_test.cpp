@@ -125,6 +125,88 @@ TEST_F(DirectorySearch, RecordHoldsSizeDateAndTime) {
   EXPECT_EQ(record.time, (13 << 11) | (45 << 5) | 15);
 }
 
+// After a search the file services open and look at its folder's entries by their names in the
+// folder: every other path still opens its own file, a folder whose name starts with the
+// searched one's and a folder below it included.
+TEST_F(DirectorySearch, AfterASearchEveryNameOpensItsOwnFile) {
+  MakeDirectory("a");
+  MakeDirectory("ab");
+  MakeDirectory("a/sub");
+  for (const char* name : {"a/f.pi", "ab/f.pi", "a/sub/f.pi", "f.pi"}) Touch(name, name);
+  EXPECT_EQ(Find(In("a\\*.pi")), Names{"f.pi"});
+  const struct {
+    const char* dos_name;
+    const char* contents;
+  } kCases[] = {{"a\\f.pi", "a/f.pi"}, {"A\\F.PI", "a/f.pi"},      {"ab\\f.pi", "ab/f.pi"},
+                {"a\\sub\\f.pi", "a/sub/f.pi"}, {"f.pi", "f.pi"}, {"a\\..\\f.pi", "f.pi"}};
+  for (const auto& c : kCases) {
+    const DosResult<u16> opened = dos.Open(In(c.dos_name), access::kReadOnly);
+    ASSERT_TRUE(opened.ok()) << c.dos_name;
+    u8 bytes[16];
+    const DosResult<u16> read = dos.Read(opened.value, bytes, sizeof bytes);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), read.value), c.contents) << c.dos_name;
+    dos.Close(opened.value);
+  }
+  EXPECT_EQ(dos.Open(In("a\\missing.pi"), access::kReadOnly).error, dos_error::kFileNotFound);
+  EXPECT_EQ(dos.Open(In("a\\sub"), access::kReadOnly).error, dos_error::kAccessDenied);
+}
+
+// A search for a caller that opens what it finds (the viewer's) finds what any other does,
+// with the same sizes and attributes, and each open after it ends as it would have.
+TEST_F(DirectorySearch, ASearchThatOpensWhatItFindsFindsWhatAnyOtherDoes) {
+  Touch("file.pi", "12345");
+  MakeDirectory("folder.pi");
+  ASSERT_EQ(mkfifo((dir / "fifo.pi").c_str(), 0644), 0);
+  fs::create_symlink("file.pi", dir / "link.pi");
+  fs::create_symlink("gone.pi", dir / "dangling.pi");
+  fs::create_symlink("/dev/null", dir / "device.pi");
+  struct Seen {
+    std::string name;
+    u8 attribute;
+    u32 size;
+    u16 open_error;
+    bool operator==(const Seen&) const = default;
+  };
+  const auto search = [&](bool opens) {
+    std::vector<Seen> seen;
+    record.opens_each_found = opens;
+    dos.SetTransferRecord(&record);
+    for (u16 e = dos.FindFirst(In("*.pi"), attribute::kAll); e == 0; e = dos.FindNext()) {
+      Seen s{std::string(record.name.View()), record.attribute, record.size, 0};
+      const DosResult<u16> opened = dos.Open(In(s.name), access::kReadOnly);
+      s.open_error = opened.error;
+      if (opened.ok()) dos.Close(opened.value);
+      seen.push_back(s);
+    }
+    return seen;
+  };
+  const std::vector<Seen> plain = search(false);
+  EXPECT_EQ(plain.size(), 5u);  // the dangling link is passed over
+  EXPECT_EQ(search(true), plain);
+  EXPECT_EQ(dos.OpenHandles(), 0);
+}
+
+// What the file services change after such a search is what the open that follows sees.
+TEST_F(DirectorySearch, AFileReplacedAfterASearchThatOpensItIsReadAsItIsNow) {
+  Touch("a.pi", "old");
+  record.opens_each_found = true;
+  dos.SetTransferRecord(&record);
+  ASSERT_EQ(dos.FindFirst(In("*.pi"), attribute::kAll), 0);
+  EXPECT_EQ(record.size, 3u);
+  ASSERT_EQ(dos.Delete(In("a.pi")), 0);
+  const DosResult<u16> created = dos.Create(In("a.pi"));
+  ASSERT_TRUE(created.ok());
+  const std::string now = "new bytes";
+  dos.Write(created.value, reinterpret_cast<const u8*>(now.data()), static_cast<u16>(now.size()));
+  dos.Close(created.value);
+  const DosResult<u16> opened = dos.Open(In("a.pi"), access::kReadOnly);
+  ASSERT_TRUE(opened.ok());
+  u8 bytes[16];
+  const DosResult<u16> read = dos.Read(opened.value, bytes, sizeof bytes);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), read.value), now);
+  dos.Close(opened.value);
+}
+
 TEST_F(DirectorySearch, NoMatchIs18AndAMissingDirectoryIs3) {
   Touch("a.pi");
   EXPECT_EQ(Find(In("*.doc")), Names{});
