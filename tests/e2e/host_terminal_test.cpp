@@ -375,6 +375,17 @@ class TerminalInTmux : public ::testing::Test {
     return Snapshot(dir_ / "snaps" / name);
   }
 
+  // With the answer (a folder of many p's) on the screen: Enter copies p.pi there, q ends the run.
+  void ExpectCopiedInto(TmuxPane& pane, const std::string& folder) {
+    std::string row;
+    ASSERT_TRUE(Eventually([&] { return (row = pane.PlainCapture()).find(std::string(60, 'p')) != std::string::npos; })) << row;
+    pane.SendKeys("Enter");
+    EXPECT_TRUE(Eventually([&] { return fs::exists(dir_ / folder / "p.pi"); }));
+    pane.SendKeys("q");
+    EXPECT_TRUE(Eventually([&] { return ReadFile(dir_ / "status") == "0\n"; }));
+    EXPECT_EQ(ReadFile(dir_ / folder / "p.pi"), ReadFile(dir_ / "p.pi"));
+  }
+
   TempDir dir_;
   std::optional<TmuxPane> pane_;
 };
@@ -495,13 +506,7 @@ TEST_F(TerminalInTmux, APathPastedAtTheCopyQuestionArrivesWhole) {
   pane.SettledCapture();
   pane.SendKeys("C");
   pane.SendText(folder);
-  std::string row;
-  ASSERT_TRUE(Eventually([&] { return (row = pane.PlainCapture()).find(std::string(60, 'p')) != std::string::npos; })) << row;
-  pane.SendKeys("Enter");
-  EXPECT_TRUE(Eventually([&] { return fs::exists(dir_ / folder / "p.pi"); }));
-  pane.SendKeys("q");
-  EXPECT_TRUE(Eventually([&] { return ReadFile(dir_ / "status") == "0\n"; }));
-  EXPECT_EQ(ReadFile(dir_ / folder / "p.pi"), ReadFile(dir_ / "p.pi"));
+  ExpectCopiedInto(pane, folder);
 }
 
 // Inside tmux the picture is in 24-bit colour when the terminal outside shows it, as tmux says:
@@ -561,12 +566,7 @@ TEST_F(TerminalInTmux, ABracketedPasteIsTypedAsText) {
   const std::string question = "\xE3\x82\xB3\xE3\x83\x94\xE3\x83\xBC\xE5\x85\x88 :";  // コピー先 :
   ASSERT_TRUE(Eventually([&] { return (row = pane.PlainCapture()).find(question) != std::string::npos; })) << row;
   pane.Paste(folder.substr(0, 30) + "\x1b" + folder.substr(30));
-  ASSERT_TRUE(Eventually([&] { return (row = pane.PlainCapture()).find(std::string(60, 'p')) != std::string::npos; })) << row;
-  pane.SendKeys("Enter");
-  EXPECT_TRUE(Eventually([&] { return fs::exists(dir_ / folder / "p.pi"); }));
-  pane.SendKeys("q");
-  EXPECT_TRUE(Eventually([&] { return ReadFile(dir_ / "status") == "0\n"; }));
-  EXPECT_EQ(ReadFile(dir_ / folder / "p.pi"), ReadFile(dir_ / "p.pi"));
+  ExpectCopiedInto(pane, folder);
 }
 
 TEST_F(TerminalInTmux, WithoutParametersTheUsageIsPrintedAsText) {
