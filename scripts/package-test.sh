@@ -154,7 +154,7 @@ for page in "${pages[@]}"; do
     continue
   fi
   [ "$(man -w "$page" 2>/dev/null)" = "/usr/share/man/man1/$page.1.gz" ] || fail "man -w $page: '$(man -w "$page" 2>&1)'"
-  MANPAGER=cat MANWIDTH=80 man "$page" 2>/dev/null | grep -q '^SYNOPSIS' || fail "man $page shows no page"
+  MANPAGER=cat MANWIDTH=80 man "$page" 2>/dev/null | grep '^SYNOPSIS' >/dev/null || fail "man $page shows no page"
 done
 grep -qxF /usr/share/doc/orvale/changelog.Debian.gz "$work/package-files" || fail "the package has no changelog.Debian.gz"
 excluded /usr/share/doc || gzip -t /usr/share/doc/orvale/changelog.Debian.gz || fail "no changelog.Debian.gz installed"
@@ -337,7 +337,7 @@ step "the plug-ins"
 # (not on the PATH in Debian) finds it.
 grep -q '"image/x-pi"' "$pixbuf_cache" || fail "gdk-pixbuf's loaders cache $pixbuf_cache does not list image/x-pi"
 query=$(pkg-config --variable=gdk_pixbuf_query_loaders gdk-pixbuf-2.0)
-"$query" 2>/dev/null | grep -q 'libpixbufloader-pi\.so' || fail "$query does not find the Pi loader"
+"$query" 2>/dev/null | grep 'libpixbufloader-pi\.so' >/dev/null || fail "$query does not find the Pi loader"
 # Debian's gdk-pixbuf thumbnailer entry names its types itself: ours stays the one for Pi.
 entries=$(grep -l 'MimeType=.*image/x-pi;' /usr/share/thumbnailers/*.thumbnailer | tr '\n' ' ')
 [ "$entries" = "/usr/share/thumbnailers/orvale.thumbnailer " ] || fail "the thumbnailer entries for image/x-pi are: $entries"

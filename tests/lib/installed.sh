@@ -26,7 +26,9 @@ export PKG_CONFIG_PATH=$(dirname "$(find "$prefix" -name orvale-pi.pc)")
 pkg-config --exists orvale-pi || { echo "FAIL: pkg-config does not find orvale-pi in $prefix" >&2; exit 1; }
 read -r -a flags <<<"$(pkg-config --cflags --libs orvale-pi)"
 # A sanitizer build's library needs its runtime first in a program: the programs built here get it.
-if ldd "$(find "$prefix" -name 'liborvale-pi.so.0' | head -n 1)" | grep -q libasan; then
+# (grep reads all of ldd's output: under pipefail, one that stops at the first match can make ldd
+# die of SIGPIPE and the test say no.)
+if ldd "$(find "$prefix" -name 'liborvale-pi.so.0' | head -n 1)" | grep libasan >/dev/null; then
   flags+=(-fsanitize=address,undefined)
 fi
 libdir=$(pkg-config --variable=libdir orvale-pi)
@@ -39,10 +41,10 @@ library=$(find "$prefix" -name 'liborvale-pi.so.0' | head -n 1)
   fail "the library's soname is not liborvale-pi.so.0"
 strays=$(nm -D --defined-only "$library" | awk '{print $3}' | grep -Ev '^(ORVALE_PI_0|pi_[a-z0-9_]+@@ORVALE_PI_0)$' || true)
 [ -z "$strays" ] || fail "the library exports more than pi_*@@ORVALE_PI_0:"$'\n'"$strays"
-nm -D --defined-only "$library" | grep -q ' pi_decode@@ORVALE_PI_0$' || fail "pi_decode is not exported as pi_decode@@ORVALE_PI_0"
+nm -D --defined-only "$library" | grep ' pi_decode@@ORVALE_PI_0$' >/dev/null || fail "pi_decode is not exported as pi_decode@@ORVALE_PI_0"
 # The decoder reads the caller's bytes and no file: the viewer's archive reading stays out.
 needed=$(readelf -d "$library" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
-if grep -q libarchive <<<"$needed" || nm -D --undefined-only "$library" | grep -q ' archive_'; then
+if grep -q libarchive <<<"$needed" || nm -D --undefined-only "$library" | grep ' archive_' >/dev/null; then
   fail "the library links libarchive:"$'\n'"$needed"
 fi
 
