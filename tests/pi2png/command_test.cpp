@@ -563,6 +563,18 @@ class WithReferences : public Pi2png {
     thumbnail_ = ContentHash(ReadFile(reference / "t.png"));
   }
 
+  // The scratch folder as it was with a case's changes made: "png" and "thumbnail" stand for the
+  // picture's PNG and thumbnail, "*" for whatever the folder now holds under that name.
+  TreeState Expected(const TreeState& before, TreeState changes) const {
+    const TreeState after = StateOf(dir_.path());
+    for (auto& [name, state] : changes) {
+      if (state == "png") state = png_;
+      if (state == "thumbnail") state = thumbnail_;
+      if (state == "*") state = after.contains(name) ? after.at(name) : "absent";
+    }
+    return WithChanges(before, changes);
+  }
+
   std::string png_, thumbnail_;
 };
 
@@ -580,14 +592,7 @@ class Outputs : public WithReferences, public testing::WithParamInterface<Output
     const RunResult run = c.as_nobody ? RunPi2pngAsNobody(c.args, dir_.path()) : Run(c.args);
     EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(run.err, c.err);
-    const TreeState after = StateOf(dir_.path());
-    TreeState changes = c.changes;
-    for (auto& [name, state] : changes) {
-      if (state == "png") state = png_;
-      if (state == "thumbnail") state = thumbnail_;
-      if (state == "*") state = after.contains(name) ? after.at(name) : "absent";
-    }
-    EXPECT_EQ(after, WithChanges(before, changes));
+    EXPECT_EQ(StateOf(dir_.path()), Expected(before, c.changes));
   }
 };
 
@@ -854,13 +859,7 @@ TEST_P(PngToStandardOutput, TakesThePng) {
   const RunResult run = RunProgram("/bin/sh", {"-c", c.command, ORV_PI2PNG}, {.cwd = dir_.path()});
   EXPECT_EQ(run.status, c.status);
   EXPECT_EQ(run.err, c.err);
-  const TreeState after = StateOf(dir_.path());
-  TreeState changes = c.changes;
-  for (auto& [name, state] : changes) {
-    if (state == "png") state = png_;
-    if (state == "*") state = after.contains(name) ? after.at(name) : "absent";
-  }
-  EXPECT_EQ(after, WithChanges(before, changes));
+  EXPECT_EQ(StateOf(dir_.path()), Expected(before, c.changes));
   if (c.changes.contains("typescript.txt")) {
     EXPECT_NE(ReadFile(dir_ / "typescript.txt").find("pi2png: s.pi: standard output is a terminal: give -o FILE"),
               std::string::npos) << ReadFile(dir_ / "typescript.txt");

@@ -75,12 +75,29 @@ extern "C" void MoveTheForeground(int signal_number) {
   _exit(StatusOf(status));
 }
 
-char StateOf(pid_t pid) {
+// The fields of /proc/PID/stat after the program's name, from the state (field 3) on; none when
+// the process is gone.
+std::vector<std::string> StatFields(pid_t pid) {
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
   std::string line;
-  if (!std::getline(stat, line)) return 0;
+  if (!std::getline(stat, line)) return {};
   const std::size_t paren = line.rfind(')');
-  return paren != std::string::npos && paren + 2 < line.size() ? line[paren + 2] : 0;
+  if (paren == std::string::npos) return {};
+  std::istringstream in(line.substr(paren + 1));
+  std::vector<std::string> fields;
+  for (std::string field; in >> field;) fields.push_back(field);
+  return fields;
+}
+
+// Field n (numbered as proc(5) does) of a process's stat, 0 when there is none.
+long StatField(const std::vector<std::string>& fields, int n) {
+  const std::size_t at = static_cast<std::size_t>(n - 3);
+  return at < fields.size() ? std::atol(fields[at].c_str()) : 0;
+}
+
+char StateOf(pid_t pid) {
+  const std::vector<std::string> fields = StatFields(pid);
+  return fields.empty() ? 0 : fields[0][0];
 }
 
 std::vector<pid_t> ChildrenOf(pid_t pid) {
@@ -108,16 +125,8 @@ bool ProcessEnded(pid_t pid) {
 bool ProcessStopped(pid_t pid) { return StateOf(pid) == 'T'; }
 
 long CpuTicks(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(stat, line)) return 0;
-  std::istringstream fields(line.substr(line.rfind(')') + 2));
-  // After the name: state (3), then fields 4 to 13, then utime (14) and stime (15).
-  std::string field;
-  for (int i = 3; i <= 13; ++i) fields >> field;
-  long user = 0, system = 0;
-  fields >> user >> system;
-  return user + system;
+  const std::vector<std::string> fields = StatFields(pid);
+  return StatField(fields, 14) + StatField(fields, 15);  // utime and stime
 }
 
 bool EndsWithin(pid_t pid, std::chrono::milliseconds patience) {
@@ -250,18 +259,7 @@ std::optional<int> PtyRun::Wait() {
 namespace {
 
 // The foreground process group of a process's terminal, as /proc tells it.
-pid_t ForegroundGroupOf(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(stat, line)) return 0;
-  std::istringstream fields(line.substr(line.rfind(')') + 2));
-  // After the name: state, ppid, pgrp, session, tty_nr, then tpgid.
-  std::string field;
-  for (int i = 3; i <= 7; ++i) fields >> field;
-  pid_t group = 0;
-  fields >> group;
-  return group;
-}
+pid_t ForegroundGroupOf(pid_t pid) { return static_cast<pid_t>(StatField(StatFields(pid), 8)); }  // tpgid
 
 // Asks the shell to move the foreground and waits until it has.
 void MoveForeground(pid_t shell, int request, pid_t to) {
