@@ -1,6 +1,7 @@
 #include "platform/console.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/font.h"
@@ -25,7 +26,11 @@ bool IsFinalByte(u8 b) { return b >= 0x40 && b <= 0x7E; }
 bool IsTrailByte(u8 b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
 
 bool IsBlankGlyph(const u8* glyph) {
-  return std::all_of(glyph, glyph + font::kGlyphHeight, [](u8 row) { return row == 0; });
+  static_assert(font::kGlyphHeight == 2 * sizeof(std::uint64_t));
+  std::uint64_t top, bottom;
+  std::memcpy(&top, glyph, sizeof top);
+  std::memcpy(&bottom, glyph + sizeof top, sizeof bottom);
+  return (top | bottom) == 0;
 }
 
 inline constexpr int kTabStop = 8;
@@ -197,15 +202,29 @@ void Console::SetTextCell(int row, int column, u8 character, TextCell::Half half
 }
 
 TextCell& Console::CellAt(int row, int column) {
-  return TextMode() ? vga_.Cell(row, column) : written_[row * kTextColumns + column];
+  if (TextMode()) return vga_.Cell(row, column);
+  written_rows_ = std::max(written_rows_, row + 1);
+  return written_[row * kTextColumns + column];
 }
 
 void Console::ClearWritten() {
-  written_.fill(TextCell{});
+  std::fill(written_.begin(), written_.begin() + written_rows_ * kTextColumns, TextCell{});
+  written_rows_ = 0;
   continues_.fill(false);
 }
 
+// Spaces to the next tab stop. Over cells the last erase left blank on the graphics screen (a
+// title's TAB) nothing is drawn, so only the cells are written, all at once.
 void Console::Tab() {
+  if (!TextMode() && KnownBlank(row_, column_) && IsBlankGlyph(font::HalfWidth(ascii::kSpace))) {
+    const int cells = std::min((column_ / kTabStop + 1) * kTabStop, kTextColumns) - column_;
+    for (int column = column_; column < column_ + cells; ++column)
+      SetTextCell(row_, column, ascii::kSpace, TextCell::Half::kSingle);
+    vga_.Touch();
+    Drew(row_, column_, cells, true);
+    Advance(cells);
+    return;
+  }
   do {
     PutSingle(ascii::kSpace);
   } while (column_ % kTabStop != 0);

@@ -76,6 +76,7 @@ class Console {
   bool escape_has_digit_ = false;
   std::array<TextCell, kGraphicsTextRows * kTextColumns> written_{};
   std::array<bool, kGraphicsTextRows> continues_{};
+  int written_rows_ = kGraphicsTextRows;  // rows of written_ that may hold more than blanks
   PathString heading_;
   bool heading_open_ = false;  // from a clear until the first control byte
   // In mode 12h, from an erase on: the cells from blank_from_ on (row x 80 + column) are blank,

@@ -122,8 +122,8 @@ bool AdmittedAsFile(const struct stat& st, int flags) {
 
 // Glob-style matching: '*' any run of characters, '?' one character (a multibyte character is
 // one), letters without regard to ASCII case.
-std::u32string CodePoints(std::string_view utf8) {
-  std::u32string out;
+const std::u32string& CodePointsInto(std::string_view utf8, std::u32string& out) {
+  out.clear();
   for (std::size_t i = 0; i < utf8.size();) {
     const u8 lead = static_cast<u8>(utf8[i]);
     const int length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
@@ -133,6 +133,17 @@ std::u32string CodePoints(std::string_view utf8) {
     i += static_cast<std::size_t>(length);
   }
   return out;
+}
+
+std::u32string CodePoints(std::string_view utf8) {
+  std::u32string out;
+  CodePointsInto(utf8, out);
+  return out;
+}
+
+// A DOS name's characters, into `out` (kept from one name to the next of a search).
+const std::u32string& DosNameCodePoints(std::string_view dos_name, std::u32string& out) {
+  return sjis::IsAscii(dos_name) ? CodePointsInto(dos_name, out) : CodePointsInto(sjis::ToUtf8(dos_name), out);
 }
 
 bool GlobMatches(const std::u32string& pattern, const std::u32string& name) {
@@ -628,10 +639,12 @@ std::vector<FolderEntry> Dos::Matches(const std::string& directory, std::string_
   // matches any name: no name needs taking apart into characters.
   const bool any_name = !pattern.empty() && pattern.find_first_not_of(U'*') == std::u32string::npos;
   std::vector<FolderEntry> found;
+  found.reserve(Folder(directory).Entries().size());
+  std::u32string characters;  // one name's, kept from entry to entry
   for (const FolderEntry& entry : Folder(directory).Entries()) {
-    bool matches = !entry.dos.empty() && (any_name || GlobMatches(pattern, CodePoints(sjis::ToUtf8(entry.dos))));
+    bool matches = !entry.dos.empty() && (any_name || GlobMatches(pattern, DosNameCodePoints(entry.dos, characters)));
     if (!matches && (entry.alias || entry.dos.empty()) && IsValidUtf8(entry.host)) {
-      matches = any_name || GlobMatches(pattern, CodePoints(entry.host));
+      matches = any_name || GlobMatches(pattern, CodePointsInto(entry.host, characters));
     }
     if (matches) found.push_back(entry);
   }

@@ -3,6 +3,7 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <numeric>
 #include <unordered_set>
 
 #include "platform/sjis.h"
@@ -113,6 +114,10 @@ std::string Alias(const AliasParts& parts, int number) {
 bool IsValidUtf8(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
     const u8 lead = static_cast<u8>(text[i]);
+    if (lead < 0x80) {  // most names are ASCII throughout
+      ++i;
+      continue;
+    }
     const std::size_t length = sjis::Utf8SequenceLength(lead);
     if (length == 0 || i + length > text.size()) return false;
     for (std::size_t k = 1; k < length; ++k) {
@@ -149,11 +154,14 @@ std::string FoldedDosName(std::string_view dos_name) {
 }
 
 FolderNames::FolderNames(std::vector<std::string> host_names) {
-  std::sort(host_names.begin(), host_names.end());
+  // In the order of the names' bytes; the names are sorted by their places, which move cheaply.
+  std::vector<u32> order(host_names.size());
+  std::iota(order.begin(), order.end(), u32{0});
+  std::sort(order.begin(), order.end(), [&](u32 a, u32 b) { return host_names[a] < host_names[b]; });
   entries_.reserve(host_names.size());
   // Own names first, UTF-8 before raw bytes: an archive's raw name that reads as the same
   // characters as a UTF-8 neighbour must not take that neighbour's name, so it gets an alias.
-  for (std::string& host : host_names) entries_.push_back({std::move(host), {}, false});
+  for (const u32 i : order) entries_.push_back({std::move(host_names[i]), {}, false});
   exact_.reserve(entries_.size());
   std::vector<bool> utf8(entries_.size());
   for (std::size_t i = 0; i < entries_.size(); ++i) utf8[i] = IsValidUtf8(entries_[i].host);

@@ -43,14 +43,6 @@ std::size_t BadSequenceLength(std::string_view in) {
   return 1;
 }
 
-// ASCII is the same in both: names and paths mostly are, and need no converter.
-bool IsAscii(std::string_view text) {
-  for (const char c : text) {
-    if (static_cast<u8>(c) >= 0x80) return false;
-  }
-  return true;
-}
-
 std::optional<u16> Encode(u32 code_point) {
   const data::Encoding* end = data::kEncodings + data::kEncodingCount;
   const data::Encoding* at = std::lower_bound(data::kEncodings, end, code_point,
@@ -113,6 +105,13 @@ std::optional<u32> NextCodePoint(std::string_view& in) {
 }
 
 std::optional<u16> EncodeCharacter(u32 code_point) { return Encode(code_point); }
+
+bool IsAscii(std::string_view text) {
+  for (const char c : text) {
+    if (static_cast<u8>(c) >= 0x80) return false;
+  }
+  return true;
+}
 
 std::string ToUtf8(std::string_view sjis) {
   if (IsAscii(sjis)) return std::string(sjis);

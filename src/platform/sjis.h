@@ -8,6 +8,8 @@
 namespace orv::platform::sjis {
 
 // Shift-JIS bytes as UTF-8. A byte sequence with no character becomes U+FFFD.
+// ASCII is the same in both: names and paths mostly are, and need no converter.
+bool IsAscii(std::string_view text);
 std::string ToUtf8(std::string_view sjis);
 
 // The character at the start of `sjis`, which it leaves after it: U+FFFD for a byte sequence

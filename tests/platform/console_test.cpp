@@ -270,7 +270,11 @@ TEST_F(ConsoleTest, TheGraphicsScreensKeptRowsScrollAndClearWithIt) {
   EXPECT_EQ(console.WrittenCell(kGraphicsTextRows - 2, 0).character, 'l');
   EXPECT_EQ(console.WrittenCell(kGraphicsTextRows - 1, 0).character, ' ');
   Write("\x1B[2J");
-  EXPECT_EQ(console.WrittenCell(kGraphicsTextRows - 2, 0).character, ' ');
+  int written = 0;
+  for (int row = 0; row < kGraphicsTextRows; ++row)
+    for (int column = 0; column < kTextColumns; ++column)
+      written += console.WrittenCell(row, column).character != ' ' || console.WrittenCell(row, column).half != TextCell::Half::kSingle;
+  EXPECT_EQ(written, 0);
   Write(kKanji);
   EXPECT_EQ(console.WrittenCell(0, 0).half, TextCell::Half::kLead);
   EXPECT_EQ(console.WrittenCell(0, 1).half, TextCell::Half::kTrail);
