@@ -50,7 +50,9 @@ void Step(const u8* pixels, PlaneRows& out, int column) {
 
 }  // namespace
 
-void ToPlanes(const u8* pixels, int width, int lead, int line_bytes, PlaneRows& out) {
+// On a 64-byte boundary, as the decoding loop is, so that code added elsewhere in the program
+// does not move its loops (flat art's slideshow is mostly this and the decoder).
+[[gnu::aligned(64)]] void ToPlanes(const u8* pixels, int width, int lead, int line_bytes, PlaneRows& out) {
   // The line set in its grid: `lead` pixels of colour 0 before it, colour 0 after it.
   alignas(16) u8 grid[kPlaneRowBytes * 8];
   const int grid_pixels = (line_bytes * 8 + kStep - 1) / kStep * kStep;

@@ -340,10 +340,10 @@ void StartRing(const WorkArea& wa, ColourPair pair, int width) {
 // The decoding loop, for ever. `kWide`: ImageWidth 17 or more, where every copy is from 2 or 4
 // bytes back (position 0) or from 16 or more (the line positions), so that a short copy needs no
 // test of its distance. Each loop is a function of its own that owns its reader and ring, so
-// that they stay in registers. It starts on a 32-byte boundary: where code before it in the
-// program pushed it to the middle of one, a dithered photograph's load was 4-7 % slower.
+// that they stay in registers. It starts on a 64-byte boundary: where code before it in the
+// program moved it within one, a dithered photograph's load was 4-7 % slower, flat art's 5 %.
 template <bool kWide>
-[[noreturn, gnu::noinline, gnu::aligned(32)]] void DecodeLoop(Ring ring, BitReader bits, u8* tables, u8* out) {
+[[noreturn, gnu::noinline, gnu::aligned(64)]] void DecodeLoop(Ring ring, BitReader bits, u8* tables, u8* out) {
   u32 four = last_four::Load(out);
   // When wide the five positions' offsets all differ, and the codes themselves are compared:
   // the branch between a literal run and a copy, which no predictor can learn, is then decided
