@@ -208,7 +208,8 @@ TextCell& Console::CellAt(int row, int column) {
 }
 
 void Console::ClearWritten() {
-  std::fill(written_.begin(), written_.begin() + written_rows_ * kTextColumns, TextCell{});
+  static constexpr std::array<TextCell, kGraphicsTextRows * kTextColumns> kBlank{};  // copied as bytes
+  std::copy_n(kBlank.begin(), written_rows_ * kTextColumns, written_.begin());
   written_rows_ = 0;
   continues_.fill(false);
 }
