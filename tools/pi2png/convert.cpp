@@ -146,7 +146,8 @@ Outcome ConvertToPng(Decoder& decoder, const PngJob& job, unsigned file_mode) {
   if (const auto refusal = safe_output::Refusal(target)) return CannotWrite(job.output, *refusal);
   if (!job.force && target.entry_exists) return {Status::kFailed, job.output + " exists, use -f"};
 
-  safe_output::AsideFile aside(job.output, kTemporaryPrefix, file_mode, safe_output::OverWhat(target));
+  safe_output::AsideFile aside(job.output, kTemporaryPrefix, file_mode, safe_output::OverWhat(target),
+                               &decoder.OutputFolder());
   if (aside.Error()) return CannotWrite(job.output, aside.Error()->Reason());
   IndexedPngWriter writer(aside.Descriptor(), job.png, decoder.Png());
   outcome = WritePng(decoder, input_fd, input->st.st_size, writer, job.output);

@@ -9,6 +9,7 @@
 
 #include "pi2png/png_output.h"
 #include "platform/host_files.h"
+#include "safe_output/aside_file.h"
 #include "safe_output/output_target.h"
 
 namespace orv::pi2png {
@@ -39,7 +40,8 @@ inline constexpr char kStandardOutput[] = "-";
 inline constexpr char kTemporaryPrefix[] = ".pi2png-";
 
 // The library's decoder for one thread's conversions, with the archives that thread reads from
-// and what its pictures reuse one after the other: the input's bytes, the PNG writer's workspace.
+// and what its pictures reuse one after the other: the input's bytes, the PNG writer's workspace,
+// the output folder.
 class Decoder {
  public:
   Decoder() : decoder_(pi_decoder_new()) {}
@@ -51,12 +53,14 @@ class Decoder {
   platform::HostFiles& Files() { return files_; }
   std::vector<u8>& Input() { return input_; }
   PngWorkspace& Png() { return png_; }
+  safe_output::HeldFolder& OutputFolder() { return output_folder_; }
 
  private:
   pi_decoder* decoder_;
   platform::HostFiles files_;
   std::vector<u8> input_;
   PngWorkspace png_;
+  safe_output::HeldFolder output_folder_;
 };
 
 // Written to a temporary name in the output's folder and renamed when whole, with the input's
