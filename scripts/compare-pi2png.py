@@ -68,7 +68,8 @@ def ways_of_calling(names):
     yield "-o -", none, [["-o", "-", f"in/{n}"] for n in names]
     yield "--thumbnail", none, [["--thumbnail=96", f"in/{n}", f"t/{n}.png"] for n in names]
     yield "odd outputs", odd_outputs, [["-o", o, one] for o in ("fifo.png", "folder.png", "link.png", "dangling.png")] + [
-        ["-f", "-o", o, one] for o in ("fifo.png", "folder.png", "link.png", "/dev/stdout")]
+        ["-f", "-o", o, one] for o in ("fifo.png", "folder.png", "link.png", "/dev/stdout", "missing/a.png", "file.png/a.png")] + [
+        ["-d", "file.png", "in"], ["-d", "link.png/sub", "in"]]
     yield "80 folders under ulimit -n 64", many_folders, [["-j4", "-r", "-d", "out", "many"]]
 
 
