@@ -230,8 +230,9 @@ std::optional<OutputError> AsideFile::Write(std::string_view bytes) {
 }
 
 std::optional<OutputError> AsideFile::Commit(bool replace) {
-  // A file system may report a failed write only when the file is closed; a duplicate keeps the
-  // file (and its lock) until it is in place.
+  // A file system may report a failed write only when the file is closed; where one can, the
+  // file is closed before it takes the output's name, and a duplicate keeps it (and its lock)
+  // until it is in place.
   if (close_can_fail_) {
     const int held = dup(fd_);
     if (held < 0) return OutputError{errno, {}};
