@@ -457,6 +457,52 @@ TEST_F(Pi2png, DamagedPicturesGetNoThumbnail) {
 namespace orv::test {
 namespace {
 
+// Where a file system reports a failed write only when the file is closed (NFS), the close comes
+// before the PNG is put in place: the failure is told and no PNG appears, for the first picture
+// and for the next, which finds the output folder held.
+TEST_F(Pi2png, AWriteThatFailsOnlyAtCloseLeavesNoPng) {
+  Copy(Sample("sakura"), "in/a.pi");
+  Copy(Sample("aurora"), "in/b.pi");
+  const RunResult run = RunProgram("/usr/bin/env", {"LD_PRELOAD=" ORV_CLOSE_REPORTS_ERRORS, ORV_PI2PNG, "-j1", "-d", "out", "in"},
+                                   {.cwd = dir_.path()});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err,
+            "pi2png: in/a.pi: cannot write out/a.png: Input/output error\n"
+            "pi2png: in/b.pi: cannot write out/b.png: Input/output error\n");
+  EXPECT_EQ(Names(dir_ / "out"), std::set<std::string>{});
+}
+
+// The output folder moved away after the first picture (and another made in its place): the next
+// picture goes where the path leads now, never into the folder that was moved.
+TEST_F(Pi2png, AnOutputFolderMovedAwayDuringTheRunIsNotWrittenInto) {
+  struct {
+    const char* name;
+    bool new_folder;
+    int status;
+    std::string err;
+    std::set<std::string> out;
+  } cases[] = {
+      {.name = "another folder there", .new_folder = true, .status = 0, .err = "", .out = {"b.png"}},
+      {.name = "nothing there", .new_folder = false, .status = 1,
+       .err = "pi2png: in/b.pi: cannot write out/b.png: No such file or directory\n", .out = {}},
+  };
+  Copy(Sample("sakura"), "in/a.pi");
+  Copy(Sample("aurora"), "in/b.pi");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir_ / "out");
+    fs::remove_all(dir_ / "out.old");
+    const RunResult run = RunProgram("/usr/bin/env",
+                                     {"LD_PRELOAD=" ORV_FOLDER_MOVED_AWAY, std::string("ORV_TEST_NEW_FOLDER=") + (c.new_folder ? "1" : "0"),
+                                      ORV_PI2PNG, "-j1", "-d", "out", "in"},
+                                     {.cwd = dir_.path()});
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(Names(dir_ / "out.old"), std::set<std::string>{"a.png"});
+    EXPECT_EQ(fs::exists(dir_ / "out") ? Names(dir_ / "out") : std::set<std::string>{}, c.out);
+  }
+}
+
 // On a terminal, a line of progress is drawn over itself and cleared at the end; -q keeps it off.
 TEST_F(Pi2png, ShowsProgressOnATerminal) {
   if (RunProgram("/bin/sh", {"-c", "command -v script"}).status != 0) GTEST_SKIP() << "no script(1) for a terminal";

@@ -232,11 +232,21 @@ void MarkCollisions(std::vector<BatchItem>& items) {
 // would be written before that input is read: both fail, each naming the other.
 void MarkOutputsThatAreInputs(std::vector<BatchItem>& items) {
   std::map<std::pair<dev_t, ino_t>, std::vector<std::size_t>> outputs;  // the items writing each existing file
+  // A name in a folder that is not there (-d's, before the run makes it) is not there either:
+  // one look per folder instead of one per picture.
+  std::map<std::string, bool> folder_missing;
+  const auto in_missing_folder = [&](const std::string& output) {
+    const std::string folder = safe_output::FolderOf(output);
+    const auto known = folder_missing.find(folder);
+    if (known != folder_missing.end()) return known->second;
+    struct stat st;
+    return folder_missing[folder] = stat(folder.c_str(), &st) != 0;
+  };
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (!items[i].problem.empty() || items[i].output.empty()) continue;
-    const safe_output::Target target = items[i].output == kStandardOutput
-                                           ? safe_output::InspectDescriptor(STDOUT_FILENO)
-                                           : safe_output::Inspect(items[i].output);
+    const safe_output::Target target = items[i].output == kStandardOutput ? safe_output::InspectDescriptor(STDOUT_FILENO)
+                                       : in_missing_folder(items[i].output) ? safe_output::Target{}
+                                                                            : safe_output::Inspect(items[i].output);
     if (items[i].output != kStandardOutput) items[i].output_target = target;
     if (target.kind == safe_output::Kind::kRegular) outputs[{target.id.device, target.id.inode}].push_back(i);
   }

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -76,27 +77,24 @@ std::optional<Input> OpenInput(const std::string& path, Outcome& outcome, platfo
   return Input{fd, st};
 }
 
-// The whole file, read: the library decodes from memory. Nothing when a read fails.
-std::optional<std::vector<u8>> ReadWhole(int fd, off_t size_hint, Outcome& outcome) {
+// The whole file, read into `buffer`: the library decodes from memory. The buffer keeps its
+// size from one picture to the next, so that a picture's read sets no bytes to zero first (64 KB
+// for every 88-byte picture before). The bytes read, or nothing when a read fails.
+std::optional<std::span<const u8>> ReadWhole(int fd, off_t size_hint, std::vector<u8>& buffer, Outcome& outcome) {
   constexpr std::size_t kChunk = 1 << 16;
-  std::vector<u8> bytes;
-  bytes.reserve(static_cast<std::size_t>(std::max<off_t>(size_hint, 0)));
+  std::size_t have = 0;
   for (;;) {
-    const std::size_t have = bytes.size();
-    bytes.resize(have + kChunk);
-    const ssize_t n = read(fd, bytes.data() + have, kChunk);
-    if (n < 0 && errno == EINTR) {
-      bytes.resize(have);
-      continue;
-    }
+    if (buffer.size() < have + kChunk) buffer.resize(have + kChunk);
+    const ssize_t n = read(fd, buffer.data() + have, kChunk);
+    if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       outcome = {Status::kFailed, "cannot read: " + Errno(errno)};
       return std::nullopt;
     }
-    bytes.resize(have + static_cast<std::size_t>(n));
+    have += static_cast<std::size_t>(n);
     // A read that reaches the size the file had when it was opened ends it, as a read of
     // nothing does: the picture is the file as it was then.
-    if (n == 0 || (size_hint > 0 && bytes.size() == static_cast<std::size_t>(size_hint))) return bytes;
+    if (n == 0 || (size_hint > 0 && have == static_cast<std::size_t>(size_hint))) return std::span<const u8>(buffer.data(), have);
   }
 }
 
@@ -105,7 +103,7 @@ std::optional<std::vector<u8>> ReadWhole(int fd, off_t size_hint, Outcome& outco
 Outcome Decode(Decoder& decoder, int fd, off_t size_hint, RowConsumer& consumer) {
   Outcome outcome;
   const Fd input(fd);
-  const auto bytes = ReadWhole(input.Get(), size_hint, outcome);
+  const auto bytes = ReadWhole(input.Get(), size_hint, decoder.Input(), outcome);
   if (!bytes) return outcome;
   pi_info info;
   const pi_status status = DecodeInto(decoder.Get(), bytes->data(), bytes->size(), info, consumer);
@@ -132,7 +130,7 @@ Outcome WritePng(Decoder& decoder, Fd& input_fd, off_t size_hint, IndexedPngWrit
 }
 
 Outcome ConvertToStandardOutput(Decoder& decoder, Fd& input_fd, off_t size_hint, const PngJob& job) {
-  IndexedPngWriter writer(STDOUT_FILENO, job.png);
+  IndexedPngWriter writer(STDOUT_FILENO, job.png, decoder.Png());
   return WritePng(decoder, input_fd, size_hint, writer, "standard output");
 }
 
@@ -148,9 +146,10 @@ Outcome ConvertToPng(Decoder& decoder, const PngJob& job, unsigned file_mode) {
   if (const auto refusal = safe_output::Refusal(target)) return CannotWrite(job.output, *refusal);
   if (!job.force && target.entry_exists) return {Status::kFailed, job.output + " exists, use -f"};
 
-  safe_output::AsideFile aside(job.output, kTemporaryPrefix, file_mode, safe_output::OverWhat(target));
+  safe_output::AsideFile aside(job.output, kTemporaryPrefix, file_mode, safe_output::OverWhat(target),
+                               &decoder.OutputFolder());
   if (aside.Error()) return CannotWrite(job.output, aside.Error()->Reason());
-  IndexedPngWriter writer(aside.Descriptor(), job.png);
+  IndexedPngWriter writer(aside.Descriptor(), job.png, decoder.Png());
   outcome = WritePng(decoder, input_fd, input->st.st_size, writer, job.output);
   if (outcome.status == Status::kFailed) return outcome;
   const struct timespec times[2] = {{0, UTIME_OMIT}, input->st.st_mtim};

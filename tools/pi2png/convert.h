@@ -5,9 +5,11 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "pi2png/png_output.h"
 #include "platform/host_files.h"
+#include "safe_output/aside_file.h"
 #include "safe_output/output_target.h"
 
 namespace orv::pi2png {
@@ -37,7 +39,9 @@ inline constexpr char kStandardOutput[] = "-";
 // pi2png's aside files (and its thumbnails'): a later run knows them by this.
 inline constexpr char kTemporaryPrefix[] = ".pi2png-";
 
-// The library's decoder for one thread's conversions, with the archives that thread reads from.
+// The library's decoder for one thread's conversions, with the archives that thread reads from
+// and what its pictures reuse one after the other: the input's bytes, the PNG writer's workspace,
+// the output folder.
 class Decoder {
  public:
   Decoder() : decoder_(pi_decoder_new()) {}
@@ -47,10 +51,16 @@ class Decoder {
   // Null when there was no memory for one: each decode then makes its own, or says why not.
   pi_decoder* Get() const { return decoder_; }
   platform::HostFiles& Files() { return files_; }
+  std::vector<u8>& Input() { return input_; }
+  PngWorkspace& Png() { return png_; }
+  safe_output::HeldFolder& OutputFolder() { return output_folder_; }
 
  private:
   pi_decoder* decoder_;
   platform::HostFiles files_;
+  std::vector<u8> input_;
+  PngWorkspace png_;
+  safe_output::HeldFolder output_folder_;
 };
 
 // Written to a temporary name in the output's folder and renamed when whole, with the input's

@@ -56,9 +56,10 @@ int Thumbnail(const CommandLine& line) {
 
 }  // namespace
 
-// Each picture takes the same few hundred kilobytes (the deflate state, the rows) and gives them
-// back: the heap keeps them for the next one rather than handing them to the system and asking
-// again, 4-8 system calls a picture. What it keeps is bounded, not grown by the number of files.
+// A picture taller than a whole deflate takes zlib's few hundred kilobytes of deflate state and
+// gives them back (a whole picture's compressor and rows stay with the worker): the heap keeps
+// them for the next one rather than handing them to the system and asking again, 4-8 system
+// calls a picture. What it keeps is bounded, not grown by the number of files.
 void KeepTheHeapBetweenPictures() {
   constexpr int kKeptBytes = 32 << 20;
   mallopt(M_TRIM_THRESHOLD, kKeptBytes);

@@ -5,6 +5,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(ORV_PNG_CRC_LIBDEFLATE)
+#include <libdeflate.h>
+#endif
 
 namespace orv::pi2png {
 namespace {
@@ -19,9 +22,13 @@ constexpr std::string_view kCommentKey = "Comment";
 constexpr std::string_view kCommentLanguage = "ja";
 constexpr u8 kUncompressedText = 0;
 
-// The CRC of PNG chunks (ISO 3309), eight bytes a step through tables computed once (the page
-// has no zlib): a photograph's image data is some 40 KB, and a byte a step was a tenth of its
-// conversion.
+// The CRC of PNG chunks (ISO 3309). pi2png has libdeflate's, which multiplies without carries
+// where the processor can: a 640x400 photograph's 43 KB of image data took 14.6 us through the
+// tables below, 6.2 us through zlib's and takes 2.6 us. The page has neither library: eight
+// bytes a step through tables computed once (a byte a step was a tenth of a conversion).
+#if defined(ORV_PNG_CRC_LIBDEFLATE)
+u32 Crc(const u8* data, std::size_t size) { return libdeflate_crc32(0, data, size); }
+#else
 u32 Crc(const u8* data, std::size_t size) {
   using Tables = std::array<std::array<u32, 256>, 8>;
   static const Tables kTables = [] {
@@ -45,6 +52,7 @@ u32 Crc(const u8* data, std::size_t size) {
   for (; i < size; ++i) crc = kTables[0][(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
   return crc ^ 0xFFFFFFFFu;
 }
+#endif
 
 void Put32(std::vector<u8>& out, u32 v) {
   for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<u8>(v >> shift));

@@ -25,21 +25,20 @@ void OnWarning(png_structp, png_const_charp) {}
 // zlib's own default: pi2png's files have had it.
 constexpr int kMemoryLevel = 8;
 
-struct CompressorDeleter {
-  void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
-};
+}  // namespace
 
-// The filtered rows as one zlib stream; empty when no memory.
-std::vector<u8> DeflateWhole(const std::vector<u8>& filtered, int level) {
-  const std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor(libdeflate_alloc_compressor(level));
-  if (!compressor) return {};
-  std::vector<u8> out(libdeflate_zlib_compress_bound(compressor.get(), filtered.size()));
-  const std::size_t n = libdeflate_zlib_compress(compressor.get(), filtered.data(), filtered.size(), out.data(), out.size());
-  out.resize(n);
-  return out;
+libdeflate_compressor* PngWorkspace::Compressor(int level) {
+  if (!compressor_ || level_ != level) {
+    compressor_.reset(libdeflate_alloc_compressor(level));
+    level_ = level;
+  }
+  return compressor_.get();
 }
 
-}  // namespace
+FdWriter::FdWriter(int fd, std::vector<u8>& buffer) : fd_(fd), buffer_(buffer) {
+  buffer_.clear();
+  buffer_.reserve(kBufferBytes);
+}
 
 void FdWriter::Put(const u8* data, std::size_t size) {
   if (error_) return;
@@ -79,7 +78,15 @@ PngStream::~PngStream() {
   if (png_) png_destroy_write_struct(&png_, info_ ? &info_ : nullptr);
 }
 
-IndexedPngWriter::IndexedPngWriter(int fd, PngSettings settings) : out_(fd), settings_(settings) {}
+IndexedPngWriter::IndexedPngWriter(int fd, PngSettings settings, PngWorkspace& workspace)
+    : workspace_(workspace),
+      out_(fd, workspace.written),
+      settings_(settings),
+      columns_(workspace.columns),
+      scaled_(workspace.scaled),
+      filtered_(workspace.filtered),
+      deflated_(workspace.deflated),
+      chunks_(workspace.chunks) {}
 
 IndexedPngWriter::~IndexedPngWriter() {
   if (zlib_open_) deflateEnd(&zlib_);
@@ -173,6 +180,17 @@ void IndexedPngWriter::Stream(int flush) {
   filtered_.clear();
 }
 
+// The filtered rows as one zlib stream into the workspace's buffer: its size, 0 when there was
+// no memory.
+std::size_t IndexedPngWriter::DeflateWhole() {
+  libdeflate_compressor* compressor = workspace_.Compressor(settings_.whole_picture_level);
+  if (!compressor) return 0;
+  std::vector<u8>& out = workspace_.deflated_whole;
+  const std::size_t bound = libdeflate_zlib_compress_bound(compressor, filtered_.size());
+  if (out.size() < bound) out.resize(bound);
+  return libdeflate_zlib_compress(compressor, filtered_.data(), filtered_.size(), out.data(), bound);
+}
+
 void IndexedPngWriter::WriteChunks() {
   out_.Put(chunks_.data(), chunks_.size());
   chunks_.clear();
@@ -181,13 +199,14 @@ void IndexedPngWriter::WriteChunks() {
 bool IndexedPngWriter::Finish() {
   if (Failed() || output_row_ != size_.height) return false;
   if (whole_) {
-    deflated_ = DeflateWhole(filtered_, settings_.whole_picture_level);
-    if (deflated_.empty()) return false;
+    const std::size_t size = DeflateWhole();
+    if (size == 0) return false;
+    PutImageData(chunks_, workspace_.deflated_whole.data(), size);
   } else {
     Stream(Z_FINISH);
     if (failed_) return false;
+    PutImageData(chunks_, deflated_.data(), deflated_.size());
   }
-  PutImageData(chunks_, deflated_.data(), deflated_.size());
   PutPngEnd(chunks_);
   WriteChunks();
   out_.Flush();

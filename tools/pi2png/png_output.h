@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include <libdeflate.h>
 #include <png.h>
 #include <zlib.h>
 
@@ -27,11 +28,14 @@ namespace orv::pi2png {
 // (1.27 MB) takes 2.1 times the load: so the fastest level that compresses, zlib's defaults else.
 inline constexpr int kDefaultCompression = 1;
 
-// Bytes to a descriptor through a buffer; the first failed write is kept (its errno) and
-// everything after it is dropped.
+// Bytes to a descriptor through a buffer, its own or one that the caller keeps from one file to
+// the next; the first failed write is kept (its errno) and everything after it is dropped.
 class FdWriter {
  public:
-  explicit FdWriter(int fd) : fd_(fd) { buffer_.reserve(kBufferBytes); }
+  explicit FdWriter(int fd) : FdWriter(fd, own_) {}
+  FdWriter(int fd, std::vector<u8>& buffer);
+  FdWriter(const FdWriter&) = delete;
+  FdWriter& operator=(const FdWriter&) = delete;
   void Put(const u8* data, std::size_t size);
   void Flush();
   int Error() const { return error_; }
@@ -40,7 +44,8 @@ class FdWriter {
   static constexpr std::size_t kBufferBytes = 1 << 16;
   int fd_;
   int error_ = 0;
-  std::vector<u8> buffer_;
+  std::vector<u8> own_;
+  std::vector<u8>& buffer_;
 };
 
 // One libpng write: its structures, released whatever happens.
@@ -90,13 +95,42 @@ struct PngSettings {
   int whole_picture_level = kWholePictureLevel;  // 0: every picture streams through zlib
 };
 
+// What one thread's indexed PNGs keep from one picture to the next: libdeflate's compressor,
+// which was made and freed for each picture before (some 5 % of a 5x5 picture's processor
+// time), and the buffers of the rows, the image data and the file, which stay at the largest
+// size a picture needed.
+class PngWorkspace {
+ public:
+  PngWorkspace() = default;
+  PngWorkspace(const PngWorkspace&) = delete;
+  PngWorkspace& operator=(const PngWorkspace&) = delete;
+  // libdeflate's compressor at `level`, made on first use; null when there was no memory.
+  libdeflate_compressor* Compressor(int level);
+
+  std::vector<u8> filtered;  // filtered rows: all of a whole picture, one row when streaming
+  std::vector<u8> deflated;  // streamed image data short of a whole chunk
+  // A whole picture's image data: never made smaller, so that no picture sets its bytes anew.
+  std::vector<u8> deflated_whole;
+  std::vector<u8> chunks;    // file bytes on their way to the descriptor
+  std::vector<u8> written;   // the descriptor's buffer
+  std::vector<u16> columns;  // the source column of each output column
+  std::vector<u8> scaled;    // an output row's colours, when columns are repeated
+
+ private:
+  struct CompressorDeleter {
+    void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
+  };
+  std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor_;
+  int level_ = 0;
+};
+
 // The picture as an indexed PNG, row after row; with square pixels, rows or columns repeated
 // (nearest neighbour) to the square size. The chunks are ours (png_chunks.h); the image data is
 // deflated at once by libdeflate when the picture's rows fit kWholePictureBytes, else streamed
 // through zlib as the rows come.
 class IndexedPngWriter final : public RowConsumer {
  public:
-  IndexedPngWriter(int fd, PngSettings settings);
+  IndexedPngWriter(int fd, PngSettings settings, PngWorkspace& workspace);
   ~IndexedPngWriter() override;
   IndexedPngWriter(const IndexedPngWriter&) = delete;
   IndexedPngWriter& operator=(const IndexedPngWriter&) = delete;
@@ -114,24 +148,26 @@ class IndexedPngWriter final : public RowConsumer {
  private:
   // Deflates what `filtered_` holds into image data chunks; Z_FINISH ends the stream.
   void Stream(int flush);
+  std::size_t DeflateWhole();
   void WriteChunks();
 
+  PngWorkspace& workspace_;
   FdWriter out_;
   PngSettings settings_;
   bool failed_ = false;
   std::optional<std::string> problem_;
   Size source_{};
   Size size_{};
-  std::vector<u16> columns_;  // the source column of each output column
+  std::vector<u16>& columns_;
   int source_row_ = 0;
   int output_row_ = 0;
-  std::vector<u8> scaled_;    // an output row's colours, when columns are repeated
+  std::vector<u8>& scaled_;
   bool whole_ = false;
-  std::vector<u8> filtered_;  // filtered rows: all of a whole picture, one row when streaming
+  std::vector<u8>& filtered_;
   z_stream zlib_{};
   bool zlib_open_ = false;
-  std::vector<u8> deflated_;  // streamed bytes short of a whole chunk
-  std::vector<u8> chunks_;    // file bytes on their way to the descriptor
+  std::vector<u8>& deflated_;
+  std::vector<u8>& chunks_;
 };
 
 // An 8-bit RGB PNG of `width` x `height` from rows of RGB triplets, at once, into `png`. False

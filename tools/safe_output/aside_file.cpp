@@ -6,6 +6,7 @@
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <array>
@@ -93,6 +94,17 @@ class EndingSignalsHeld {
   sigset_t previous_;
 };
 
+// Whether a close of a file in the folder open at `fd` can report a failed write: not on the
+// local file systems whose files have no flush at close (ext2-4, tmpfs, XFS, Btrfs), where close
+// returns 0 whatever the writes did; on any other it may (NFS, FUSE, CIFS write back at close).
+bool CloseCanFailOn(int fd) {
+  constexpr long kExt4 = 0xEF53, kTmpfs = 0x01021994, kXfs = 0x58465342, kBtrfs = 0x9123683E;
+  struct statfs fs;
+  if (fstatfs(fd, &fs) != 0) return true;
+  const long type = static_cast<long>(fs.f_type);
+  return type != kExt4 && type != kTmpfs && type != kXfs && type != kBtrfs;
+}
+
 void OnEndingSignal(int signal) {
   RemoveAsideFiles();
   struct sigaction plain {};
@@ -125,9 +137,45 @@ std::string OutputError::Reason() const { return refusal.empty() ? std::strerror
 
 Over OverWhat(const Target& target) { return target.kind == Kind::kRegular ? Over::kExistingFile : Over::kNothing; }
 
-AsideFile::AsideFile(const std::string& target, std::string_view prefix, unsigned mode, Over over)
+HeldFolder::~HeldFolder() { Release(); }
+
+void HeldFolder::Release() {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+  path_.clear();
+}
+
+int HeldFolder::Open(const std::string& path) {
+  if (fd_ >= 0 && path == path_) {
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && FileId{st.st_dev, st.st_ino} == id_) return fd_;
+  }
+  Release();
+  const int fd = open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    const int error = errno;
+    close(fd);
+    errno = error;
+    return -1;
+  }
+  fd_ = fd;
+  path_ = path;
+  id_ = {st.st_dev, st.st_ino};
+  close_can_fail_ = CloseCanFailOn(fd);
+  return fd_;
+}
+
+AsideFile::AsideFile(const std::string& target, std::string_view prefix, unsigned mode, Over over, HeldFolder* held)
     : target_name_(NameOf(target)), prefix_(prefix), mode_(mode) {
-  folder_ = open(FolderOf(target).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (held) {
+    folder_ = held->Open(FolderOf(target));
+    own_folder_ = false;
+    close_can_fail_ = held->CloseCanFail();
+  } else {
+    folder_ = open(FolderOf(target).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  }
   if (folder_ < 0) {
     error_ = OutputError{errno, {}};
     return;
@@ -168,7 +216,7 @@ AsideFile::~AsideFile() {
   if (fd_ >= 0 && !placed_ && !name_.empty()) unlinkat(folder_, name_.c_str(), 0);
   Forget(slot_);
   if (fd_ >= 0) close(fd_);
-  if (folder_ >= 0) close(folder_);
+  if (folder_ >= 0 && own_folder_) close(folder_);
 }
 
 std::optional<OutputError> AsideFile::Write(std::string_view bytes) {
@@ -182,13 +230,16 @@ std::optional<OutputError> AsideFile::Write(std::string_view bytes) {
 }
 
 std::optional<OutputError> AsideFile::Commit(bool replace) {
-  // A file system may report a failed write only when the file is closed; a duplicate keeps the
-  // file (and its lock) until it is in place.
-  const int held = dup(fd_);
-  if (held < 0) return OutputError{errno, {}};
-  const int closed = close(fd_);
-  fd_ = held;
-  if (closed != 0) return OutputError{errno, {}};
+  // A file system may report a failed write only when the file is closed; where one can, the
+  // file is closed before it takes the output's name, and a duplicate keeps it (and its lock)
+  // until it is in place.
+  if (close_can_fail_) {
+    const int held = dup(fd_);
+    if (held < 0) return OutputError{errno, {}};
+    const int closed = close(fd_);
+    fd_ = held;
+    if (closed != 0) return OutputError{errno, {}};
+  }
   if (name_.empty()) return LinkInPlace(replace);
   if (auto refused = Refused()) return refused;
   return Rename(replace);

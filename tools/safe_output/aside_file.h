@@ -39,10 +39,39 @@ struct OutputError {
 enum class Over { kNothing, kExistingFile };
 Over OverWhat(const Target& target);
 
+// The folder that one thread's outputs go to, held open from one output to the next while its
+// path still names it: a look at the path (0.7 us) instead of an open and a close (1.2 us), and
+// whether a close can report a write error there, asked once. One folder at a time, so that a
+// run over many folders holds no more descriptors than one.
+class HeldFolder {
+ public:
+  HeldFolder() = default;
+  ~HeldFolder();
+  HeldFolder(const HeldFolder&) = delete;
+  HeldFolder& operator=(const HeldFolder&) = delete;
+
+  // A descriptor for `path`, the held one when the path still names that folder; -1 and errno
+  // when it cannot be opened. Valid until the next call.
+  int Open(const std::string& path);
+  // Whether closing a file written there can fail with an error of its writes (a network file
+  // system's); true when not known.
+  bool CloseCanFail() const { return close_can_fail_; }
+
+ private:
+  void Release();
+
+  std::string path_;
+  int fd_ = -1;
+  FileId id_;
+  bool close_can_fail_ = true;
+};
+
 class AsideFile {
  public:
-  // In the folder of `target`, with the permission bits `mode` (those a new file gets).
-  AsideFile(const std::string& target, std::string_view prefix, unsigned mode, Over over = Over::kNothing);
+  // In the folder of `target`, with the permission bits `mode` (those a new file gets); through
+  // `held` when the caller holds the folder from one output to the next.
+  AsideFile(const std::string& target, std::string_view prefix, unsigned mode, Over over = Over::kNothing,
+            HeldFolder* held = nullptr);
   ~AsideFile();  // the file goes unless it was put in place
   AsideFile(const AsideFile&) = delete;
   AsideFile& operator=(const AsideFile&) = delete;
@@ -66,6 +95,8 @@ class AsideFile {
   std::optional<OutputError> Refused() const;
 
   int folder_ = -1;
+  bool own_folder_ = true;  // else the caller's HeldFolder closes it
+  bool close_can_fail_ = true;
   std::string target_name_;
   std::string prefix_;
   unsigned mode_ = 0;
