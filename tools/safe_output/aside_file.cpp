@@ -1,6 +1,7 @@
 #include "safe_output/aside_file.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <pthread.h>
 #include <signal.h>
 #include <stdio.h>
@@ -98,11 +99,15 @@ class EndingSignalsHeld {
 // local file systems whose files have no flush at close (ext2-4, tmpfs, XFS, Btrfs), where close
 // returns 0 whatever the writes did; on any other it may (NFS, FUSE, CIFS write back at close).
 bool CloseCanFailOn(int fd) {
-  constexpr long kExt4 = 0xEF53, kTmpfs = 0x01021994, kXfs = 0x58465342, kBtrfs = 0x9123683E;
   struct statfs fs;
   if (fstatfs(fd, &fs) != 0) return true;
-  const long type = static_cast<long>(fs.f_type);
-  return type != kExt4 && type != kTmpfs && type != kXfs && type != kBtrfs;
+  switch (fs.f_type) {
+    case EXT4_SUPER_MAGIC:  // ext2 and ext3 too
+    case TMPFS_MAGIC:
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC: return false;
+    default: return true;
+  }
 }
 
 void OnEndingSignal(int signal) {
