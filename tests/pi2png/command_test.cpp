@@ -463,8 +463,9 @@ namespace {
 TEST_F(Pi2png, AWriteThatFailsOnlyAtCloseLeavesNoPng) {
   Copy(Sample("sakura"), "in/a.pi");
   Copy(Sample("aurora"), "in/b.pi");
-  const RunResult run = RunProgram("/usr/bin/env", {"LD_PRELOAD=" ORV_CLOSE_REPORTS_ERRORS, ORV_PI2PNG, "-j1", "-d", "out", "in"},
-                                   {.cwd = dir_.path()});
+  std::vector<std::string> command = Preloaded(ORV_CLOSE_REPORTS_ERRORS);
+  command.insert(command.end(), {ORV_PI2PNG, "-j1", "-d", "out", "in"});
+  const RunResult run = RunProgram("/usr/bin/env", command, {.cwd = dir_.path()});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err,
             "pi2png: in/a.pi: cannot write out/a.png: Input/output error\n"
@@ -492,10 +493,9 @@ TEST_F(Pi2png, AnOutputFolderMovedAwayDuringTheRunIsNotWrittenInto) {
     SCOPED_TRACE(c.name);
     fs::remove_all(dir_ / "out");
     fs::remove_all(dir_ / "out.old");
-    const RunResult run = RunProgram("/usr/bin/env",
-                                     {"LD_PRELOAD=" ORV_FOLDER_MOVED_AWAY, std::string("ORV_TEST_NEW_FOLDER=") + (c.new_folder ? "1" : "0"),
-                                      ORV_PI2PNG, "-j1", "-d", "out", "in"},
-                                     {.cwd = dir_.path()});
+    std::vector<std::string> command = Preloaded(ORV_FOLDER_MOVED_AWAY);
+    command.insert(command.end(), {std::string("ORV_TEST_NEW_FOLDER=") + (c.new_folder ? "1" : "0"), ORV_PI2PNG, "-j1", "-d", "out", "in"});
+    const RunResult run = RunProgram("/usr/bin/env", command, {.cwd = dir_.path()});
     EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(run.err, c.err);
     EXPECT_EQ(Names(dir_ / "out.old"), std::set<std::string>{"a.png"});

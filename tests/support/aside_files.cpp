@@ -33,11 +33,23 @@ bool WritingAside(pid_t pid, const fs::path& folder, std::string_view prefix) {
   return HoldsUnnamedFile(pid, folder);
 }
 
+namespace {
+
+// A sanitizer's runtime would otherwise refuse to come after a preloaded library.
+std::string SanitizerOptionsForPreload() {
+  const char* options = getenv("ASAN_OPTIONS");
+  return std::string(options ? options : "") + ":verify_asan_link_order=0";
+}
+
+}  // namespace
+
 void WithoutUnnamedFiles() {
   setenv("LD_PRELOAD", ORV_NO_UNNAMED_FILES, 1);
-  // A sanitizer's runtime would otherwise refuse to come after the preloaded library.
-  const char* options = getenv("ASAN_OPTIONS");
-  setenv("ASAN_OPTIONS", (std::string(options ? options : "") + ":verify_asan_link_order=0").c_str(), 1);
+  setenv("ASAN_OPTIONS", SanitizerOptionsForPreload().c_str(), 1);
+}
+
+std::vector<std::string> Preloaded(const char* library) {
+  return {std::string("LD_PRELOAD=") + library, "ASAN_OPTIONS=" + SanitizerOptionsForPreload()};
 }
 
 }  // namespace orv::test

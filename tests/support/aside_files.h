@@ -4,7 +4,9 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace orv::test {
 
@@ -15,5 +17,9 @@ bool WritingAside(pid_t pid, const std::filesystem::path& folder, std::string_vi
 // For the child of a fork, before it runs the program: its file systems make no unnamed files,
 // as FAT does, so that it writes named aside files.
 void WithoutUnnamedFiles();
+
+// The words that, put before a command run through /usr/bin/env, preload `library` (one of the
+// test libraries that play a file system's part) into the program.
+std::vector<std::string> Preloaded(const char* library);
 
 }  // namespace orv::test
