@@ -255,14 +255,20 @@ ORV_ALWAYS_INLINE void CopyStretch(u8* out, const u8* src, std::size_t bytes, co
 
 // The ring from a restart on: a sink may make it shorter at a flush (its rows one by one near
 // the end of the data), and the source of a copy that goes on moved back by the step just ended.
+// `kResizable`: a sink's flush, which may; the screen's never does, and its loop keeps the ring's
+// end and step in registers (a dithered photograph's load 2-3 % faster).
+template <bool kResizable>
 ORV_ALWAYS_INLINE void Restarted(Ring& ring) {
-  ring.end = ring.wa.At(ring.wa.Word(param::kRingEnd));
-  ring.step = ring.wa.Word(param::kRingStep);
+  if constexpr (kResizable) {
+    ring.end = ring.wa.At(ring.wa.Word(param::kRingEnd));
+    ring.step = ring.wa.Word(param::kRingStep);
+  }
 }
 
 // A copy of any length over as many flushes as it takes; the source keeps its distance behind
 // the write position, moved back by RingStep whenever the ring restarts. The room before RingEnd
 // is worked out once per stretch, so the stretch itself runs without a test per unit.
+template <bool kResizable>
 ORV_ALWAYS_INLINE u8* Copy(Ring& ring, BitReader& bits, u8* out, const u8* src, u32 length) {
   for (;;) {
     const u32 room = static_cast<u32>(ring.end - out) / kUnit;
@@ -279,7 +285,7 @@ ORV_ALWAYS_INLINE u8* Copy(Ring& ring, BitReader& bits, u8* out, const u8* src, 
       bits.Resume();
       out = ring.restart;
       src -= ring.step;
-      Restarted(ring);
+      Restarted<kResizable>(ring);
     }
     if (length == 0) return out;
   }
@@ -287,6 +293,7 @@ ORV_ALWAYS_INLINE u8* Copy(Ring& ring, BitReader& bits, u8* out, const u8* src, 
 
 // Literal pairs while the continuation bit says so; the pair that fills the ring is flushed
 // before that bit is read.
+template <bool kResizable>
 ORV_ALWAYS_INLINE u8* LiteralRun(Ring& ring, BitReader& bits, u8* tables, u8* out, u32& four) {
   u8 left = last_four::Last(four);
   // The first pair's bits are in the register already: the position code before it took at
@@ -316,7 +323,7 @@ ORV_ALWAYS_INLINE u8* LiteralRun(Ring& ring, BitReader& bits, u8* tables, u8* ou
       ring.flush(ring.pc, ring.wa);
       bits.Resume();
       out = ring.restart;
-      Restarted(ring);
+      Restarted<kResizable>(ring);
       four = last_four::Load(out);
     }
     if (!bits.Bit()) return out;
@@ -342,7 +349,7 @@ void StartRing(const WorkArea& wa, ColourPair pair, int width) {
 // test of its distance. Each loop is a function of its own that owns its reader and ring, so
 // that they stay in registers. It starts on a 64-byte boundary: where code before it in the
 // program moved it within one, a dithered photograph's load was 4-7 % slower, flat art's 5 %.
-template <bool kWide>
+template <bool kWide, bool kResizable>
 [[noreturn, gnu::noinline, gnu::aligned(64)]] void DecodeLoop(Ring ring, BitReader bits, u8* tables, u8* out) {
   u32 four = last_four::Load(out);
   // When wide the five positions' offsets all differ, and the codes themselves are compared:
@@ -372,7 +379,7 @@ template <bool kWide>
     const int key = kWide ? ahead.position : ring.offset[ahead.position];
     if (key == last_position) {
       bits.Skip(ahead.position_bits);
-      out = LiteralRun(ring, bits, tables, out, four);
+      out = LiteralRun<kResizable>(ring, bits, tables, out, four);
       last_position = kWide ? kNoPositionCode : kNoPosition;
       continue;
     }
@@ -401,7 +408,7 @@ template <bool kWide>
       four = ShortCopy(out, copies, two, out + ring.far[ahead.position], length, four);
       out += std::size_t{length} * kUnit;
     } else {
-      out = Copy(ring, bits, out, out - distance(), length);
+      out = Copy<kResizable>(ring, bits, out, out - distance(), length);
       four = last_four::Load(out);
     }
   }
@@ -422,8 +429,13 @@ void DecodePixels(Machine& pc, const WorkArea& wa, InputBuffer& in) {
 
   bits.Prime();
   StartRing(wa, ReadColourPair(bits, tables, 0), width);
-  if (width > static_cast<int>(kBlock)) DecodeLoop<true>(ring, bits, tables, ring.restart);
-  DecodeLoop<false>(ring, bits, tables, ring.restart);
+  const bool wide = width > static_cast<int>(kBlock);
+  if (state.sink) {
+    if (wide) DecodeLoop<true, true>(ring, bits, tables, ring.restart);
+    DecodeLoop<false, true>(ring, bits, tables, ring.restart);
+  }
+  if (wide) DecodeLoop<true, false>(ring, bits, tables, ring.restart);
+  DecodeLoop<false, false>(ring, bits, tables, ring.restart);
 }
 
 }  // namespace orv::pi
