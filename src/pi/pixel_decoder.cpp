@@ -429,6 +429,7 @@ void DecodePixels(Machine& pc, const WorkArea& wa, InputBuffer& in) {
 
   bits.Prime();
   StartRing(wa, ReadColourPair(bits, tables, 0), width);
+  // The loops never return: AbandonLoad leaves them when the load ends.
   const bool wide = width > static_cast<int>(kBlock);
   if (state.sink) {
     if (wide) DecodeLoop<true, true>(ring, bits, tables, ring.restart);

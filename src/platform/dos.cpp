@@ -638,10 +638,11 @@ std::vector<FolderEntry> Dos::Matches(const std::string& directory, std::string_
   // "*", a folder's every entry (the pattern a folder given as a parameter is searched with),
   // matches any name: no name needs taking apart into characters.
   const bool any_name = !pattern.empty() && pattern.find_first_not_of(U'*') == std::u32string::npos;
+  const auto& entries = Folder(directory).Entries();
   std::vector<FolderEntry> found;
-  found.reserve(Folder(directory).Entries().size());
+  found.reserve(entries.size());
   std::u32string characters;  // one name's, kept from entry to entry
-  for (const FolderEntry& entry : Folder(directory).Entries()) {
+  for (const FolderEntry& entry : entries) {
     bool matches = !entry.dos.empty() && (any_name || GlobMatches(pattern, DosNameCodePoints(entry.dos, characters)));
     if (!matches && (entry.alias || entry.dos.empty()) && IsValidUtf8(entry.host)) {
       matches = any_name || GlobMatches(pattern, CodePointsInto(entry.host, characters));
