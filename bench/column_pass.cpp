@@ -2,8 +2,6 @@
 // at a time that it stands for.
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "display/line_output.h"
@@ -12,6 +10,7 @@
 #include "pi/work_area.h"
 #include "pi_writer/pi_writer.h"
 #include "platform/machine.h"
+#include "whole_process.h"
 
 namespace {
 
@@ -22,11 +21,9 @@ struct WideLoad {
     tools::PiPicture p = tools::FlatPicture(width, height);
     for (int y = 0; y < height; ++y)
       for (int x = 0; x < width; ++x) p.At(x, y) = static_cast<u8>((x * 5 + y * 7 + (x >> 3)) & 15);
-    const auto path = std::filesystem::temp_directory_path() / "orv_bench_column_pass.pi";
-    const std::string bytes = tools::EncodePi(p);
-    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    const std::string path = bench::ScratchFile("column_pass.pi", tools::EncodePi(p));
     pc.SetVideoMode(platform::mode::kGraphics640x480);
-    pi::LoadImage(pc, display::kScreenOutput, path.string(), 0, pc.memory.Paragraphs(), 0, 0, 100, pi::load_flag::kDefault);
+    pi::LoadImage(pc, display::kScreenOutput, path, 0, pc.memory.Paragraphs(), 0, 0, 100, pi::load_flag::kDefault);
     window = front::ReadScrollWindow(pi::WorkArea(pc, 0, pc.memory.Paragraphs()));
   }
   platform::Machine pc;

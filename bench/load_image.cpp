@@ -19,6 +19,7 @@
 #include "pi/work_area.h"
 #include "pi_writer/pi_writer.h"
 #include "platform/machine.h"
+#include "whole_process.h"
 
 namespace {
 
@@ -30,11 +31,7 @@ using bench::Dithered;
 using bench::Flat;
 using bench::Noise;
 
-std::string Cached(const std::string& name, const std::string& bytes) {
-  const auto path = std::filesystem::temp_directory_path() / ("orv_bench_" + name + ".pi");
-  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return path.string();
-}
+std::string Cached(const std::string& name, const std::string& bytes) { return bench::ScratchFile(name + ".pi", bytes); }
 
 void Load(benchmark::State& state, const std::string& path) {
   platform::Machine pc;

@@ -40,6 +40,14 @@ inline fs::path Root() {
   return root;
 }
 
+// A file of `bytes` named `name` in this process's folder, which goes when the program ends.
+inline std::string ScratchFile(const std::string& name, const std::string& bytes) {
+  fs::create_directories(Root());
+  const fs::path path = Root() / name;
+  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return path.string();
+}
+
 // A folder of `count` pictures made by `make(i)`, made once.
 inline fs::path Folder(const std::string& name, int count, const std::function<tools::PiPicture(int)>& make) {
   const fs::path folder = Root() / name;
