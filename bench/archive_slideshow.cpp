@@ -4,42 +4,20 @@
 // search's is not unpacked again for every picture (its time stays near the others').
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "whole_process.h"
+
 namespace {
 
 namespace fs = std::filesystem;
+using orv::bench::RunQuiet;
 
 constexpr int kPictures = 100;
 const char* const kSamples[] = {"aisatsu", "aurora", "deepsea", "sakura", "seigaiha", "valley"};
-
-int Run(const std::vector<std::string>& args, const fs::path& cwd) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(cwd.c_str()) != 0) _exit(127);
-    const int null = open("/dev/null", O_RDWR);
-    dup2(null, 0);
-    dup2(null, 1);
-    dup2(null, 2);
-    std::vector<std::string> copy = args;
-    std::vector<char*> argv;
-    for (auto& a : copy) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 // The pictures in pics/ and the archives of them, made once for the run, removed at the end.
 class Pictures {
@@ -53,7 +31,7 @@ class Pictures {
     }
     const auto with_names = [&](std::vector<std::string> args) {
       args.insert(args.end(), names.begin(), names.end());
-      return Run(args, dir_ / "pics");
+      return RunQuiet(args, dir_ / "pics").status;
     };
     with_names({"/usr/bin/jlha", "ao5y2", (dir_ / "cg.lzh").string()});
     with_names({"/bin/tar", "-czf", (dir_ / "cg.tar.gz").string()});
@@ -79,7 +57,7 @@ void Slideshow(benchmark::State& state, const std::string& what) {
   const std::string keys = "--keys=" + std::string(kPictures + 1, ' ');
   const fs::path& dir = ThePictures().Dir();  // made before the clock starts
   for (auto _ : state) {
-    if (Run({ORV_BINARY, "--headless", "--console=off", keys, "/k", what}, dir) != 0) {
+    if (RunQuiet({ORV_BINARY, "--headless", "--console=off", keys, "/k", what}, dir).status != 0) {
       state.SkipWithError("the run failed");
       break;
     }

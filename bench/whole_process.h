@@ -69,11 +69,13 @@ struct Ran {
   double cpu_seconds;  // user and system time: what a busy machine disturbs least
 };
 
-// The program's status, its peak resident memory and its wall time, its output thrown away.
-inline Ran RunQuiet(std::vector<std::string> args) {
+// The program's status, its peak resident memory and its wall time, its output thrown away; run
+// in the folder `cwd` when one is given.
+inline Ran RunQuiet(std::vector<std::string> args, const fs::path& cwd = {}) {
   const auto start = std::chrono::steady_clock::now();
   const pid_t pid = fork();
   if (pid == 0) {
+    if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(127);
     const int null = open("/dev/null", O_RDWR);
     dup2(null, 0);
     dup2(null, 1);
